@@ -17,8 +17,8 @@
 #include <cstring>
 
 #include "app/Application.h"
-#include "app/MessageBoxes.h"
-#include "app/QtText.h"
+#include "common/MessageBoxes.h"
+#include "common/QtText.h"
 #include "app/Ufrmeditor.h"
 #include "result/Ufrmresult.h"
 #include "settings/Fbrenmoini.h"

@@ -1,4 +1,4 @@
-#include "cli/RunCommand.h"
+#include "RunCommand.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <iostream>
 #include <memory>
 
-#include "app/SqlRunner.h"
+#include "run/SqlRunner.h"
 #include "data/cAdoSessions.h"
 #include "history/cAdoSqlHistorys.h"
 #include "platform/Encoding.h"

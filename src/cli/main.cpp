@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/SampleDatabase.h"
-#include "cli/RunCommand.h"
+#include "run/SampleDatabase.h"
+#include "RunCommand.h"
+#include "settings/Fbrenmoini.h"
 #include "settings/Fpath.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
@@ -126,7 +127,8 @@ int CmdConvert(const std::string& to, const std::vector<std::string>& files) {
 int CmdFormat(const std::vector<std::string>& files) {
   std::string text;
   if (!ReadInput(files, text)) return 1;
-  cSQLStr formatter(std::move(text));
+  const FormatWords words = GetFormatWords();
+  cSQLStr formatter(std::move(text), words.after, words.both);
   WriteOut(formatter.GetResult());
   return 0;
 }

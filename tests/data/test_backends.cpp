@@ -1,6 +1,6 @@
 // The same behaviour on every database: SQLite always, PostgreSQL, MariaDB
 // and an ODBC data source when the test script has started the servers.
-#include "app/SqlRunner.h"
+#include "run/SqlRunner.h"
 #include "data/cAdoSessions.h"
 #include "history/cAdoSqlHistorys.h"
 #include "settings/Fbrenmoini.h"

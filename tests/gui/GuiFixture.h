@@ -5,9 +5,9 @@
 #include <deque>
 #include <optional>
 
-#include "app/Dialogs.h"
-#include "app/MessageBoxes.h"
-#include "app/QtText.h"
+#include "common/Dialogs.h"
+#include "common/MessageBoxes.h"
+#include "common/QtText.h"
 #include "app/Ufrmeditor.h"
 #include "data/cAdo.h"
 #include "settings/Fbrenmoini.h"

@@ -4,9 +4,9 @@
 #include <QTextBrowser>
 #include <deque>
 
-#include "app/AboutDialog.h"
-#include "app/MessageBoxes.h"
-#include "app/QtText.h"
+#include "common/AboutDialog.h"
+#include "common/MessageBoxes.h"
+#include "common/QtText.h"
 #include "platform/Clipboard.h"
 #include "app/Ufrmeditor.h"
 #include "result/Ufrmresult.h"

@@ -91,11 +91,13 @@ TEST(cSQLStr, EmptyWordsRemoveEveryIndentedBreak) {
 class FormatterSettings : public test::HomeTest {};
 
 TEST_F(FormatterSettings, ReadsWordListsFromTheSettingsFileEachTime) {
-  cSQLStr plain("SELECT a FROM t");
-  EXPECT_EQ(plain.GetResult(), "SELECT a FROM t");
+  auto format = [](const char* sql) {
+    const FormatWords w = GetFormatWords();
+    return cSQLStr(sql, w.after, w.both).GetResult();
+  };
+  EXPECT_EQ(format("SELECT a FROM t"), "SELECT a FROM t");
   test::WriteFile(IniPath(), "[SQL]\r\nAfter=SELECT\r\nBoth=FROM\r\n");
-  cSQLStr formatted("SELECT a FROM t");
-  EXPECT_EQ(formatted.GetResult(), "SELECT\r\n\t a \r\nFROM\r\n\t t");
+  EXPECT_EQ(format("SELECT a FROM t"), "SELECT\r\n\t a \r\nFROM\r\n\t t");
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
 #include <memory>
 
-#include "app/SqlRunner.h"
+#include "run/SqlRunner.h"
 
 namespace tolvane::test {
 

@@ -1,0 +1,26 @@
+#pragma once
+// What a catalog read gives: the tables of a data source and the columns of
+// one table, in the order the source lists them. Texts are CP932.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tolvane {
+
+struct CatalogTable {
+  std::string name;
+  std::string type;  // the source's own table-type text ("TABLE", "VIEW", ...)
+};
+
+struct CatalogColumn {
+  std::string name;
+  int type = 0;              // the field type code shown by the field list
+  int64_t definedSize = 0;   // characters or bytes, as the type counts them
+  int precision = 0;         // digits of a number type
+  int numericScale = 0;      // digits after the point
+};
+
+using CatalogTables = std::vector<CatalogTable>;
+using CatalogColumns = std::vector<CatalogColumn>;
+
+}  // namespace tolvane
