@@ -56,6 +56,8 @@ const std::string& DefaultCensoredWords2() {
 
 std::string GetIniFileName() { return ExeDirFile("tolvane.ini"); }
 
+std::string SettingsFileProblem() { return Ini().Problem(); }
+
 int ParseIniInt(const std::string& text, int defaultValue) {
   if (text.empty()) return defaultValue;
   const char* s = text.c_str();

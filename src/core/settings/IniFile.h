@@ -2,8 +2,16 @@
 // A small INI file reader and writer that keeps a file as a person wrote it:
 // comments, blank lines, unknown sections and the line-break style survive a
 // write. Section and key names compare without regard to ASCII case; white
-// space around names and values is ignored. The file is read afresh for every
-// operation and written at once by replacing it atomically.
+// space around names and values is ignored. Every operation sees the file as
+// it is now: the parsed file is kept only while the file's identity (device,
+// inode, size, modification time) stays the same, and a write replaces it
+// atomically at once. A byte-order mark at the start is passed over and kept.
+//
+// The file decides which driver libraries are loaded and holds passwords:
+// one that another user owns or that group or others may write is not used
+// (reads give nothing, writes are refused) and the refusal is shown once. A
+// file that exists but cannot be read is never written over.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +44,16 @@ class IniFile {
   // The refusal raised when the file cannot be written.
   std::string WriteErrorMessage() const;
 
+  // Why the file cannot be used (unreadable for another reason than being
+  // missing, or unsafe); empty when it can.
+  std::string Problem() const;
+
+  // How many times any settings file was read from the disk in this
+  // process: for tests and measurements of the cache.
+  static unsigned long ReadCount();
+  // Switches the cache off (every operation reads the file) or on again.
+  static void SetCacheEnabled(bool enabled);
+
  private:
   struct Line {
     std::string text;  // without its line break
@@ -47,9 +65,19 @@ class IniFile {
     std::vector<Line> lines;
     std::string eol = "\r\n";
     bool finalEol = true;
+    bool bom = false;
+  };
+  enum class State { kRead, kMissing, kUnusable };
+  struct Loaded {
+    State state = State::kMissing;
+    std::shared_ptr<const Doc> doc;  // never null
+    std::string problem;             // for kUnusable
   };
 
-  bool Load(Doc& doc) const;
+  Loaded Load() const;
+  // For a change: the current document, or throws when it cannot be used.
+  Doc LoadForWrite() const;
+  static Doc Parse(std::string raw);
   void Save(const Doc& doc) const;
   // First line index of the section's header, or -1.
   static long FindSection(const Doc& doc, const std::string& section);
