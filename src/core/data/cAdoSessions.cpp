@@ -109,7 +109,7 @@ bool cAdoSessions::ExecuteCommand(const std::string& sql, int& rowsAffected) {
 
 // --- cBrenmoSessions ---
 
-cBrenmoSessions::cBrenmoSessions() { Restore(); }
+cBrenmoSessions::cBrenmoSessions(bool reconnect) { Restore(reconnect); }
 
 cBrenmoSessions::~cBrenmoSessions() {
   try {
@@ -120,7 +120,7 @@ cBrenmoSessions::~cBrenmoSessions() {
   Clear();
 }
 
-void cBrenmoSessions::Restore() {
+void cBrenmoSessions::Restore(bool reconnect) {
   std::vector<std::string> keys;
   ReadIniSection("Connect", keys);
   bool reconnected = false;
@@ -138,7 +138,7 @@ void cBrenmoSessions::Restore() {
     // ";", a key edited by hand) is skipped; the others still load.
     if (!ParseDecimal(key, no) || !ParseDecimal(flagText, flag)) continue;
     Add(no, name, descriptor);
-    if (flag != 0 && ConnectActive()) {
+    if (reconnect && flag != 0 && ConnectActive()) {
       reconnected = true;
       lastReconnected = no;
     }
