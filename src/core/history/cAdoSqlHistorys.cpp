@@ -175,6 +175,13 @@ std::string cAdoSqlHistorys::FileText() const {
 
 void cAdoSqlHistorys::ParseText(std::string_view all) {
   std::string unescaped;
+  // One record a ";" at most: the list grows once, not by doubling.
+  size_t pieces = 0;
+  for (const char* p = all.data(); (p = static_cast<const char*>(
+                                        std::memchr(p, ';', all.data() + all.size() - p)));
+       ++p)
+    ++pieces;
+  records_.reserve(records_.size() + pieces);
   size_t pos = 0;
   for (size_t semi; (semi = all.find(';', pos)) != std::string_view::npos; pos = semi + 1) {
     // The separator is the first "@" that is a character of its own and not
