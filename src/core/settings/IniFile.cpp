@@ -224,13 +224,6 @@ std::string IniFile::Problem() const {
   return l.state == State::kUnusable ? l.problem : std::string();
 }
 
-IniFile::Doc IniFile::LoadForWrite() const {
-  Loaded l = Load();
-  // Never replace a file that is there but could not be read.
-  if (l.state == State::kUnusable) throw EError(l.problem + "\n" + WriteErrorMessage());
-  return *l.doc;
-}
-
 void IniFile::Save(const Doc& doc) const {
   std::string out;
   if (doc.bom) out = "\xEF\xBB\xBF";
@@ -264,9 +257,8 @@ size_t IniFile::SectionEnd(const Doc& doc, size_t header) {
   return i;
 }
 
-std::optional<std::string> IniFile::Read(const std::string& section, const std::string& key) const {
-  const Loaded loaded = Load();
-  const Doc& doc = *loaded.doc;
+std::optional<std::string> IniFile::ReadIn(const Doc& doc, const std::string& section,
+                                           const std::string& key) {
   long h = FindSection(doc, section);
   if (h < 0) return std::nullopt;
   size_t end = SectionEnd(doc, static_cast<size_t>(h));
@@ -276,10 +268,8 @@ std::optional<std::string> IniFile::Read(const std::string& section, const std::
   return std::nullopt;
 }
 
-std::vector<std::string> IniFile::Keys(const std::string& section) const {
+std::vector<std::string> IniFile::KeysIn(const Doc& doc, const std::string& section) {
   std::vector<std::string> keys;
-  const Loaded loaded = Load();
-  const Doc& doc = *loaded.doc;
   long h = FindSection(doc, section);
   if (h < 0) return keys;
   size_t end = SectionEnd(doc, static_cast<size_t>(h));
@@ -288,9 +278,44 @@ std::vector<std::string> IniFile::Keys(const std::string& section) const {
   return keys;
 }
 
-void IniFile::Write(const std::string& section, const std::string& key,
-                    const std::string& value) const {
-  Doc doc = LoadForWrite();
+IniFile::Edit::Edit(const IniFile& file) : file_(file) {
+  IniFile::Loaded loaded = file_.Load();
+  base_ = std::move(loaded.doc);
+  loaded_ = loaded.state == State::kRead;
+  if (loaded.state == State::kUnusable) problem_ = std::move(loaded.problem);
+}
+
+IniFile::Doc& IniFile::Edit::Mutable() {
+  RefuseUnusable();
+  if (!own_) own_ = std::make_unique<Doc>(*base_);
+  changed_ = true;
+  return *own_;
+}
+
+void IniFile::Edit::RefuseUnusable() const {
+  // Never change a file that is there but could not be read or used.
+  if (!problem_.empty()) throw EError(problem_ + "\n" + file_.WriteErrorMessage());
+}
+
+void IniFile::Edit::Save() {
+  if (!changed_) return;
+  RefuseUnusable();
+  file_.Save(*own_);
+  changed_ = false;
+}
+
+std::optional<std::string> IniFile::Edit::Read(const std::string& section,
+                                               const std::string& key) const {
+  return ReadIn(Current(), section, key);
+}
+
+std::vector<std::string> IniFile::Edit::Keys(const std::string& section) const {
+  return KeysIn(Current(), section);
+}
+
+void IniFile::Edit::Write(const std::string& section, const std::string& key,
+                          const std::string& value) {
+  Doc& doc = Mutable();
   Line line;
   line.kind = Line::kKey;
   line.name = key;
@@ -308,7 +333,6 @@ void IniFile::Write(const std::string& section, const std::string& key,
     doc.lines.push_back(std::move(header));
     doc.lines.push_back(std::move(line));
     doc.finalEol = true;
-    Save(doc);
     return;
   }
   size_t end = SectionEnd(doc, static_cast<size_t>(h));
@@ -317,7 +341,6 @@ void IniFile::Write(const std::string& section, const std::string& key,
     if (doc.lines[i].kind == Line::kKey) {
       if (IniNameEquals(doc.lines[i].name, key)) {
         doc.lines[i] = std::move(line);
-        Save(doc);
         return;
       }
       insertAt = i + 1;
@@ -327,32 +350,58 @@ void IniFile::Write(const std::string& section, const std::string& key,
   // comments that separate it from the next section.
   doc.lines.insert(doc.lines.begin() + static_cast<long>(insertAt), std::move(line));
   if (insertAt == doc.lines.size() - 1) doc.finalEol = true;
-  Save(doc);
 }
 
-void IniFile::EraseSection(const std::string& section) const {
-  Doc doc = LoadForWrite();
-  bool changed = false;
+void IniFile::Edit::EraseSection(const std::string& section) {
+  RefuseUnusable();
+  if (FindSection(Current(), section) < 0) return;
+  Doc& doc = Mutable();
   for (long h; (h = FindSection(doc, section)) >= 0;) {
     size_t end = SectionEnd(doc, static_cast<size_t>(h));
     doc.lines.erase(doc.lines.begin() + h, doc.lines.begin() + static_cast<long>(end));
-    changed = true;
   }
-  if (changed) Save(doc);
 }
 
-void IniFile::DeleteKey(const std::string& section, const std::string& key) const {
-  Doc doc = LoadForWrite();
-  long h = FindSection(doc, section);
+void IniFile::Edit::DeleteKey(const std::string& section, const std::string& key) {
+  RefuseUnusable();
+  const Doc& current = Current();
+  long h = FindSection(current, section);
   if (h < 0) return;
-  size_t end = SectionEnd(doc, static_cast<size_t>(h));
+  size_t end = SectionEnd(current, static_cast<size_t>(h));
   for (size_t i = static_cast<size_t>(h) + 1; i < end; ++i) {
-    if (doc.lines[i].kind == Line::kKey && IniNameEquals(doc.lines[i].name, key)) {
+    if (current.lines[i].kind == Line::kKey && IniNameEquals(current.lines[i].name, key)) {
+      Doc& doc = Mutable();
       doc.lines.erase(doc.lines.begin() + static_cast<long>(i));
-      Save(doc);
       return;
     }
   }
+}
+
+std::optional<std::string> IniFile::Read(const std::string& section, const std::string& key) const {
+  return ReadIn(*Load().doc, section, key);
+}
+
+std::vector<std::string> IniFile::Keys(const std::string& section) const {
+  return KeysIn(*Load().doc, section);
+}
+
+void IniFile::Write(const std::string& section, const std::string& key,
+                    const std::string& value) const {
+  Edit e(*this);
+  e.Write(section, key, value);
+  e.Save();
+}
+
+void IniFile::EraseSection(const std::string& section) const {
+  Edit e(*this);
+  e.EraseSection(section);
+  e.Save();
+}
+
+void IniFile::DeleteKey(const std::string& section, const std::string& key) const {
+  Edit e(*this);
+  e.DeleteKey(section, key);
+  e.Save();
 }
 
 }  // namespace tolvane

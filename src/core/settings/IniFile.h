@@ -4,8 +4,9 @@
 // write. Section and key names compare without regard to ASCII case; white
 // space around names and values is ignored. Every operation sees the file as
 // it is now: the parsed file is kept only while the file's identity (device,
-// inode, size, modification time) stays the same, and a write replaces it
-// atomically at once. A byte-order mark at the start is passed over and kept.
+// inode, size, modification time) stays the same. A write replaces the file
+// atomically at once; a group of changes made through an Edit is one reading
+// and one write. A byte-order mark at the start is passed over and kept.
 //
 // The file decides which driver libraries are loaded and holds passwords:
 // one that another user owns or that group or others may write is not used
@@ -54,6 +55,8 @@ class IniFile {
   // Switches the cache off (every operation reads the file) or on again.
   static void SetCacheEnabled(bool enabled);
 
+  class Edit;
+
  private:
   struct Line {
     std::string text;  // without its line break
@@ -75,9 +78,10 @@ class IniFile {
   };
 
   Loaded Load() const;
-  // For a change: the current document, or throws when it cannot be used.
-  Doc LoadForWrite() const;
   static Doc Parse(std::string raw);
+  static std::optional<std::string> ReadIn(const Doc& doc, const std::string& section,
+                                           const std::string& key);
+  static std::vector<std::string> KeysIn(const Doc& doc, const std::string& section);
   void Save(const Doc& doc) const;
   // First line index of the section's header, or -1.
   static long FindSection(const Doc& doc, const std::string& section);
@@ -85,6 +89,41 @@ class IniFile {
   static size_t SectionEnd(const Doc& doc, size_t header);
 
   std::string path_;
+};
+
+// Changes to one reading of the file, written together by Save: a reader never
+// sees half of the group, and a kill leaves the old file or the new one.
+// Reads through the edit see its pending changes.
+class IniFile::Edit {
+ public:
+  explicit Edit(const IniFile& file);
+
+  std::optional<std::string> Read(const std::string& section, const std::string& key) const;
+  std::vector<std::string> Keys(const std::string& section) const;
+  void Write(const std::string& section, const std::string& key, const std::string& value);
+  void EraseSection(const std::string& section);
+  void DeleteKey(const std::string& section, const std::string& key);
+
+  // False when the file was missing or could not be read.
+  bool Loaded() const { return loaded_; }
+  bool Changed() const { return changed_; }
+  // Writes the file once when anything changed. Throws as IniFile::Write,
+  // and refuses to replace a file that is there but could not be used.
+  void Save();
+
+ private:
+  // The document to change: a copy of the reading, made at the first change.
+  Doc& Mutable();
+  // Throws when the file is there but could not be read or used.
+  void RefuseUnusable() const;
+  const Doc& Current() const { return own_ ? *own_ : *base_; }
+
+  const IniFile& file_;
+  std::shared_ptr<const Doc> base_;
+  std::unique_ptr<Doc> own_;
+  std::string problem_;
+  bool loaded_ = false;
+  bool changed_ = false;
 };
 
 // ASCII case-insensitive comparison.
