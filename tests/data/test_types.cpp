@@ -110,6 +110,13 @@ TEST(DataSourceTypes, ParseDescriptorCutsAtTheFirstFourCommas) {
 
 class DriverStrings : public test::HomeTest {};
 
+void ExpectDriverString(const std::string& descriptor, const std::string& odbc) {
+  Descriptor d = ParseDescriptor(descriptor);
+  SourceCode code = TypeCodeOf(d.provider, d.extendedProperties);
+  EXPECT_EQ(OdbcConnectionStringFor(code, TypeNameOf(d.provider, d.extendedProperties), d, "/x"), odbc)
+      << descriptor;
+}
+
 TEST_F(DriverStrings, TranslatesForTheDriversOfThisPlatform) {
   struct {
     const char* descriptor;
@@ -130,13 +137,7 @@ TEST_F(DriverStrings, TranslatesForTheDriversOfThisPlatform) {
       {"OraOLEDB.Oracle,orcl,scott,tiger,", "DRIVER={Oracle};DBQ=orcl;UID=scott;PWD=tiger;"},
       {"{My Driver},src,u,p,Port=1", "DRIVER={My Driver};Data Source=src;UID=u;PWD=p;Port=1;"},
   };
-  for (const auto& c : cases) {
-    Descriptor d = ParseDescriptor(c.descriptor);
-    SourceCode code = TypeCodeOf(d.provider, d.extendedProperties);
-    EXPECT_EQ(OdbcConnectionStringFor(code, TypeNameOf(d.provider, d.extendedProperties), d, "/x"),
-              c.odbc)
-        << c.descriptor;
-  }
+  for (const auto& c : cases) ExpectDriverString(c.descriptor, c.odbc);
 }
 
 TEST_F(DriverStrings, DriverNamesCanBeOverridden) {
@@ -207,13 +208,7 @@ TEST_F(DriverStrings, InstancesAndIpv6Hosts) {
        "DRIVER={PostgreSQL Unicode};Server=host;Database=" + S("本番") + ";UID=" + S("本田") + ";PWD=p;"},
       {"{SQLite3 ODBC Driver},/d/" + S("本") + "/a.db,,,", "DRIVER={SQLite3};Database=/d/" + S("本") + "/a.db;"},
   };
-  for (const auto& c : cases) {
-    Descriptor d = ParseDescriptor(c.descriptor);
-    SourceCode code = TypeCodeOf(d.provider, d.extendedProperties);
-    EXPECT_EQ(OdbcConnectionStringFor(code, TypeNameOf(d.provider, d.extendedProperties), d, "/x"),
-              c.odbc)
-        << c.descriptor;
-  }
+  for (const auto& c : cases) ExpectDriverString(c.descriptor, c.odbc);
 }
 
 }  // namespace

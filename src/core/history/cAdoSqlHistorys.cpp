@@ -79,6 +79,27 @@ int ReadHistoryText(const std::string& path, std::string& text) {
   return 0;
 }
 
+// Locks the file, refuses it when others could change it, removes the
+// temporaries of saves that were killed and reads it. False, with the reason
+// shown through `failed` (or the refusal), when any step fails.
+bool LockAndRead(FileLock& lock, const std::string& path, int operation, std::string& text,
+                 std::string (*failed)(const std::string&, int)) {
+  if (int err = lock.Acquire(path, operation)) {
+    ShowException(err == ENOENT ? OpenFailed(path, err) : failed(path, err));
+    return false;
+  }
+  if (std::string unsafe = cFileIO::UnsafeFileMessage(path, lock.Status()); !unsafe.empty()) {
+    ShowException(unsafe);
+    return false;
+  }
+  cFileIO::RemoveStaleTemporaries(path);
+  if (int err = ReadHistoryText(path, text)) {
+    ShowException(failed(path, err));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string HistoryFileName() { return ExeDirFile("SQLHistory.Dat"); }
@@ -222,43 +243,18 @@ void cAdoSqlHistorys::ParseText(std::string_view all) {
 
 bool cAdoSqlHistorys::LoadFromFile(const std::string& path) {
   FileLock lock;
-  if (int err = lock.Acquire(path, LOCK_SH)) {
-    ShowException(OpenFailed(path, err));
-    return false;
-  }
-  if (std::string unsafe = cFileIO::UnsafeFileMessage(path, lock.Status()); !unsafe.empty()) {
-    ShowException(unsafe);
-    return false;
-  }
-  // Temporaries of saves that were killed go before anything is read.
-  cFileIO::RemoveStaleTemporaries(path);
   std::string text;
-  if (int err = ReadHistoryText(path, text)) {
-    ShowException(OpenFailed(path, err));
-    return false;
-  }
+  if (!LockAndRead(lock, path, LOCK_SH, text, OpenFailed)) return false;
   ParseText(text);
   return true;
 }
 
 bool cAdoSqlHistorys::SaveToFile(const std::string& path) const {
-  FileLock lock;
-  if (int err = lock.Acquire(path, LOCK_EX)) {
-    ShowException(err == ENOENT || err == EACCES ? OpenFailed(path, err) : KeptUnread(path, err));
-    return false;
-  }
-  if (std::string unsafe = cFileIO::UnsafeFileMessage(path, lock.Status()); !unsafe.empty()) {
-    ShowException(unsafe);
-    return false;
-  }
-  cFileIO::RemoveStaleTemporaries(path);
   // What the file holds now: its records stay, others' included; this
   // process's own records follow them; the limit applies to the whole.
+  FileLock lock;
   std::string current;
-  if (int err = ReadHistoryText(path, current)) {
-    ShowException(KeptUnread(path, err));
-    return false;
-  }
+  if (!LockAndRead(lock, path, LOCK_EX, current, KeptUnread)) return false;
   cAdoSqlHistorys merged(limit_);
   merged.ParseText(current);
   for (const Rec& r : records_)
