@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/ByteText.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 #include "settings/Fbrenmoini.h"

@@ -25,27 +25,6 @@ std::string Cp932ToUtf8(std::string_view sjis);
 // *bad receives the first character that has none (as UTF-8).
 bool Utf8FitsCp932(std::string_view utf8, std::string* bad = nullptr);
 
-// CP932 byte classes, the whole code page (user-defined rows included). A
-// scan of CP932 text steps over a lead byte and its trail byte together: a
-// trail byte may have the value of an ASCII character ("@", "\\", "{", "}").
-inline bool IsCp932Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-inline bool IsCp932Trail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-// The length of the character at `i`: 2 for a lead byte followed by a trail
-// byte, else 1.
-inline size_t Cp932CharLength(std::string_view s, size_t i) {
-  return IsCp932Lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() &&
-                 IsCp932Trail(static_cast<unsigned char>(s[i + 1]))
-             ? 2
-             : 1;
-}
-// The position of the first single-byte character `c` at or after `from`
-// (which is at a character's start), or npos.
-inline size_t FindCp932Char(std::string_view s, char c, size_t from = 0) {
-  for (size_t i = from; i < s.size(); i += Cp932CharLength(s, i))
-    if (s[i] == c) return i;
-  return std::string_view::npos;
-}
-
 // Shorthand for the system's own fixed texts, written in UTF-8 in the source
 // and used in CP932 at run time.
 inline std::string J(std::string_view utf8) { return Utf8ToCp932(utf8); }
