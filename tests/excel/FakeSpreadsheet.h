@@ -1,13 +1,15 @@
 #pragma once
-// A spreadsheet application that records every call, for the link's logic
+// A spreadsheet application that records every call, and a dialog side that
+// records every box, for the link's logic
 // and the dialog. Workbooks are tables of sheet names; a call can be made
 // to fail.
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "excel/ISpreadsheet.h"
+#include "excel/cExcelLink.h"
 
 namespace tolvane::test {
 
@@ -80,6 +82,25 @@ class FakeSpreadsheet : public ISpreadsheet {
     if (!failOn.empty() && what.rfind(failOn, 0) == 0)
       throw ESpreadsheetError(failKind, failDetail, 7);
   }
+};
+
+// The dialog's side of the link: records the boxes ("W:" warnings, "Q:"
+// questions answered from `answers`, OK when empty) and the paste brackets.
+class RecordingLinkHost : public IExcelLinkHost {
+ public:
+  void Warning(const std::string& text) override { shown.push_back("W:" + text); }
+  bool OkCancel(const std::string& text) override {
+    shown.push_back("Q:" + text);
+    if (answers.empty()) return true;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void ProcessEvents() override {}
+  void BeginPaste() override { shown.push_back("begin"); }
+  void EndPaste() override { shown.push_back("end"); }
+  std::vector<std::string> shown;
+  std::deque<bool> answers;
 };
 
 }  // namespace tolvane::test

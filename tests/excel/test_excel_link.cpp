@@ -16,23 +16,6 @@ using namespace tolvane::test;
 
 namespace {
 
-class RecordingHost : public IExcelLinkHost {
- public:
-  void Warning(const std::string& text) override { shown.push_back("W:" + text); }
-  bool OkCancel(const std::string& text) override {
-    shown.push_back("Q:" + text);
-    if (answers.empty()) return true;
-    const bool a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  void ProcessEvents() override {}
-  void BeginPaste() override { shown.push_back("begin"); }
-  void EndPaste() override { shown.push_back("end"); }
-  std::vector<std::string> shown;
-  std::deque<bool> answers;
-};
-
 // Field names id and name, `rows` rows: i and "名前i"; 0 rows gives RowEnd 0.
 GridStore Result(int rows, int cols = 2) {
   GridStore g;
@@ -52,7 +35,7 @@ struct Link {
   explicit Link(int rows = 3, int cols = 2)
       : grid(Result(rows, cols)), link(app, host, grid, rows ? rows + 1 : 0) {}
   FakeSpreadsheet app;
-  RecordingHost host;
+  RecordingLinkHost host;
   GridStore grid;
   cExcelLink link;
 };

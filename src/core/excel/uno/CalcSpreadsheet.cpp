@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -140,20 +141,17 @@ Reference<uno::XComponentContext> LocalContext(const std::string& office) {
   return local;
 }
 
-// Reaps an office this process started once it ends, so that it leaves no
-// zombie behind; the office may outlive the link by far.
-void ReapLater(pid_t pid) {
-  std::thread([pid] {
+// Reaps the launched process once it ends, so that it leaves no zombie
+// behind (the office may outlive the link by far), and tells when it ended.
+std::shared_ptr<std::atomic<bool>> ReapLater(pid_t pid) {
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::thread([pid, ended] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    *ended = true;
   }).detach();
-}
-
-bool Exited(pid_t pid) {
-  int status = 0;
-  const pid_t r = ::waitpid(pid, &status, WNOHANG);
-  return r == pid || (r < 0 && errno == ECHILD);
+  return ended;
 }
 
 }  // namespace
@@ -208,6 +206,7 @@ void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
     ::_exit(127);
   }
   pid_ = pid;
+  ended_ = ReapLater(pid);
 
   // Connect, bounded: the office either answers on the pipe, or (when one
   // already runs on this settings folder) hands the request to the running
@@ -216,7 +215,6 @@ void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
   Reference<bridge::XUnoUrlResolver> resolver =
       Guard([&] { return bridge::UnoUrlResolver::create(local); });
   const OUString url = U("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
-  bool childEnded = false;
   while (!ctx_.is()) {
     if (options.waiting) options.waiting();
     try {
@@ -225,20 +223,13 @@ void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
     } catch (const uno::Exception&) {
     }
     if (ctx_.is()) break;
-    if (!childEnded && Exited(pid)) childEnded = true;
     if (std::chrono::steady_clock::now() >= deadline) {
-      if (!childEnded) {
-        ::kill(pid, SIGKILL);
-        ReapLater(pid);
-      }
+      if (!*ended_) ::kill(-pid, SIGKILL);  // its whole process group
       pid_ = 0;
       throw ESpreadsheetError(ESpreadsheetError::kTimeout, "", options.timeoutSeconds);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  if (!childEnded && Exited(pid)) childEnded = true;
-  startedOffice_ = !childEnded;
-  if (startedOffice_) ReapLater(pid);
 
   Guard([&] {
     desktop_ = frame::Desktop::create(ctx_);
@@ -496,15 +487,36 @@ void CalcSpreadsheet::Quit() {
     last_.clear();
     // Only an office this link started is ended, and only when nothing
     // else is open in it.
-    if (!startedOffice_) return;
+    if (!OfficeIsOurs()) return;
     Reference<container::XEnumeration> e = desktop_->getComponents()->createEnumeration();
     if (e->hasMoreElements()) return;
     Terminate();
   });
 }
 
+bool CalcSpreadsheet::OfficeIsOurs() {
+  // A launch that found an office running on the same settings folder hands
+  // the connection request over and ends; it may end only just after the
+  // connection is made, so it is given a moment.
+  if (pid_ <= 0 || !ended_) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!*ended_ && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return !*ended_;
+}
+
 void CalcSpreadsheet::Terminate() {
   if (!desktop_.is()) return;
+  const bool ours = OfficeIsOurs();
+  try {
+    // Modified workbooks would hold the office up: they go unsaved.
+    Reference<container::XEnumeration> e = desktop_->getComponents()->createEnumeration();
+    while (e->hasMoreElements()) {
+      Reference<util::XCloseable> doc(e->nextElement(), UNO_QUERY);
+      if (doc.is()) doc->close(true);
+    }
+  } catch (const uno::Exception&) {
+  }
   try {
     desktop_->terminate();
   } catch (const uno::Exception&) {
@@ -512,20 +524,19 @@ void CalcSpreadsheet::Terminate() {
   }
   desktop_.clear();
   ctx_.clear();
-  if (startedOffice_) WaitForOfficeExit(15);
+  if (ours) WaitForOfficeExit(15);
 }
 
 void CalcSpreadsheet::WaitForOfficeExit(int seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  // The reaper thread collects the process; kill(0) tells whether it lives.
-  while (::kill(pid_, 0) == 0) {
+  while (!*ended_) {
     if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(pid_, SIGKILL);
+      ::kill(-pid_, SIGKILL);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  startedOffice_ = false;
+  pid_ = 0;
 }
 
 void CalcSpreadsheet::Release() {

@@ -10,6 +10,8 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/uno/XWeak.hpp>
 #include <cppuhelper/weakref.hxx>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 #include "excel/ISpreadsheet.h"
@@ -47,7 +49,7 @@ class CalcSpreadsheet : public ISpreadsheet {
   // process, when this link started it.
   SheetTable ReadValues(const std::string& sheet, const std::string& address);
   std::vector<std::string> LastWorkbookSheets();
-  pid_t OfficePid() const { return startedOffice_ ? pid_ : 0; }
+  pid_t OfficePid() { return OfficeIsOurs() ? pid_ : 0; }
   // Ends the office whatever it holds (tests clean up with it).
   void Terminate();
 
@@ -57,6 +59,8 @@ class CalcSpreadsheet : public ISpreadsheet {
   css::uno::Reference<css::sheet::XSpreadsheet> Sheet(const Doc& doc, const std::string& name);
   void Track(const Doc& doc);
   void WaitForOfficeExit(int seconds);
+  // Whether the office answering is the one this link launched.
+  bool OfficeIsOurs();
 
   css::uno::Reference<css::uno::XComponentContext> ctx_;
   css::uno::Reference<css::frame::XDesktop2> desktop_;
@@ -65,7 +69,7 @@ class CalcSpreadsheet : public ISpreadsheet {
   bool borrowed_ = false;  // the current workbook was already open: never closed here
   std::vector<css::uno::WeakReference<css::lang::XComponent>> opened_;
   pid_t pid_ = 0;
-  bool startedOffice_ = false;
+  std::shared_ptr<std::atomic<bool>> ended_;  // the launched process has ended
   bool headless_ = false;
 };
 
