@@ -27,6 +27,7 @@ class FakeSpreadsheet : public ISpreadsheet {
   ESpreadsheetError::Kind failKind = ESpreadsheetError::kApplication;
   std::string failDetail;
   std::function<void()> onPut;  // runs inside PutValues
+  std::vector<std::string>* mirror = nullptr;  // also records here (outlives the fake)
 
   void Start(const SpreadsheetStart&) override { Call("Start"); }
   void SetVisible(bool v) override { Call(std::string("Visible(") + (v ? "1" : "0") + ")"); }
@@ -79,6 +80,7 @@ class FakeSpreadsheet : public ISpreadsheet {
  private:
   void Call(const std::string& what) {
     calls.push_back(what);
+    if (mirror) mirror->push_back(what);
     if (!failOn.empty() && what.rfind(failOn, 0) == 0)
       throw ESpreadsheetError(failKind, failDetail, 7);
   }
