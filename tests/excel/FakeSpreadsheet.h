@@ -26,7 +26,7 @@ class FakeSpreadsheet : public ISpreadsheet {
   std::string failOn;
   ESpreadsheetError::Kind failKind = ESpreadsheetError::kApplication;
   std::string failDetail;
-  std::function<void()> onPut;  // runs inside PutValues
+  std::function<void()> onPut;                 // runs inside PutValues
   std::vector<std::string>* mirror = nullptr;  // also records here (outlives the fake)
 
   void Start(const SpreadsheetStart&) override { Call("Start"); }

@@ -178,7 +178,9 @@ TEST_F(Office, NewWorkbookWholeResultWithAndWithoutTheTitleRow) {
     o.title = title;
     ASSERT_TRUE(r->link.Ok(o)) << (r->host.shown.empty() ? "" : r->host.shown.back());
     const std::string sheet = r->app.LastWorkbookSheets().at(0);
-    SheetTable want = {{N(1), T("名前1"), N(1.5)}, {N(2), T("=1+1"), T("")}, {N(3), T("007"), N(-20)},
+    SheetTable want = {{N(1), T("名前1"), N(1.5)},
+                       {N(2), T("=1+1"), T("")},
+                       {N(3), T("007"), N(-20)},
                        {T(""), T(""), T("")}};
     if (title) want.insert(want.begin(), {T("id"), T("name"), T("amount")});
     const SheetTable got = r->app.ReadValues(sheet, title ? "A1:C5" : "A1:C4");
@@ -312,8 +314,9 @@ TEST_F(Office, TheLinkingModuleLoadsAndAMissingOfficeIsReported) {
     EXPECT_FALSE(link.Start(s));
     ::unsetenv("TOLVANE_SOFFICE");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
-    EXPECT_EQ(h.shown, std::vector<std::string>{"W:" + MissingSpreadsheetMessage() + "\n" +
-                                                S("LibreOffice Calcが1秒以内に起動しませんでした。")});
+    EXPECT_EQ(h.shown,
+              std::vector<std::string>{"W:" + MissingSpreadsheetMessage() + "\n" +
+                                       S("LibreOffice Calcが1秒以内に起動しませんでした。")});
   }
   // The same module reaches the real office.
   std::unique_ptr<ISpreadsheet> again = LoadCalcSpreadsheet();

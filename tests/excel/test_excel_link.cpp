@@ -49,22 +49,26 @@ std::string Calls(const FakeSpreadsheet& app) {
 }  // namespace
 
 TEST(ExcelLink, ColumnLetters) {
-  const std::pair<int, const char*> cases[] = {
-      {1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {0, ""}, {703, ""}};
+  const std::pair<int, const char*> cases[] = {{1, "A"},   {26, "Z"},   {27, "AA"}, {52, "AZ"},
+                                               {53, "BA"}, {702, "ZZ"}, {0, ""},    {703, ""}};
   for (const auto& [n, letters] : cases) EXPECT_EQ(ColumnLetters(n), letters) << n;
 }
 
 TEST(ExcelLink, CellValuesNumbersOnlyWhenTheSpreadsheetHoldsThemExactly) {
-  const std::pair<const char*, double> numbers[] = {
-      {"0", 0}, {"42", 42}, {"-7", -7}, {"3.25", 3.25}, {"0.5", 0.5}, {"1.5E+10", 1.5e10},
-      {"123456789012345", 123456789012345.0}};
+  const std::pair<const char*, double> numbers[] = {{"0", 0},
+                                                    {"42", 42},
+                                                    {"-7", -7},
+                                                    {"3.25", 3.25},
+                                                    {"0.5", 0.5},
+                                                    {"1.5E+10", 1.5e10},
+                                                    {"123456789012345", 123456789012345.0}};
   for (const auto& [text, value] : numbers) {
     const SheetValue v = CellValue(text);
     EXPECT_TRUE(v.isNumber) << text;
     EXPECT_EQ(v.number, value) << text;
   }
-  const char* texts[] = {"007", "1234567890123456", "-0", "1.", ".5", "+1", "1e", "12a",
-                         "2024-01-02", "=1+1", "", " 1", "1,000", "NaN"};
+  const char* texts[] = {"007", "1234567890123456", "-0",   "1.", ".5", "+1",    "1e",
+                         "12a", "2024-01-02",       "=1+1", "",   " 1", "1,000", "NaN"};
   for (const char* text : texts) {
     const SheetValue v = CellValue(text);
     EXPECT_FALSE(v.isNumber) << text;
@@ -126,7 +130,8 @@ TEST(ExcelLink, ListSheetsReadsTheNamesAndClosesTheWorkbook) {
   l.app.failOn = "SheetNames";
   l.app.failDetail = "damaged";
   EXPECT_TRUE(l.link.ListSheets(book));
-  EXPECT_EQ(l.host.shown, std::vector<std::string>{"W:" + S("ｴｸｾﾙ連携に失敗しました。") + "\ndamaged"});
+  EXPECT_EQ(l.host.shown,
+            std::vector<std::string>{"W:" + S("ｴｸｾﾙ連携に失敗しました。") + "\ndamaged"});
   EXPECT_TRUE(l.link.SheetList().empty());
   EXPECT_EQ(l.app.calls.back(), "CloseWorkbook");
 }
@@ -183,13 +188,13 @@ TEST(ExcelLink, ValidateRefusesTwoSpellingsOfOneFile) {
   o.srcFile = dir.File("a.xls");
   o.destFile = dir.path() + "/./a.xls";
   EXPECT_FALSE(l.link.Validate(o));
-  EXPECT_EQ(l.host.shown,
-            std::vector<std::string>{"W:" + S("既存ﾌｧｲﾙと複写先ﾌｧｲﾙが同一です。(") + o.srcFile + ")"});
+  EXPECT_EQ(l.host.shown, std::vector<std::string>{"W:" + S("既存ﾌｧｲﾙと複写先ﾌｧｲﾙが同一です。(") +
+                                                   o.srcFile + ")"});
 }
 
 TEST(ExcelLink, AnExistingDestinationSheetIsOverwrittenOnlyAfterOk) {
-  const std::string question = "Q:" + S("指定された複写先ｼｰﾄが存在します。(S2)") + "\n" +
-                               S("上書きしてよろしいですか？");
+  const std::string question =
+      "Q:" + S("指定された複写先ｼｰﾄが存在します。(S2)") + "\n" + S("上書きしてよろしいですか？");
   ExcelLinkOptions o;
   o.fileMode = kFileExisting;
   o.sheetMode = kSheetCopy;
@@ -292,19 +297,22 @@ TEST(ExcelLink, TransferForEachFileAndSheetMode) {
     std::string calls;
   } cases[] = {
       {kFileExisting, kSheetNew,
-       "Open(" + src + ") AddSheet Activate(Sheet3) Clear(Sheet3) Put(Sheet3,A1:B3) "
-       "Select(Sheet3,A1) "},
+       "Open(" + src +
+           ") AddSheet Activate(Sheet3) Clear(Sheet3) Put(Sheet3,A1:B3) "
+           "Select(Sheet3,A1) "},
       {kFileExisting, kSheetExisting,
        "Open(" + src + ") Activate(S1) Clear(S1) Put(S1,A1:B3) Select(S1,A1) "},
       // The old destination goes, the source takes its name, a fresh sheet
       // takes the source's name and gets the rows.
       {kFileExisting, kSheetCopy,
-       "Open(" + src + ") Delete(S2) Rename(S1,S2) AddSheet Rename(Sheet3,S1) Activate(S1) "
-       "Clear(S1) Put(S1,A1:B3) Select(S1,A1) "},
+       "Open(" + src +
+           ") Delete(S2) Rename(S1,S2) AddSheet Rename(Sheet3,S1) Activate(S1) "
+           "Clear(S1) Put(S1,A1:B3) Select(S1,A1) "},
       // The copy is saved before anything changes.
       {kFileCopy, kSheetExisting,
-       "Open(" + src + ") SaveCopyAs(" + dest + ") Activate(S1) Clear(S1) Put(S1,A1:B3) "
-       "Select(S1,A1) "},
+       "Open(" + src + ") SaveCopyAs(" + dest +
+           ") Activate(S1) Clear(S1) Put(S1,A1:B3) "
+           "Select(S1,A1) "},
   };
   for (const auto& c : cases) {
     WriteFile(dest, "an older file");
@@ -333,7 +341,8 @@ TEST(ExcelLink, StartFailuresSayWhatIsNeededAndTheDialogIsNotShown) {
     std::string detail, message;
   } cases[] = {
       {ESpreadsheetError::kMissing, "", need},
-      {ESpreadsheetError::kTimeout, "", need + "\n" + S("LibreOffice Calcが7秒以内に起動しませんでした。")},
+      {ESpreadsheetError::kTimeout, "",
+       need + "\n" + S("LibreOffice Calcが7秒以内に起動しませんでした。")},
       {ESpreadsheetError::kApplication, "", S("ｴｸｾﾙ連携に失敗しました。")},
       {ESpreadsheetError::kApplication, "no profile", "no profile"},
   };

@@ -156,9 +156,13 @@ TEST_F(ExcelDialog, PastesIntoAnExistingSheetWithTheResultWindowHiddenMeanwhile)
   EXPECT_EQ(result, QDialog::Accepted);
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(prompts.shown[0].text, S("3件をｴｸｾﾙに貼り付けます。よろしいですか？"));
-  EXPECT_EQ(Calls(calls), "Start Visible(0) Open(" + book + ") SheetNames CloseWorkbook Visible(0) "
-                          "Alerts(0) Open(" + book + ") Activate(売上) Clear(売上) "
-                          "Put(売上,A1:B4) Select(売上,A1) Alerts(1) ReleaseWorkbook Visible(1) Release ");
+  EXPECT_EQ(Calls(calls),
+            "Start Visible(0) Open(" + book +
+                ") SheetNames CloseWorkbook Visible(0) "
+                "Alerts(0) Open(" +
+                book +
+                ") Activate(売上) Clear(売上) "
+                "Put(売上,A1:B4) Select(売上,A1) Alerts(1) ReleaseWorkbook Visible(1) Release ");
   EXPECT_TRUE(hiddenDuringPaste);
   EXPECT_TRUE(okDisabledDuringPaste);
   EXPECT_TRUE(r.isVisible());

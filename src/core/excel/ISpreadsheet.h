@@ -43,9 +43,9 @@ using SheetRow = std::vector<SheetValue>;
 using SheetTable = std::vector<SheetRow>;
 
 struct SpreadsheetStart {
-  std::string profileDir;  // private settings folder of the application
-  bool headless = false;   // no display: never shown
-  int timeoutSeconds = 60; // start and connection together
+  std::string profileDir;   // private settings folder of the application
+  bool headless = false;    // no display: never shown
+  int timeoutSeconds = 60;  // start and connection together
   // Called about ten times a second while waiting for the application.
   std::function<void()> waiting;
 };

@@ -56,10 +56,9 @@ using CreateFn = ISpreadsheet* (*)();
 CreateFn LoadModule() {
   // Loaded once and kept for the program's lifetime: the office connection
   // keeps threads of its own.
-  static CreateFn create = [] () -> CreateFn {
+  static CreateFn create = []() -> CreateFn {
     const char* env = std::getenv("TOLVANE_CALC_MODULE");
-    const std::string path =
-        env && *env ? std::string(env) : ProgramDir() + "/libtolvane_calc.so";
+    const std::string path = env && *env ? std::string(env) : ProgramDir() + "/libtolvane_calc.so";
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return nullptr;
     return reinterpret_cast<CreateFn>(::dlsym(handle, "tolvane_calc_create"));

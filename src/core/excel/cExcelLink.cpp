@@ -33,7 +33,8 @@ bool NonEmptyFile(const std::string& path) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -121,6 +122,11 @@ bool cExcelLink::Start(const SpreadsheetStart& options) {
     closing_ = true;
     return false;
   }
+}
+
+bool cExcelLink::Refuse(const std::string& text) {
+  host_.Warning(text);
+  return false;
 }
 
 void cExcelLink::ShowFailure(const ESpreadsheetError& e) {
@@ -214,36 +220,18 @@ bool cExcelLink::Validate(const ExcelLinkOptions& o) {
   if (o.fileMode == kFileCopy) {
     // Also the same file reached by two spellings: the copy would replace
     // the workbook it is made from.
-    if (o.srcFile == o.destFile || SameFile(o.srcFile, o.destFile)) {
-      host_.Warning(J("既存ﾌｧｲﾙと複写先ﾌｧｲﾙが同一です。(") + Utf8ToCp932(o.srcFile) + ")");
-      return false;
-    }
-    if (o.srcFile.empty()) {
-      host_.Warning(J("既存ﾌｧｲﾙ名が設定されていません。"));
-      return false;
-    }
-    if (o.destFile.empty()) {
-      host_.Warning(J("複写先ﾌｧｲﾙ名が設定されていません。"));
-      return false;
-    }
+    if (o.srcFile == o.destFile || SameFile(o.srcFile, o.destFile))
+      return Refuse(J("既存ﾌｧｲﾙと複写先ﾌｧｲﾙが同一です。(") + Utf8ToCp932(o.srcFile) + ")");
+    if (o.srcFile.empty()) return Refuse(J("既存ﾌｧｲﾙ名が設定されていません。"));
+    if (o.destFile.empty()) return Refuse(J("複写先ﾌｧｲﾙ名が設定されていません。"));
   }
-  if (o.fileMode == kFileExisting && o.srcFile.empty()) {
-    host_.Warning(J("既存ﾌｧｲﾙ名が設定されていません。"));
-    return false;
-  }
+  if (o.fileMode == kFileExisting && o.srcFile.empty())
+    return Refuse(J("既存ﾌｧｲﾙ名が設定されていません。"));
   if (o.sheetMode == kSheetCopy) {
-    if (o.srcSheet == o.destSheet) {
-      host_.Warning(J("既存ｼｰﾄと複写先ｼｰﾄが同一です。(") + o.srcSheet + ")");
-      return false;
-    }
-    if (o.srcSheet.empty()) {
-      host_.Warning(J("既存ｼｰﾄ名が設定されていません。"));
-      return false;
-    }
-    if (o.destSheet.empty()) {
-      host_.Warning(J("複写先ｼｰﾄ名が設定されていません。"));
-      return false;
-    }
+    if (o.srcSheet == o.destSheet)
+      return Refuse(J("既存ｼｰﾄと複写先ｼｰﾄが同一です。(") + o.srcSheet + ")");
+    if (o.srcSheet.empty()) return Refuse(J("既存ｼｰﾄ名が設定されていません。"));
+    if (o.destSheet.empty()) return Refuse(J("複写先ｼｰﾄ名が設定されていません。"));
     if (std::find(sheets_.begin(), sheets_.end(), o.destSheet) != sheets_.end()) {
       if (!host_.OkCancel(J("指定された複写先ｼｰﾄが存在します。(") + o.destSheet + ")\n" +
                           J("上書きしてよろしいですか？")))
@@ -251,10 +239,8 @@ bool cExcelLink::Validate(const ExcelLinkOptions& o) {
       overwriteSheet_ = true;
     }
   }
-  if (o.sheetMode == kSheetExisting && o.srcSheet.empty()) {
-    host_.Warning(J("既存ｼｰﾄ名が設定されていません。"));
-    return false;
-  }
+  if (o.sheetMode == kSheetExisting && o.srcSheet.empty())
+    return Refuse(J("既存ｼｰﾄ名が設定されていません。"));
   return true;
 }
 
@@ -323,8 +309,8 @@ void cExcelLink::PasteRows(const ExcelLinkOptions& o, const std::string& sheet) 
       for (int r = r1; r <= r2; ++r) addRow(r, c1, c2);
       columns = c2 - c1 + 1;
     }
-    const std::string address = ColumnLetters(1) + "1:" + ColumnLetters(columns) +
-                                Decimal(static_cast<int>(table.size()));
+    const std::string address =
+        ColumnLetters(1) + "1:" + ColumnLetters(columns) + Decimal(static_cast<int>(table.size()));
     app_.PutValues(sheet, address, table);
     app_.SelectRange(sheet, "A1");
   } catch (...) {

@@ -94,6 +94,7 @@ class cExcelLink {
   void Transfer(const ExcelLinkOptions& options);
   void PasteRows(const ExcelLinkOptions& options, const std::string& sheet);
   void ShowFailure(const ESpreadsheetError& e);
+  bool Refuse(const std::string& text);  // shows the warning; false
 
   ISpreadsheet& app_;
   IExcelLinkHost& host_;

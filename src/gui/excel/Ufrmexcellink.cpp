@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "common/Dialogs.h"
 #include "common/MessageBoxes.h"
@@ -20,6 +21,22 @@ namespace {
 std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 const char* const kXlsFilter = "XLSﾌｧｲﾙ(*.xls)|*.xls";
+
+// Three radio buttons in a row, the first checked, each running `clicked`;
+// named prefix1..prefix3.
+QHBoxLayout* RadioRow(QWidget* parent, const char* prefix, const char* const (&texts)[3],
+                      QRadioButton* (&radios)[3], const std::function<void()>& clicked) {
+  auto* row = new QHBoxLayout;
+  for (int i = 0; i < 3; ++i) {
+    radios[i] = new QRadioButton(Q(texts[i]), parent);
+    radios[i]->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i + 1));
+    row->addWidget(radios[i]);
+    QObject::connect(radios[i], &QRadioButton::clicked, parent, clicked);
+  }
+  radios[0]->setChecked(true);
+  row->addStretch();
+  return row;
+}
 
 }  // namespace
 
@@ -37,8 +54,8 @@ class TfrmExcel::Host : public IExcelLinkHost {
  private:
   void Enable(bool on) {
     if (!on && d_.resultWindow_) d_.resultWindow_->hide();
-    for (QWidget* w : std::initializer_list<QWidget*>{d_.grExcelFile_, d_.grExcelSheet_, d_.ckTitle_,
-                                                      d_.ckAutoEnd_, d_.btOk_, d_.btCancel_})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             d_.grExcelFile_, d_.grExcelSheet_, d_.ckTitle_, d_.ckAutoEnd_, d_.btOk_, d_.btCancel_})
       w->setEnabled(on);
     if (on && d_.resultWindow_) d_.resultWindow_->show();
   }
@@ -81,17 +98,9 @@ void TfrmExcel::BuildControls() {
   grExcelFile_ = new QGroupBox(Q("ｴｸｾﾙﾌｧｲﾙ"), this);
   grExcelFile_->setObjectName(QStringLiteral("grExcelFile"));
   auto* file = new QGridLayout(grExcelFile_);
-  const char* fileTexts[] = {"新規ﾌｧｲﾙ", "既存ﾌｧｲﾙ", "既存ﾌｧｲﾙ複写"};
-  auto* fileRadios = new QHBoxLayout;
-  for (int i = 0; i < 3; ++i) {
-    rdFile_[i] = new QRadioButton(Q(fileTexts[i]), grExcelFile_);
-    rdFile_[i]->setObjectName(QStringLiteral("rdFile%1").arg(i + 1));
-    fileRadios->addWidget(rdFile_[i]);
-    connect(rdFile_[i], &QRadioButton::clicked, this, [this] { SetFileMode(); });
-  }
-  rdFile_[0]->setChecked(true);
-  fileRadios->addStretch();
-  file->addLayout(fileRadios, 0, 0, 1, 3);
+  file->addLayout(RadioRow(grExcelFile_, "rdFile", {"新規ﾌｧｲﾙ", "既存ﾌｧｲﾙ", "既存ﾌｧｲﾙ複写"},
+                           rdFile_, [this] { SetFileMode(); }),
+                  0, 0, 1, 3);
   edSrcFile_ = new QLineEdit(grExcelFile_);
   edSrcFile_->setObjectName(QStringLiteral("edSrcFile"));
   btSrcFile_ = new QPushButton(QStringLiteral("..."), grExcelFile_);
@@ -115,17 +124,9 @@ void TfrmExcel::BuildControls() {
   grExcelSheet_ = new QGroupBox(Q("ｴｸｾﾙｼｰﾄ"), this);
   grExcelSheet_->setObjectName(QStringLiteral("grExcelSheet"));
   auto* sheet = new QGridLayout(grExcelSheet_);
-  const char* sheetTexts[] = {"新規ｼｰﾄ", "既存ｼｰﾄ", "既存ｼｰﾄ複写"};
-  auto* sheetRadios = new QHBoxLayout;
-  for (int i = 0; i < 3; ++i) {
-    rdSheet_[i] = new QRadioButton(Q(sheetTexts[i]), grExcelSheet_);
-    rdSheet_[i]->setObjectName(QStringLiteral("rdSheet%1").arg(i + 1));
-    sheetRadios->addWidget(rdSheet_[i]);
-    connect(rdSheet_[i], &QRadioButton::clicked, this, [this] { SetSheetMode(); });
-  }
-  rdSheet_[0]->setChecked(true);
-  sheetRadios->addStretch();
-  sheet->addLayout(sheetRadios, 0, 0, 1, 2);
+  sheet->addLayout(RadioRow(grExcelSheet_, "rdSheet", {"新規ｼｰﾄ", "既存ｼｰﾄ", "既存ｼｰﾄ複写"},
+                            rdSheet_, [this] { SetSheetMode(); }),
+                   0, 0, 1, 2);
   cbSrcSheet_ = new QComboBox(grExcelSheet_);  // choice from the list only
   cbSrcSheet_->setObjectName(QStringLiteral("cbSrcSheet"));
   edDestSheet_ = new QLineEdit(grExcelSheet_);
@@ -179,8 +180,8 @@ bool TfrmExcel::Start() {
 void TfrmExcel::SetFieldColor(QWidget* field) {
   // An enabled field is white, a disabled one has the button face colour.
   QPalette pal = field->palette();
-  pal.setColor(QPalette::Base, field->isEnabledTo(this) ? QColor(Qt::white)
-                                                        : pal.color(QPalette::Button));
+  pal.setColor(QPalette::Base,
+               field->isEnabledTo(this) ? QColor(Qt::white) : pal.color(QPalette::Button));
   field->setPalette(pal);
 }
 
@@ -198,16 +199,20 @@ void TfrmExcel::SetFileMode() {
 void TfrmExcel::SetSheetMode() {
   cbSrcSheet_->setEnabled(rdSheet_[1]->isChecked() || rdSheet_[2]->isChecked());
   edDestSheet_->setEnabled(rdSheet_[2]->isChecked());
-  for (QWidget* w : std::initializer_list<QWidget*>{edSrcFile_, edDestFile_, cbSrcSheet_, edDestSheet_})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{edSrcFile_, edDestFile_, cbSrcSheet_, edDestSheet_})
     SetFieldColor(w);
 }
 
 ExcelLinkOptions TfrmExcel::ReadOptions() const {
   ExcelLinkOptions o;
   o.allRows = rdAll_->isChecked();
-  o.fileMode = rdFile_[2]->isChecked() ? kFileCopy : rdFile_[1]->isChecked() ? kFileExisting : kFileNew;
-  o.sheetMode =
-      rdSheet_[2]->isChecked() ? kSheetCopy : rdSheet_[1]->isChecked() ? kSheetExisting : kSheetNew;
+  o.fileMode = rdFile_[2]->isChecked()   ? kFileCopy
+               : rdFile_[1]->isChecked() ? kFileExisting
+                                         : kFileNew;
+  o.sheetMode = rdSheet_[2]->isChecked()   ? kSheetCopy
+                : rdSheet_[1]->isChecked() ? kSheetExisting
+                                           : kSheetNew;
   o.srcFile = NativePath(edSrcFile_->text());
   o.destFile = NativePath(edDestFile_->text());
   o.srcSheet = FromQ(cbSrcSheet_->currentText());
@@ -225,8 +230,8 @@ void TfrmExcel::ListSheets() {
 }
 
 void TfrmExcel::btSrcFileClick() {
-  auto chosen = Dialogs().OpenFile(this, QFileInfo(edSrcFile_->text()).path(), QtFilter(Q(kXlsFilter)),
-                                   QStringLiteral("XLS"));
+  auto chosen = Dialogs().OpenFile(this, QFileInfo(edSrcFile_->text()).path(),
+                                   QtFilter(Q(kXlsFilter)), QStringLiteral("XLS"));
   if (!chosen) return;
   edSrcFile_->setText(*chosen);
   ListSheets();
@@ -240,7 +245,8 @@ void TfrmExcel::btDestFileClick() {
   if (!chosen) return;
   // The file dialogs never ask before replacing; this one must.
   if (QFileInfo::exists(*chosen) &&
-      MsgOkCancel(FromQ(*chosen) + J("は既に存在します。") + "\n" + J("上書きしますか？"), this) != kIdOk)
+      MsgOkCancel(FromQ(*chosen) + J("は既に存在します。") + "\n" + J("上書きしますか？"), this) !=
+          kIdOk)
     return;
   edDestFile_->setText(*chosen);
   edDestFileExit();

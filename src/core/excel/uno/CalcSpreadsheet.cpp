@@ -5,13 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <memory>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -171,9 +171,9 @@ void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
   Reference<uno::XComponentContext> local = Guard([&] { return LocalContext(office); });
 
   static std::atomic<int> serial{0};
-  const std::string pipe = "tolvane_calc_" + std::to_string(::getpid()) + "_" +
-                           std::to_string(++serial) + "_" +
-                           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
+  const std::string pipe =
+      "tolvane_calc_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + "_" +
+      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
   OUString profileUrl;
   if (osl::FileBase::getFileURLFromSystemPath(U(options.profileDir), profileUrl) !=
       osl::FileBase::E_None)
@@ -211,7 +211,8 @@ void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
   // Connect, bounded: the office either answers on the pipe, or (when one
   // already runs on this settings folder) hands the request to the running
   // one and ends at once.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   Reference<bridge::XUnoUrlResolver> resolver =
       Guard([&] { return bridge::UnoUrlResolver::create(local); });
   const OUString url = U("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
@@ -317,8 +318,8 @@ void CalcSpreadsheet::OpenWorkbook(const std::string& path) {
 void CalcSpreadsheet::SaveCopyAs(const std::string& path) {
   Guard([&] {
     Reference<frame::XStorable> storable(Current(), UNO_QUERY_THROW);
-    const auto args = Props({Prop("FilterName", uno::Any(OUString("MS Excel 97"))),
-                             Prop("Overwrite", uno::Any(true))});
+    const auto args = Props(
+        {Prop("FilterName", uno::Any(OUString("MS Excel 97"))), Prop("Overwrite", uno::Any(true))});
     storable->storeToURL(FileUrl(path), args);
   });
 }
@@ -388,7 +389,8 @@ std::string CalcSpreadsheet::AddSheet() {
       if (!sheets->hasByName(U(name))) break;
     }
     sheets->insertNewByName(U(name), position);
-    view->setActiveSheet(Reference<sheet::XSpreadsheet>(sheets->getByName(U(name)), UNO_QUERY_THROW));
+    view->setActiveSheet(
+        Reference<sheet::XSpreadsheet>(sheets->getByName(U(name)), UNO_QUERY_THROW));
     return name;
   });
 }
@@ -551,8 +553,8 @@ SheetTable CalcSpreadsheet::ReadValues(const std::string& sheetName, const std::
   return Guard([&] {
     Doc doc = doc_.is() ? doc_ : last_;
     if (!doc.is()) Fail("no workbook");
-    Reference<sheet::XCellRangeData> data(
-        Sheet(doc, sheetName)->getCellRangeByName(U(address)), UNO_QUERY_THROW);
+    Reference<sheet::XCellRangeData> data(Sheet(doc, sheetName)->getCellRangeByName(U(address)),
+                                          UNO_QUERY_THROW);
     SheetTable table;
     for (const auto& row : data->getDataArray()) {
       SheetRow out;
@@ -589,4 +591,3 @@ std::vector<std::string> CalcSpreadsheet::LastWorkbookSheets() {
 }
 
 }  // namespace tolvane
-

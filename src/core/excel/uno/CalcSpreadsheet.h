@@ -4,13 +4,13 @@
 // UNO over a named pipe.
 #include <sys/types.h>
 
+#include <atomic>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/uno/XWeak.hpp>
 #include <cppuhelper/weakref.hxx>
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -64,8 +64,8 @@ class CalcSpreadsheet : public ISpreadsheet {
 
   css::uno::Reference<css::uno::XComponentContext> ctx_;
   css::uno::Reference<css::frame::XDesktop2> desktop_;
-  Doc doc_;       // the current workbook
-  Doc last_;      // the last workbook worked on: the one shown at the end
+  Doc doc_;                // the current workbook
+  Doc last_;               // the last workbook worked on: the one shown at the end
   bool borrowed_ = false;  // the current workbook was already open: never closed here
   std::vector<css::uno::WeakReference<css::lang::XComponent>> opened_;
   pid_t pid_ = 0;
