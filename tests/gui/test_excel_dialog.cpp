@@ -199,6 +199,33 @@ TEST_F(ExcelDialog, EscLeavesTheApplicationRunningTheTitleBarQuitsIt) {
   EXPECT_EQ(Calls(calls), "Start Visible(0) Quit Release ");
 }
 
+TEST_F(ExcelDialog, TheDestinationFileIsCheckedAndAnExistingOneAskedAbout) {
+  MakeTable(1);
+  const std::string existing = home.File("old.xls");
+  WriteFile(existing, "a workbook");
+  auto w = Connected();
+  TfrmResult& r = Result(*w);
+  ASSERT_TRUE(OpenDialog(r, [&](TfrmExcel& d) {
+    QTest::mouseClick(Find<QRadioButton>(d, "rdFile3"), Qt::LeftButton);
+    auto* dest = Find<QLineEdit>(d, "edDestFile");
+    prompts.answers = {kIdCancel};
+    dialogs.files = {QString::fromStdString(existing)};
+    QTest::mouseClick(Find<QPushButton>(d, "btDestFile"), Qt::LeftButton);
+    EXPECT_TRUE(dest->text().isEmpty());  // declined: the name is not taken
+    dialogs.files = {QString::fromStdString(home.File("new.xlsx"))};
+    QTest::mouseClick(Find<QPushButton>(d, "btDestFile"), Qt::LeftButton);
+    EXPECT_EQ(dest->text().toStdString(), home.File("new.xlsx"));
+  }));
+  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(prompts.shown[0].text,
+            existing + S("は既に存在します。") + "\n" + S("上書きしますか？"));
+  EXPECT_EQ(prompts.shown[1].text,
+            S("指定されたﾌｧｲﾙはExcelﾌｧｲﾙではありません。(") + home.File("new.xlsx") + ")");
+  ASSERT_FALSE(dialogs.asked.empty());
+  EXPECT_TRUE(dialogs.asked[0].filter.contains(QStringLiteral("*.xls")));
+  EXPECT_EQ(dialogs.asked[0].suffix, QStringLiteral("XLS"));
+}
+
 TEST_F(ExcelDialog, AMissingApplicationIsReportedAndNoDialogShows) {
   MakeTable(1);
   auto w = Connected();

@@ -232,8 +232,8 @@ void TfrmExcel::ListSheets() {
 void TfrmExcel::btSrcFileClick() {
   auto chosen = Dialogs().OpenFile(this, QFileInfo(edSrcFile_->text()).path(),
                                    QtFilter(Q(kXlsFilter)), QStringLiteral("XLS"));
-  if (!chosen) return;
-  edSrcFile_->setText(*chosen);
+  // The list is read again also when the user picks nothing.
+  if (chosen) edSrcFile_->setText(*chosen);
   ListSheets();
 }
 
@@ -242,13 +242,12 @@ void TfrmExcel::edSrcFileExit() { ListSheets(); }
 void TfrmExcel::btDestFileClick() {
   auto chosen = Dialogs().SaveFile(this, edDestFile_->text(), QFileInfo(edDestFile_->text()).path(),
                                    QtFilter(Q(kXlsFilter)), QStringLiteral("XLS"));
-  if (!chosen) return;
   // The file dialogs never ask before replacing; this one must.
-  if (QFileInfo::exists(*chosen) &&
-      MsgOkCancel(FromQ(*chosen) + J("は既に存在します。") + "\n" + J("上書きしますか？"), this) !=
-          kIdOk)
-    return;
-  edDestFile_->setText(*chosen);
+  if (chosen &&
+      (!QFileInfo::exists(*chosen) ||
+       MsgOkCancel(FromQ(*chosen) + J("は既に存在します。") + "\n" + J("上書きしますか？"), this) ==
+           kIdOk))
+    edDestFile_->setText(*chosen);
   edDestFileExit();
 }
 
