@@ -9,6 +9,7 @@
 #include "common/Actions.h"
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
+#include "common/Services.h"
 #include "excel/Ufrmexcellink.h"
 #include "settings/Fbrenmoini.h"
 
@@ -247,7 +248,7 @@ void TfrmResult::acWindowEditorTopExecute() {
 
 void TfrmResult::acExcelExcelExecute() {
   TfrmExcel dialog(this, this, Grid(), rowEnd_);
-  if (dialog.Start()) dialog.exec();
+  if (dialog.Start()) RunModal(dialog);
 }
 
 void TfrmResult::NotYet() { MsgInfo(J("この機能はまだ使えません。")); }
