@@ -1,5 +1,6 @@
 #include "CalcSpreadsheet.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,12 +8,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include <com/sun/star/awt/XTopWindow.hpp>
@@ -154,6 +160,61 @@ std::shared_ptr<std::atomic<bool>> ReapLater(pid_t pid) {
   return ended;
 }
 
+// The process answering on a UNO pipe: the owner of the socket
+// ".../OSL_PIPE_<uid>_<name>", found through /proc. 0 when not found.
+pid_t PipeOwner(const std::string& pipe) {
+  const std::string tail = "OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipe;
+  std::set<std::string> sockets;
+  std::ifstream net("/proc/net/unix");
+  std::string line;
+  while (std::getline(net, line)) {
+    if (line.size() < tail.size() ||
+        line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+      continue;
+    std::istringstream fields(line);
+    std::string skip, inode;
+    for (int i = 0; i < 6; ++i) fields >> skip;
+    fields >> inode;
+    sockets.insert("socket:[" + inode + "]");
+  }
+  if (sockets.empty()) return 0;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return 0;
+  pid_t found = 0;
+  while (dirent* e = ::readdir(proc)) {
+    if (found || !std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
+    const std::string fdDir = std::string("/proc/") + e->d_name + "/fd";
+    DIR* fds = ::opendir(fdDir.c_str());
+    if (!fds) continue;
+    while (dirent* f = ::readdir(fds)) {
+      char target[64];
+      const ssize_t n = ::readlink((fdDir + "/" + f->d_name).c_str(), target, sizeof target - 1);
+      if (n > 0 && sockets.count(std::string(target, static_cast<size_t>(n)))) {
+        found = static_cast<pid_t>(std::atoi(e->d_name));
+        break;
+      }
+    }
+    ::closedir(fds);
+  }
+  ::closedir(proc);
+  return found;
+}
+
+// Whether `pid` is `ancestor` or one of its descendants.
+bool Descends(pid_t pid, pid_t ancestor) {
+  for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+    if (pid == ancestor) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');  // the command name may hold anything
+    if (close == std::string::npos) return false;
+    std::istringstream rest(text.substr(close + 1));
+    std::string state;
+    rest >> state >> pid;
+  }
+  return pid == ancestor;
+}
+
 }  // namespace
 
 CalcSpreadsheet::~CalcSpreadsheet() {
@@ -231,6 +292,11 @@ void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+
+  // Our own office, or one already running on the settings folder that the
+  // launch handed the request to: told by who answers on the pipe.
+  const pid_t owner = PipeOwner(pipe);
+  ours_ = owner > 0 ? (Descends(owner, pid) ? 1 : 0) : -1;
 
   Guard([&] {
     desktop_ = frame::Desktop::create(ctx_);
@@ -497,10 +563,11 @@ void CalcSpreadsheet::Quit() {
 }
 
 bool CalcSpreadsheet::OfficeIsOurs() {
-  // A launch that found an office running on the same settings folder hands
-  // the connection request over and ends; it may end only just after the
-  // connection is made, so it is given a moment.
   if (pid_ <= 0 || !ended_) return false;
+  if (ours_ >= 0) return ours_ == 1 && !*ended_;
+  // Without /proc: a launch that found an office running on the same
+  // settings folder hands the connection request over and ends, perhaps
+  // only just after the connection is made, so it is given a moment.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (!*ended_ && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -70,6 +70,7 @@ class CalcSpreadsheet : public ISpreadsheet {
   std::vector<css::uno::WeakReference<css::lang::XComponent>> opened_;
   pid_t pid_ = 0;
   std::shared_ptr<std::atomic<bool>> ended_;  // the launched process has ended
+  int ours_ = -1;  // the answering office is the launched one: 1 yes, 0 no, -1 unknown
   bool headless_ = false;
 };
 
