@@ -8,8 +8,9 @@
 namespace tolvane {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // Only the name: a display name set here would be appended by the window
+  // system to every caption (" — tolvane"), and captions are exactly ours.
   setApplicationName(QStringLiteral("tolvane"));
-  setApplicationDisplayName(QStringLiteral("tolvane"));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -30,6 +31,7 @@ void InstallGuiPlatform() {
   SetClipboard(&clipboard);
   InstallIconTheme();
   InstallFontSubstitutions();
+  InstallJapaneseTranslations();
 }
 
 }  // namespace tolvane

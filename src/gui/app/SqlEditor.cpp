@@ -1,6 +1,9 @@
 #include "app/SqlEditor.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -31,6 +34,13 @@ const QStringList& Keywords() {
       "CONSTRAINT", "BEGIN", "COMMIT", "ROLLBACK", "TRANSACTION", "GRANT", "REVOKE", "TRUNCATE",
       "INTERSECT", "EXCEPT", "TOP", "COUNT", "SUM", "AVG", "MIN", "MAX", "CAST", "TRUE", "FALSE"};
   return words;
+}
+
+bool HasLocalFiles(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return false;
+  for (const QUrl& u : data->urls())
+    if (u.isLocalFile()) return true;
+  return false;
 }
 
 }  // namespace
@@ -184,6 +194,31 @@ void SqlEditor::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QPlainTextEdit::keyPressEvent(e);
+}
+
+void SqlEditor::dragEnterEvent(QDragEnterEvent* e) {
+  if (HasLocalFiles(e->mimeData())) {
+    e->acceptProposedAction();
+    return;
+  }
+  QPlainTextEdit::dragEnterEvent(e);
+}
+
+void SqlEditor::dragMoveEvent(QDragMoveEvent* e) {
+  if (HasLocalFiles(e->mimeData())) {
+    e->acceptProposedAction();
+    return;
+  }
+  QPlainTextEdit::dragMoveEvent(e);
+}
+
+void SqlEditor::dropEvent(QDropEvent* e) {
+  if (HasLocalFiles(e->mimeData())) {
+    e->acceptProposedAction();
+    emit filesDropped(e->mimeData()->urls());
+    return;
+  }
+  QPlainTextEdit::dropEvent(e);
 }
 
 }  // namespace tolvane

@@ -4,6 +4,7 @@
 // un-indenting a block of lines.
 #include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
+#include <QUrl>
 
 namespace tolvane {
 
@@ -25,9 +26,17 @@ class SqlEditor : public QPlainTextEdit {
   // when the selection holds a line break; false otherwise.
   bool IndentSelection(bool outdent);
 
+ signals:
+  // Files dragged from the desktop and dropped on the pane: the pane does not
+  // paste their names, the window loads the file.
+  void filesDropped(const QList<QUrl>& urls);
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   QWidget* margin_;

@@ -17,6 +17,7 @@
 #include "common/AboutDialog.h"
 #include "common/Actions.h"
 #include "common/Dialogs.h"
+#include "common/ElidedLabel.h"
 #include "app/PaneText.h"
 #include "common/Icons.h"
 #include "common/MessageBoxes.h"
@@ -185,7 +186,9 @@ void TfrmEditor::BuildLayout() {
   const char* design[3] = {"FilePath", "CharSetName", "Connected"};
   const int widths[3] = {0, 100, 50};  // panel 0 takes the rest
   for (int i = 0; i < 3; ++i) {
-    panels_[i] = new QLabel(QString::fromLatin1(design[i]), status);
+    // Panel 0 shows a path of any length without widening the window.
+    panels_[i] = i == 0 ? new ElidedLabel(QString::fromLatin1(design[i]), status)
+                        : new QLabel(QString::fromLatin1(design[i]), status);
     panels_[i]->setObjectName(QStringLiteral("panel%1").arg(i));
     panels_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (i == 0) {
@@ -206,6 +209,8 @@ void TfrmEditor::BuildLayout() {
     actions_["acEditDelete"]->setEnabled(yes);
   });
   connect(redEditor_, &QPlainTextEdit::undoAvailable, actions_["acEditUndo"], &QAction::setEnabled);
+  // Files dropped on the editor pane load as files dropped on the window do.
+  connect(redEditor_, &SqlEditor::filesDropped, this, [this](const QList<QUrl>& urls) { DropFiles(urls); });
   connect(actions_["acEditCut"], &QAction::triggered, redEditor_, &QPlainTextEdit::cut);
   // Copy always takes the editor's selection.
   connect(actions_["acEditCopy"], &QAction::triggered, redEditor_, &QPlainTextEdit::copy);
@@ -358,7 +363,10 @@ int TfrmEditor::FindActiveSessionItem() const {
   return -1;
 }
 
-void TfrmEditor::ShowFilePath(const QString& path) { panels_[0]->setText(path); }
+void TfrmEditor::ShowFilePath(const QString& path) {
+  panels_[0]->setText(path);
+  panels_[0]->setToolTip(path);
+}
 
 void TfrmEditor::ShowCharCode(int code) {
   panels_[1]->setText(code == kCodeSjis ? QStringLiteral("SHIFT-JIS") : QStringLiteral("EUC"));
@@ -609,7 +617,7 @@ void TfrmEditor::acFileSaveAsExecute() {
   const bool untitled = FilePath_ == QStringLiteral("Untitled");
   const int slash = static_cast<int>(FilePath_.lastIndexOf(QLatin1Char('/')));
   const QString dir = untitled || slash < 0 ? QString() : FilePath_.left(slash + 1);
-  auto chosen = Dialogs().SaveFile(this, FilePath_, dir, QString(), QString());
+  auto chosen = Dialogs().SaveFile(this, FilePath_, dir, QString(), QString(), true);
   if (!chosen) return;
   FilePath_ = *chosen;
   const bool both = GetSaveBoth();
