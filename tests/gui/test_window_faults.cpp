@@ -15,11 +15,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <QUrl>
 #include <sys/stat.h>
 
 #include "common/AboutDialog.h"
+#include "app/SqlEditor.h"
 #include "common/ElidedLabel.h"
 #include "connect/Ufrmconnectlist.h"
 #include "connect/Ufrmconnectsetting.h"
@@ -510,6 +513,41 @@ TEST_F(WindowFaults, TheRealSaveDialogAsksAndNoKeepsTheFile) {
   EXPECT_TRUE(HasJapanese(question)) << question.toStdString();
   EXPECT_EQ(test::ReadFile(existing), "keep me");
   EXPECT_EQ(w->FilePath(), QStringLiteral("Untitled"));
+}
+
+// --- large files ---
+
+TEST_F(WindowFaults, ALargeFileOpensWithoutHighlightingOrLineNumbers) {
+  std::string big;
+  while (big.size() <= static_cast<size_t>(SqlEditor::kLargeText)) big += "SELECT a FROM t WHERE b = 'x';\r\n";
+  test::WriteFile(home.File("big.sql"), big);
+  auto w = Window();
+  SqlEditor* editor = w->Editor();
+  editor->setPlainText(QStringLiteral("SELECT 1"));
+  EXPECT_FALSE(editor->document()->firstBlock().layout()->formats().isEmpty()) << "small texts are highlighted";
+  EXPECT_GT(editor->viewport()->x(), editor->frameWidth()) << "and numbered";
+
+  dialogs.files = {ToQ(home.File("big.sql"))};
+  w->Action("acFileOpen")->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(editor->Decorated());
+  EXPECT_TRUE(editor->document()->firstBlock().layout()->formats().isEmpty());
+  EXPECT_TRUE(editor->document()->lastBlock().previous().layout()->formats().isEmpty());
+  EXPECT_EQ(editor->viewport()->x(), editor->frameWidth());
+  EXPECT_EQ(FromQ(editor->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n"))), big);
+  // Editing goes on as usual, without highlighting.
+  editor->moveCursor(QTextCursor::Start);
+  QTest::keyClicks(editor, QStringLiteral("-- "));
+  EXPECT_TRUE(editor->toPlainText().startsWith(QStringLiteral("-- SELECT a")));
+  EXPECT_TRUE(editor->document()->firstBlock().layout()->formats().isEmpty());
+
+  // A new, small text is highlighted and numbered again.
+  w->Action("acFileNew")->trigger();
+  QTest::keyClicks(editor, QStringLiteral("SELECT 2"));
+  QApplication::processEvents();
+  EXPECT_TRUE(editor->Decorated());
+  EXPECT_FALSE(editor->document()->firstBlock().layout()->formats().isEmpty());
+  EXPECT_GT(editor->viewport()->x(), editor->frameWidth());
 }
 
 }  // namespace

@@ -20,6 +20,13 @@ class SqlEditor : public QPlainTextEdit {
   Q_OBJECT
  public:
   explicit SqlEditor(QWidget* parent = nullptr);
+  // Above this many characters the pane drops syntax highlighting and the
+  // line-number margin: on a text that large they cost more time than they
+  // give (the figures are in bench/editor_open.sh's output).
+  static constexpr int kLargeText = 2 * 1024 * 1024;
+  // Replaces the whole text; a large text is put in without highlighting.
+  void SetText(const QString& text);
+  bool Decorated() const { return decorated_; }
   int LineNumberWidth() const;
   void PaintLineNumbers(QPaintEvent* e);
   // Indents (or with `outdent` un-indents) the lines the selection touches,
@@ -39,7 +46,15 @@ class SqlEditor : public QPlainTextEdit {
   void dropEvent(QDropEvent* e) override;
 
  private:
+  // Highlighting and line numbers on or off.
+  void Decorate(bool on);
+
+ private:
   QWidget* margin_;
+  SqlHighlighter* highlighter_;
+  bool decorated_ = true;
+  bool switching_ = false;
+  bool settingText_ = false;
 };
 
 }  // namespace tolvane

@@ -572,7 +572,7 @@ void TfrmEditor::LoadEditorFile(const QString& path) {
   text.LoadFile(NativePath(path));  // a failure is shown by the reader
   FilePath_ = path;
   CharCode_ = text.GetCharCode();
-  redEditor_->setPlainText(ToQ(text.GetSjisText()));
+  redEditor_->SetText(ToQ(text.GetSjisText()));
   ShowFilePath(FilePath_);
   ShowCharCode(CharCode_);
   QTextCursor c = redEditor_->textCursor();
