@@ -27,6 +27,7 @@
 #include "connect/Ufrmconnectlist.h"
 #include "connect/Ufrmconnectsetting.h"
 #include "data/DataSourceTypes.h"
+#include "gui/FixedDialogs.h"
 #include "gui/GuiFixture.h"
 #include "gui/ModalDriver.h"
 #include "result/Ufrmresult.h"
@@ -43,11 +44,6 @@ class WindowFaults : public test::Editor {
   void SetUp() override {
     Editor::SetUp();
     EmptyHistory();
-  }
-  void TearDown() override {
-    TfrmEditor::RunModal = [](QDialog& d) { return d.exec(); };
-    TfrmConnectList::RunSettingDialog = [](TfrmConnectSetting& d) { return d.exec(); };
-    Editor::TearDown();
   }
   std::unique_ptr<TfrmEditor> Window() {
     auto w = std::make_unique<TfrmEditor>();
@@ -200,7 +196,7 @@ TEST_F(WindowFaults, TypedNumbersAreClampedWhenTheFieldLosesTheFocus) {
 // --- Japanese standard texts ---
 
 TEST_F(WindowFaults, StandardButtonsAndDialogsAreJapanese) {
-  SetPrompter(nullptr);  // the real message boxes
+  services.Prompter(&QtMessageBoxes());  // the real message boxes
   test::ModalDriver driver;
   QStringList buttons;
   QString caption;
@@ -217,7 +213,7 @@ TEST_F(WindowFaults, StandardButtonsAndDialogsAreJapanese) {
   EXPECT_EQ(buttons[2], Q("キャンセル"));
 
   // The file dialog of the open command, as Qt draws it.
-  SetDialogs(nullptr);
+  services.Dialogs(&QtFileDialogs());
   auto w = Window();
   QString lookIn, fileName;
   driver.Then<QFileDialog>([&](QFileDialog* d) {
@@ -262,7 +258,7 @@ TEST_F(WindowFaults, TheResultSearchListShowsItsColumnsWhole) {
   Run(*w, "SELECT 2 AS b");
   ASSERT_EQ(w->ResultWindows().size(), 2u);
   bool checked = false;
-  TfrmEditor::RunModal = [&](QDialog& d) {
+  services.RunModal([&](QDialog& d) {
     auto* search = qobject_cast<TfrmResultSearch*>(&d);
     if (!search) return 0;
     d.show();
@@ -284,7 +280,7 @@ TEST_F(WindowFaults, TheResultSearchListShowsItsColumnsWhole) {
     EXPECT_GE(grid->columnWidth(1), 3440 * dpi / 1440);
     checked = true;
     return 0;
-  };
+  });
   w->Action("acFindResultSearch")->trigger();
   EXPECT_TRUE(checked);
 }
@@ -296,12 +292,7 @@ TEST_F(WindowFaults, FixedDialogsHaveNoMinimiseOrMaximiseAndCannotBeResized) {
   cBrenmoSessions sessions;
   sessions.KeepSavedOnDestroy();
   auto w = Window();
-  std::vector<std::unique_ptr<QDialog>> fixed;
-  fixed.push_back(std::make_unique<TfrmResultSearch>(w.get(), std::vector<TfrmResult*>{}));
-  fixed.push_back(std::make_unique<TfrmConnectList>(w.get(), sessions));
-  fixed.push_back(std::make_unique<TfrmConnectSetting>(w.get(), sessions));
-  fixed.push_back(std::make_unique<TfrmSetting>(w.get()));
-  fixed.push_back(std::make_unique<TfrmAbout>(w.get()));
+  auto fixed = test::FixedDialogs(w.get(), sessions);
   for (auto& d : fixed) {
     SCOPED_TRACE(d->objectName().toStdString());
     d->show();
@@ -345,10 +336,10 @@ TEST_F(WindowFaults, TheConnectionListOpensWithTheWholeRowAndThePasswordInView) 
 
 TEST_F(WindowFaults, DoubleClickingTheListOpensTheSettingsDialogLikeEnter) {
   int opened = 0;
-  TfrmConnectList::RunSettingDialog = [&](TfrmConnectSetting&) {
+  services.RunModal(test::Driving<TfrmConnectSetting>([&](TfrmConnectSetting&) {
     ++opened;
-    return static_cast<int>(QDialog::Rejected);
-  };
+    return QDialog::Rejected;
+  }));
   {  // an empty list: the space below the header
     cBrenmoSessions sessions;
     sessions.KeepSavedOnDestroy();
@@ -404,7 +395,7 @@ TEST_F(WindowFaults, AFilterFindsFilesWhateverTheirLetterCase) {
   ::mkdir(dir.c_str(), 0700);
   for (const char* name : {"UPPER.MDB", "lower.mdb", "Mixed.Mde", "other.txt"})
     test::WriteFile(dir + "/" + name, "x");
-  SetDialogs(nullptr);
+  services.Dialogs(&QtFileDialogs());
   test::ModalDriver driver;
   QStringList shown;
   driver.Then<QFileDialog>([&](QFileDialog* d) {
@@ -488,8 +479,8 @@ TEST_F(WindowFaults, TheRealSaveDialogAsksAndNoKeepsTheFile) {
   test::WriteFile(existing, "keep me");
   auto w = Window();
   w->Editor()->setPlainText(QStringLiteral("new text"));
-  SetDialogs(nullptr);
-  SetPrompter(nullptr);
+  services.Dialogs(&QtFileDialogs());
+  services.Prompter(&QtMessageBoxes());
   test::ModalDriver driver;
   bool confirmationOn = false;
   QString question;

@@ -44,6 +44,13 @@ bool HasLocalFiles(const QMimeData* data) {
   return false;
 }
 
+// Takes a drag of files for the window; false for anything else.
+bool AcceptFiles(QDropEvent* e) {
+  if (!HasLocalFiles(e->mimeData())) return false;
+  e->acceptProposedAction();
+  return true;
+}
+
 }  // namespace
 
 SqlHighlighter::SqlHighlighter(QTextDocument* doc) : QSyntaxHighlighter(doc) {}
@@ -227,28 +234,16 @@ void SqlEditor::keyPressEvent(QKeyEvent* e) {
 }
 
 void SqlEditor::dragEnterEvent(QDragEnterEvent* e) {
-  if (HasLocalFiles(e->mimeData())) {
-    e->acceptProposedAction();
-    return;
-  }
-  QPlainTextEdit::dragEnterEvent(e);
+  if (!AcceptFiles(e)) QPlainTextEdit::dragEnterEvent(e);
 }
 
 void SqlEditor::dragMoveEvent(QDragMoveEvent* e) {
-  if (HasLocalFiles(e->mimeData())) {
-    e->acceptProposedAction();
-    return;
-  }
-  QPlainTextEdit::dragMoveEvent(e);
+  if (!AcceptFiles(e)) QPlainTextEdit::dragMoveEvent(e);
 }
 
 void SqlEditor::dropEvent(QDropEvent* e) {
-  if (HasLocalFiles(e->mimeData())) {
-    e->acceptProposedAction();
-    emit filesDropped(e->mimeData()->urls());
-    return;
-  }
-  QPlainTextEdit::dropEvent(e);
+  if (AcceptFiles(e)) emit filesDropped(e->mimeData()->urls());
+  else QPlainTextEdit::dropEvent(e);
 }
 
 }  // namespace tolvane

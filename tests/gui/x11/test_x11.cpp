@@ -11,6 +11,7 @@
 
 #include "connect/Ufrmconnectlist.h"
 #include "connect/Ufrmconnectsetting.h"
+#include "gui/FixedDialogs.h"
 #include "gui/GuiFixture.h"
 #include "gui/ModalDriver.h"
 #include "result/Ufrmresult.h"
@@ -77,10 +78,6 @@ class X11 : public test::Editor {
     if (!Connection()) GTEST_SKIP() << "not on X11";
     EmptyHistory();
   }
-  void TearDown() override {
-    TfrmEditor::RunModal = [](QDialog& d) { return d.exec(); };
-    Editor::TearDown();
-  }
 };
 
 TEST_F(X11, CaptionsAreExactlyTheSystemsOwn) {
@@ -96,7 +93,7 @@ TEST_F(X11, CaptionsAreExactlyTheSystemsOwn) {
   Settle(r);
   EXPECT_EQ(NetWmName(r), ToQ("tolvane [db] - [" + home.File("gui.db") + "] "));
 
-  SetPrompter(nullptr);  // a real message box
+  services.Prompter(&QtMessageBoxes());  // a real message box
   test::ModalDriver driver;
   QString boxName;
   driver.Then<QMessageBox>([&](QMessageBox* box) {
@@ -142,11 +139,7 @@ TEST_F(X11, FixedDialogsOfferNeitherResizingNorMinimiseNorMaximise) {
   cBrenmoSessions sessions;
   sessions.KeepSavedOnDestroy();
   auto w = Connected();
-  std::vector<std::unique_ptr<QDialog>> fixed;
-  fixed.push_back(std::make_unique<TfrmResultSearch>(w.get(), std::vector<TfrmResult*>{}));
-  fixed.push_back(std::make_unique<TfrmConnectList>(w.get(), sessions));
-  fixed.push_back(std::make_unique<TfrmConnectSetting>(w.get(), sessions));
-  fixed.push_back(std::make_unique<TfrmSetting>(w.get()));
+  auto fixed = test::FixedDialogs(w.get(), sessions);
   for (auto& d : fixed) {
     SCOPED_TRACE(d->objectName().toStdString());
     d->show();
