@@ -6,9 +6,17 @@
 //   bench_gui bare              a bare QMainWindow until its first paint; then quits
 //   bench_gui monitor N DB      F5 on N commands; prints the time of each tenth, which
 //                               stays flat when monitor entries are appended in O(1)
+//   bench_gui open FILE         the editor's open command on FILE until the text is
+//                               painted, then the caret to the end and painted again;
+//                               prints both times and peak memory
+//   bench_gui plain FILE        the same text in a bare QPlainTextEdit (no highlighting,
+//                               no line numbers): the floor Qt sets
 #include <sys/resource.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QMainWindow>
 #include <QTimer>
 #include <chrono>
@@ -131,6 +139,48 @@ int main(int argc, char** argv) {
                   (part + 1) * (n / 10), std::chrono::duration<double>(t1 - t0).count(),
                   w.Monitor()->blockCount());
     }
+    return 0;
+  }
+  if ((mode == "open" || mode == "plain") && argc > 2) {
+    const QString path = QFile::decodeName(argv[2]);
+    auto report = [](const char* what, std::chrono::steady_clock::time_point t0) {
+      std::printf("%s: %.3f s, peak memory %.0f MB\n", what,
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                  PeakKb() / 1024.0);
+    };
+    std::unique_ptr<TfrmEditor> w;
+    QPlainTextEdit* pane = nullptr;
+    std::unique_ptr<QPlainTextEdit> plain;
+    if (mode == "open") {
+      w = std::make_unique<TfrmEditor>();
+      w->show();
+      pane = w->Editor();
+    } else {
+      plain = std::make_unique<QPlainTextEdit>();
+      plain->setLineWrapMode(QPlainTextEdit::NoWrap);
+      plain->resize(900, 500);
+      plain->show();
+      pane = plain.get();
+    }
+    QCoreApplication::processEvents();
+    auto t0 = std::chrono::steady_clock::now();
+    if (w) {
+      w->LoadEditorFile(path);
+    } else {
+      QFile f(path);
+      if (!f.open(QIODevice::ReadOnly)) return 1;
+      plain->setPlainText(QString::fromUtf8(f.readAll()));
+    }
+    QCoreApplication::processEvents();
+    pane->viewport()->grab();
+    report("open to first paint", t0);
+    auto t1 = std::chrono::steady_clock::now();
+    pane->moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+    pane->viewport()->grab();
+    report("caret to the end, painted", t1);
+    std::printf("%d lines, %lld characters\n", pane->blockCount(),
+                static_cast<long long>(pane->document()->characterCount()));
     return 0;
   }
   std::fprintf(stderr, "unknown mode\n");

@@ -19,6 +19,8 @@ PACKAGES=(
   libreoffice-calc libreoffice-dev libreoffice-dev-common
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang time
+  # Qt's Japanese texts; X11 window properties (owned result windows)
+  qt6-translations-l10n libxcb1-dev
 )
 
 missing=()

@@ -112,6 +112,7 @@ class ScriptedDialogs : public IDialogs {
   ScriptedDialogs() { scope_.Dialogs(this); }
   struct Asked {
     QString fileName, dir, filter, suffix;
+    bool confirmOverwrite = false;  // a save dialog that asks before replacing
   };
   std::optional<QString> OpenFile(QWidget*, const QString& dir, const QString& filter,
                                   const QString& suffix) override {
@@ -119,8 +120,9 @@ class ScriptedDialogs : public IDialogs {
     return Next();
   }
   std::optional<QString> SaveFile(QWidget*, const QString& fileName, const QString& dir,
-                                  const QString& filter, const QString& suffix) override {
-    asked.push_back({fileName, dir, filter, suffix});
+                                  const QString& filter, const QString& suffix,
+                                  bool confirmOverwrite) override {
+    asked.push_back({fileName, dir, filter, suffix, confirmOverwrite});
     return Next();
   }
   std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return font; }

@@ -89,7 +89,7 @@ TEST_F(ConnectDialogs, BrowseButtonAndFilter) {
   d.btnRefer->click();
   ASSERT_EQ(dialogs.asked.size(), 1u);
   EXPECT_EQ(dialogs.asked[0].filter,
-            QStringLiteral("MicroSoft Excel (*.xlsx) (*.XLSX *.xlsx);;All Files (*.*) (*)"));
+            QStringLiteral("MicroSoft Excel (*.xlsx);;All Files (*)"));
   EXPECT_EQ(dialogs.asked[0].suffix, QStringLiteral("xlsx"));
   EXPECT_EQ(d.edtDataSourceName->text(), QStringLiteral("/data/book.xlsx"));
   // A provider outside the table opens as Access97.

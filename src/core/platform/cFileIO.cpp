@@ -15,11 +15,12 @@
 
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
+#include "platform/SystemError.h"
 
 namespace tolvane {
 namespace {
 
-std::string Reason(int err) { return Utf8ToCp932(std::strerror(err)); }
+std::string Reason(int err) { return SystemErrorText(err); }
 
 std::string OpenFailed(const std::string& path, int err) {
   return J("ファイル ") + Utf8ToCp932(path) + J(" を開けません。") + Reason(err);

@@ -9,8 +9,9 @@
 namespace tolvane {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // Only the name: a display name set here would be appended by the window
+  // system to every caption (" — tolvane"), and captions are exactly ours.
   setApplicationName(QStringLiteral("tolvane"));
-  setApplicationDisplayName(QStringLiteral("tolvane"));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -28,6 +29,7 @@ void InstallGuiPlatform() {
   InstallQtServices();
   InstallIconTheme();
   InstallFontSubstitutions();
+  InstallJapaneseTranslations();
 }
 
 }  // namespace tolvane

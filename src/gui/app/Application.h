@@ -11,8 +11,8 @@ class Application : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// Installs the GUI's message boxes, exception display, clipboard, icon theme
-// and font substitutions.
+// Installs the GUI's message boxes, exception display, clipboard, icon theme,
+// font substitutions and Qt's Japanese texts.
 void InstallGuiPlatform();
 
 }  // namespace tolvane

@@ -1,9 +1,13 @@
 #include "app/SqlEditor.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <utility>
 
 namespace tolvane {
 namespace {
@@ -31,6 +35,20 @@ const QStringList& Keywords() {
       "CONSTRAINT", "BEGIN", "COMMIT", "ROLLBACK", "TRANSACTION", "GRANT", "REVOKE", "TRUNCATE",
       "INTERSECT", "EXCEPT", "TOP", "COUNT", "SUM", "AVG", "MIN", "MAX", "CAST", "TRUE", "FALSE"};
   return words;
+}
+
+bool HasLocalFiles(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return false;
+  for (const QUrl& u : data->urls())
+    if (u.isLocalFile()) return true;
+  return false;
+}
+
+// Takes a drag of files for the window; false for anything else.
+bool AcceptFiles(QDropEvent* e) {
+  if (!HasLocalFiles(e->mimeData())) return false;
+  e->acceptProposedAction();
+  return true;
 }
 
 }  // namespace
@@ -99,15 +117,44 @@ void SqlHighlighter::highlightBlock(const QString& text) {
   setCurrentBlockState(state);
 }
 
-SqlEditor::SqlEditor(QWidget* parent) : QPlainTextEdit(parent), margin_(new LineNumberMargin(this)) {
-  new SqlHighlighter(document());
-  connect(this, &QPlainTextEdit::blockCountChanged, this,
-          [this] { setViewportMargins(LineNumberWidth(), 0, 0, 0); });
+SqlEditor::SqlEditor(QWidget* parent)
+    : QPlainTextEdit(parent), margin_(new LineNumberMargin(this)), highlighter_(new SqlHighlighter(document())) {
+  connect(this, &QPlainTextEdit::blockCountChanged, this, [this] {
+    if (decorated_) setViewportMargins(LineNumberWidth(), 0, 0, 0);
+  });
   connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& r, int dy) {
+    if (!decorated_) return;
     if (dy) margin_->scroll(0, dy);
     else margin_->update(0, r.y(), margin_->width(), r.height());
   });
+  // A text that shrank below the limit (new text, a statement from the
+  // history) gets its decoration back.
+  connect(document(), &QTextDocument::contentsChanged, this, [this] {
+    if (!decorated_ && !settingText_ && document()->characterCount() <= kLargeText) Decorate(true);
+  });
   setViewportMargins(LineNumberWidth(), 0, 0, 0);
+}
+
+void SqlEditor::SetText(const QString& text) {
+  // Off before the text goes in, so that nothing is highlighted at all.
+  if (text.size() > kLargeText) Decorate(false);
+  settingText_ = true;  // the pane is emptied first: not a small text yet
+  setPlainText(text);
+  settingText_ = false;
+  if (text.size() <= kLargeText) Decorate(true);
+}
+
+void SqlEditor::Decorate(bool on) {
+  if (decorated_ == on || switching_) return;
+  switching_ = true;  // removing the highlighter edits the document's formats
+  decorated_ = on;
+  // A highlighter is made anew rather than detached: detaching leaves it
+  // connected to the document in this Qt version.
+  delete std::exchange(highlighter_, nullptr);
+  if (on) highlighter_ = new SqlHighlighter(document());
+  margin_->setVisible(on);
+  setViewportMargins(on ? LineNumberWidth() : 0, 0, 0, 0);
+  switching_ = false;
 }
 
 int SqlEditor::LineNumberWidth() const {
@@ -184,6 +231,19 @@ void SqlEditor::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QPlainTextEdit::keyPressEvent(e);
+}
+
+void SqlEditor::dragEnterEvent(QDragEnterEvent* e) {
+  if (!AcceptFiles(e)) QPlainTextEdit::dragEnterEvent(e);
+}
+
+void SqlEditor::dragMoveEvent(QDragMoveEvent* e) {
+  if (!AcceptFiles(e)) QPlainTextEdit::dragMoveEvent(e);
+}
+
+void SqlEditor::dropEvent(QDropEvent* e) {
+  if (AcceptFiles(e)) emit filesDropped(e->mimeData()->urls());
+  else QPlainTextEdit::dropEvent(e);
 }
 
 }  // namespace tolvane

@@ -17,6 +17,7 @@
 #include "common/AboutDialog.h"
 #include "common/Actions.h"
 #include "common/Dialogs.h"
+#include "common/ElidedLabel.h"
 #include "app/PaneText.h"
 #include "common/Icons.h"
 #include "common/MessageBoxes.h"
@@ -182,7 +183,9 @@ void TfrmEditor::BuildLayout() {
   const char* design[3] = {"FilePath", "CharSetName", "Connected"};
   const int widths[3] = {0, 100, 50};  // panel 0 takes the rest
   for (int i = 0; i < 3; ++i) {
-    panels_[i] = new QLabel(QString::fromLatin1(design[i]), status);
+    // Panel 0 shows a path of any length without widening the window.
+    panels_[i] = i == 0 ? new ElidedLabel(QString::fromLatin1(design[i]), status)
+                        : new QLabel(QString::fromLatin1(design[i]), status);
     panels_[i]->setObjectName(QStringLiteral("panel%1").arg(i));
     panels_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (i == 0) {
@@ -203,6 +206,8 @@ void TfrmEditor::BuildLayout() {
     actions_["acEditDelete"]->setEnabled(yes);
   });
   connect(redEditor_, &QPlainTextEdit::undoAvailable, actions_["acEditUndo"], &QAction::setEnabled);
+  // Files dropped on the editor pane load as files dropped on the window do.
+  connect(redEditor_, &SqlEditor::filesDropped, this, [this](const QList<QUrl>& urls) { DropFiles(urls); });
   connect(actions_["acEditCut"], &QAction::triggered, redEditor_, &QPlainTextEdit::cut);
   // Copy always takes the editor's selection.
   connect(actions_["acEditCopy"], &QAction::triggered, redEditor_, &QPlainTextEdit::copy);
@@ -354,7 +359,10 @@ int TfrmEditor::FindActiveSessionItem() const {
   return -1;
 }
 
-void TfrmEditor::ShowFilePath(const QString& path) { panels_[0]->setText(path); }
+void TfrmEditor::ShowFilePath(const QString& path) {
+  panels_[0]->setText(path);
+  panels_[0]->setToolTip(path);
+}
 
 void TfrmEditor::ShowCharCode(int code) {
   panels_[1]->setText(code == kCodeSjis ? QStringLiteral("SHIFT-JIS") : QStringLiteral("EUC"));
@@ -554,7 +562,7 @@ QString FromNative(const std::string& path) { return QFile::decodeName(QByteArra
 QString TfrmEditor::FilePath() const { return FromNative(Document_.Path()); }
 
 void TfrmEditor::LoadEditorFile(const QString& path) {
-  redEditor_->setPlainText(ToQ(Document_.Load(NativePath(path))));
+  redEditor_->SetText(ToQ(Document_.Load(NativePath(path))));
   ShowFilePath(FilePath());
   ShowCharCode(CharCode());
   QTextCursor c = redEditor_->textCursor();
@@ -584,7 +592,7 @@ void TfrmEditor::acFileSaveExecute() {
 
 void TfrmEditor::acFileSaveAsExecute() {
   auto chosen = Dialogs().SaveFile(this, FilePath(), FromNative(Document_.SaveAsFolder()), QString(),
-                                   QString());
+                                   QString(), true);
   if (!chosen) return;
   Saved(Document_.SaveAs(NativePath(*chosen), redEditor_->toPlainText().toStdString()));
   ShowFilePath(FilePath());

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/QtText.h"
+#include "common/WindowKinds.h"
 
 #ifndef TOLVANE_VERSION
 #define TOLVANE_VERSION "0.0.0"
@@ -51,6 +52,7 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   layout->addWidget(buttons);
+  MakeFixedDialog(this);
 }
 
 }  // namespace tolvane

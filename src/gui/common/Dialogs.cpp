@@ -2,16 +2,22 @@
 
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace tolvane {
 namespace {
+
+// File names are case-sensitive here, but a filter's "*.MDB" should find
+// "a.mdb" too.
+void CaseInsensitive(QFileDialog& d) { d.setFilter(d.filter() & ~QDir::CaseSensitive); }
 
 class QtDialogs : public IDialogs {
  public:
   std::optional<QString> OpenFile(QWidget* owner, const QString& dir, const QString& filter,
                                   const QString& defaultSuffix) override {
     QFileDialog d(owner, QString(), dir, filter);
+    CaseInsensitive(d);
     d.setAcceptMode(QFileDialog::AcceptOpen);
     d.setFileMode(QFileDialog::ExistingFile);
     if (!defaultSuffix.isEmpty()) d.setDefaultSuffix(defaultSuffix);
@@ -19,10 +25,12 @@ class QtDialogs : public IDialogs {
     return d.selectedFiles().first();
   }
   std::optional<QString> SaveFile(QWidget* owner, const QString& fileName, const QString& dir,
-                                  const QString& filter, const QString& defaultSuffix) override {
+                                  const QString& filter, const QString& defaultSuffix,
+                                  bool confirmOverwrite) override {
     QFileDialog d(owner, QString(), dir, filter);
+    CaseInsensitive(d);
     d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setOption(QFileDialog::DontConfirmOverwrite, true);
+    d.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
     if (!defaultSuffix.isEmpty()) d.setDefaultSuffix(defaultSuffix);
     if (!fileName.isEmpty()) d.selectFile(fileName);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
@@ -46,19 +54,27 @@ IDialogs& QtFileDialogs() {
 
 QString QtFilter(const QString& windowsFilter) {
   const QStringList parts = windowsFilter.split(QLatin1Char('|'));
+  static const QRegularExpression listInName(QStringLiteral("\\s*\\(([^()]*)\\)\\s*$"));
   QStringList out;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     if (parts[i].isEmpty()) continue;
-    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    QStringList expanded;
-    for (QString p : patterns) {
-      if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
-      expanded << p;
-      // File names are case-sensitive here: "*.MDB" should find "a.mdb" too.
-      if (p.toLower() != p) expanded << p.toLower();
+    QString name = parts[i];
+    // The spelling the name shows is kept for a pattern it already lists.
+    QStringList shown;
+    const QRegularExpressionMatch m = listInName.match(name);
+    if (m.hasMatch()) {
+      shown = m.captured(1).split(QRegularExpression(QStringLiteral("[,; ]+")), Qt::SkipEmptyParts);
+      name.truncate(m.capturedStart());
     }
-    patterns = expanded;
-    out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
+    QStringList patterns;
+    for (QString p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      p = p.trimmed();
+      for (const QString& s : shown)
+        if (s.compare(p, Qt::CaseInsensitive) == 0) p = s;
+      if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
+      if (!patterns.contains(p, Qt::CaseInsensitive)) patterns << p;
+    }
+    out << QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')));
   }
   return out.join(QStringLiteral(";;"));
 }

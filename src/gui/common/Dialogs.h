@@ -14,10 +14,13 @@ class IDialogs {
   // filter in Qt's form ("Name (*.a *.b);;All Files (*)"); empty for none.
   virtual std::optional<QString> OpenFile(QWidget* owner, const QString& dir, const QString& filter,
                                           const QString& defaultSuffix) = 0;
-  // Never asks before replacing an existing file.
+  // With `confirmOverwrite` the dialog asks before a chosen file that exists
+  // is replaced (the dialog's own question); every save dialog that writes a
+  // user's file passes true.
   virtual std::optional<QString> SaveFile(QWidget* owner, const QString& fileName,
                                           const QString& dir, const QString& filter,
-                                          const QString& defaultSuffix) = 0;
+                                          const QString& defaultSuffix,
+                                          bool confirmOverwrite) = 0;
   virtual std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) = 0;
 };
 
@@ -25,7 +28,10 @@ class IDialogs {
 IDialogs& Dialogs();
 IDialogs& QtFileDialogs();
 
-// "Name|patterns|Name|patterns" (patterns separated by ";") in Qt's form.
+// "Name|patterns|Name|patterns" (patterns separated by ";") in Qt's form:
+// each name with its patterns in parentheses once (a list already written
+// in the name is replaced), a pattern repeated in another letter case given
+// once; the dialogs match patterns without regard to case.
 QString QtFilter(const QString& windowsFilter);
 
 }  // namespace tolvane

@@ -3,6 +3,9 @@
 #include <QClipboard>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 
 #include "common/MessageBoxes.h"
@@ -42,6 +45,22 @@ void InstallFontSubstitutions() {
   QFont::insertSubstitutions(Q("ＭＳ Ｐ明朝"), {Q("IPAPMincho"), Q("IPAPGothic")});
   QFont::insertSubstitutions(Q("ＭＳ 明朝"), {Q("IPAMincho"), Q("IPAGothic")});
   QFont::insertSubstitutions(Q("MS UI Gothic"), {Q("IPAPGothic")});
+}
+
+bool InstallJapaneseTranslations() {
+  const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+  QLocale::setDefault(japanese);
+  static QTranslator* qtbase = nullptr;
+  if (qtbase) return true;
+  auto* t = new QTranslator(QCoreApplication::instance());
+  if (!t->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return false;
+  }
+  QCoreApplication::installTranslator(t);
+  qtbase = t;
+  return true;
 }
 
 }  // namespace tolvane

@@ -27,4 +27,9 @@ void SetFormFont(QWidget* form);
 // installed here.
 void InstallFontSubstitutions();
 
+// Loads Qt's own Japanese texts (standard buttons, file and font dialogs)
+// and makes Japanese the default locale; false when the translation file is
+// missing, and Qt's English texts stay.
+bool InstallJapaneseTranslations();
+
 }  // namespace tolvane

@@ -3,12 +3,17 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "common/Actions.h"
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
 #include "common/Services.h"
+#include "common/WindowKinds.h"
 #include "connect/Ufrmconnectsetting.h"
 #include "settings/Fbrenmoini.h"
 
@@ -25,6 +30,7 @@ TfrmConnectList::TfrmConnectList(QWidget* owner, cBrenmoSessions& sessions)
   VSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
   VSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
   VSFlexGrid1->installEventFilter(this);
+  VSFlexGrid1->viewport()->installEventFilter(this);
 
   MakeActions(this,
               {{"acEditAdd", "追加(&A)", "追加", "", "", "", "編集"},
@@ -63,7 +69,7 @@ TfrmConnectList::TfrmConnectList(QWidget* owner, cBrenmoSessions& sessions)
   auto* main = new QVBoxLayout(this);
   main->addWidget(VSFlexGrid1);
   main->addLayout(buttons);
-  resize(640, 320);
+  MakeFixedDialog(this);
 
   VSFlexGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(VSFlexGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
@@ -78,11 +84,11 @@ TfrmConnectList::TfrmConnectList(QWidget* owner, cBrenmoSessions& sessions)
     m.addAction(actions_["acEditDelete"]);
     m.exec(VSFlexGrid1->viewport()->mapToGlobal(p));
   });
-  connect(VSFlexGrid1, &QAbstractItemView::doubleClicked, this, [this] { acEditUpdateExecute(); });
 
   LayoutGrid();
   FillGrid();
   EnableActions();
+  FitGrid();
 }
 
 QAction* TfrmConnectList::Action(const char* name) const { return actions_[name]; }
@@ -124,6 +130,31 @@ void TfrmConnectList::FillGrid() {
   g.Select(1, 1, 1, 1);
 }
 
+void TfrmConnectList::FitGrid() {
+  // The designed size, wider when the columns need it (up to the screen), so
+  // that the password column is in view when the dialog opens.
+  GridView* v = VSFlexGrid1;
+  int needed = 2 * v->frameWidth() + v->verticalScrollBar()->sizeHint().width();
+  if (v->verticalHeader()->isVisible()) needed += v->verticalHeader()->width();
+  for (int c = 0; c < v->Model()->columnCount(); ++c)
+    if (!v->isColumnHidden(c)) needed += v->columnWidth(c);
+  int limit = 1200;
+  if (const QScreen* s = screen()) limit = std::max(600, s->availableGeometry().width() - 60);
+  if (needed > limit) {
+    // Too wide for the screen: the widest column gives way (its texts are
+    // elided) so that the columns after it stay in view.
+    int widest = -1;
+    for (int c = 0; c < v->Model()->columnCount(); ++c)
+      if (!v->isColumnHidden(c) && (widest < 0 || v->columnWidth(c) > v->columnWidth(widest))) widest = c;
+    if (widest >= 0) {
+      const int width = std::max(80, v->columnWidth(widest) - (needed - limit));
+      needed -= v->columnWidth(widest) - width;
+      v->Store().SetColWidth(widest + 1, PixelsToTwips(v, width));
+    }
+  }
+  v->setMinimumSize(std::clamp(needed, 600, limit), 250);
+}
+
 void TfrmConnectList::EnableActions() {
   const bool any = sessions_.GetCount() > 0;
   actions_["acEditAdd"]->setEnabled(true);
@@ -135,6 +166,7 @@ void TfrmConnectList::Refresh() {
   LayoutGrid();
   FillGrid();
   EnableActions();
+  FitGrid();
 }
 
 int TfrmConnectList::CurrentNumber() {
@@ -222,6 +254,12 @@ void TfrmConnectList::done(int r) {
 }
 
 bool TfrmConnectList::eventFilter(QObject* o, QEvent* e) {
+  // A double click anywhere in the list, on a row or on the empty space
+  // below the rows, does what Enter does.
+  if (o == VSFlexGrid1->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+    acEditUpdateExecute();
+    return true;
+  }
   if (o == VSFlexGrid1 && e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

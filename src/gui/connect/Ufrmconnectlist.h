@@ -50,6 +50,7 @@ class TfrmConnectList : public QDialog {
   void FillGrid();
   void EnableActions();
   void Refresh();
+  void FitGrid();
 
   cBrenmoSessions& sessions_;
   ActionMap actions_;

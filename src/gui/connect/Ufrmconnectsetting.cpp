@@ -8,6 +8,7 @@
 #include "common/Dialogs.h"
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
+#include "common/WindowKinds.h"
 #include "data/DataSourceTypes.h"
 #include "settings/Fbrenmoini.h"
 #include "sqltext/cSQL.h"
@@ -77,7 +78,8 @@ void TfrmConnectSetting::Build() {
   auto* main = new QVBoxLayout(this);
   main->addLayout(form);
   main->addLayout(buttons);
-  setMinimumWidth(420);
+  edtConnectName->setMinimumWidth(300);
+  MakeFixedDialog(this);
   setTabOrder(edtConnectName, cboDataSourceType);
   setTabOrder(cboDataSourceType, edtDataSourceName);
   setTabOrder(edtDataSourceName, btnRefer);

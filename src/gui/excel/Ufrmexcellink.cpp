@@ -241,8 +241,8 @@ void TfrmExcel::edSrcFileExit() { ListSheets(); }
 
 void TfrmExcel::btDestFileClick() {
   auto chosen = Dialogs().SaveFile(this, edDestFile_->text(), QFileInfo(edDestFile_->text()).path(),
-                                   QtFilter(Q(kXlsFilter)), QStringLiteral("XLS"));
-  // The file dialogs never ask before replacing; this one must.
+                                   QtFilter(Q(kXlsFilter)), QStringLiteral("XLS"), false);
+  // The dialog asks its own question before replacing, below.
   if (chosen &&
       (!QFileInfo::exists(*chosen) ||
        MsgOkCancel(FromQ(*chosen) + J("は既に存在します。") + "\n" + J("上書きしますか？"), this) ==

@@ -8,11 +8,10 @@
 #include <QScrollBar>
 
 #include "common/QtText.h"
+#include "common/WindowKinds.h"
 
 namespace tolvane {
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
 
 Qt::Alignment ToQt(int alignment) {
   switch (alignment) {
@@ -147,20 +146,24 @@ GridView::GridView(QWidget* parent) : QTableView(parent), model_(new GridModel(&
 
 int GridView::MeasureTwips(std::string_view cp932) const {
   QFontMetrics fm(font());
-  return (fm.horizontalAdvance(ToQ(std::string(cp932))) + 12) * kTwipsPerPixel;
+  return PixelsToTwips(this, fm.horizontalAdvance(ToQ(std::string(cp932))) + 12);
 }
 
 void GridView::ApplyColumn(int col) {
   if (col == 0) {
-    return;  // the row-number column is the vertical header, sized by Qt
+    // The row-number column is the vertical header: at least its width,
+    // wider when its numbers need it.
+    verticalHeader()->setMinimumWidth(TwipsToPixels(this, store_.ColWidth(0)));
+    verticalHeader()->setVisible(!store_.ColHidden(0));
+    return;
   }
   if (col - 1 >= model_->columnCount()) return;
-  setColumnWidth(col - 1, std::max(8, store_.ColWidth(col) / kTwipsPerPixel));
+  setColumnWidth(col - 1, std::max(8, TwipsToPixels(this, store_.ColWidth(col))));
   setColumnHidden(col - 1, store_.ColHidden(col));
 }
 
 void GridView::ApplyColumnLayout() {
-  for (int c = 1; c < store_.Cols(); ++c) ApplyColumn(c);
+  for (int c = 0; c < store_.Cols(); ++c) ApplyColumn(c);
 }
 
 void GridView::SelectionToStore() {
@@ -199,7 +202,10 @@ void GridView::StoreToSelection() {
   selectionModel()->setCurrentIndex(model_->index(std::max(1, store_.RowSel()) - 1,
                                                   std::max(1, store_.ColSel()) - 1),
                                     QItemSelectionModel::NoUpdate);
-  selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+  // A grid that selects whole rows shows the current row whole.
+  QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+  if (selectionBehavior() == QAbstractItemView::SelectRows) how |= QItemSelectionModel::Rows;
+  selectionModel()->select(sel, how);
   syncing_ = false;
 }
 

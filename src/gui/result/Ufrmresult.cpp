@@ -11,6 +11,7 @@
 #include "common/QtText.h"
 #include "common/Services.h"
 #include "excel/Ufrmexcellink.h"
+#include "common/WindowKinds.h"
 #include "settings/Fbrenmoini.h"
 
 namespace tolvane {
@@ -32,14 +33,16 @@ QPlainTextEdit* CreamEdit(QWidget* parent, const char* name, bool readOnly) {
 
 TfrmResult::TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSet& recordSet,
                        const cAdoSession& session)
-    // With TaskbarSeparate the window has no owner window and so a taskbar
-    // entry of its own; the editor still keeps track of it.
-    : QMainWindow(GetTaskbarSeparate() ? nullptr : owner, Qt::Window),
-      dateTimeText_(dateTimeText),
-      owner_(owner) {
+    : QMainWindow(nullptr, Qt::Window), dateTimeText_(dateTimeText), owner_(owner) {
+  // With TaskbarSeparate the window has no owner window and so a taskbar
+  // entry of its own (the editor still keeps track of it); otherwise it
+  // belongs to the editor window and shares its taskbar entry.
+  owned_ = owner && !GetTaskbarSeparate();
+  if (owned_) setParent(owner, OwnedWindowFlags());
   setObjectName(QStringLiteral("frmResult"));
   setAttribute(Qt::WA_DeleteOnClose);
   resize(792, 666);
+  move(0, 138);  // the designed position
 
   pgTab_ = new QTabWidget(this);
   pgTab_->setObjectName(QStringLiteral("pgTab"));
@@ -77,6 +80,12 @@ TfrmResult::TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSe
 }
 
 QAction* TfrmResult::Action(const char* name) const { return actions_[name]; }
+
+void TfrmResult::showEvent(QShowEvent* e) {
+  // Before the window is mapped, so that the window manager never lists it.
+  if (owned_) SkipTaskbar(this);
+  QMainWindow::showEvent(e);
+}
 
 QString TfrmResult::StatusText(int panel) const { return panels_[panel]->text(); }
 

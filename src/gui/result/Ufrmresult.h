@@ -32,6 +32,11 @@ class TfrmResult : public QMainWindow {
   QAction* Action(const char* name) const;
   QString StatusText(int panel) const;
   QTabWidget* Pages() { return pgTab_; }
+  // Owned by the editor window (TaskbarSeparate off when it was made).
+  bool Owned() const { return owned_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 
  private:
   void SetCaption(const cAdoSession& session);
@@ -51,6 +56,7 @@ class TfrmResult : public QMainWindow {
   std::string dateTimeText_;
   int rowEnd_ = 0;
   QWidget* owner_;
+  bool owned_ = false;
   QTabWidget* pgTab_;
   GridView* grid_;
   QPlainTextEdit* redSql_;

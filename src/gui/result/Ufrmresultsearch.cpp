@@ -1,8 +1,10 @@
 #include "result/Ufrmresultsearch.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/QtText.h"
+#include "common/WindowKinds.h"
 #include "result/Ufrmresult.h"
 
 namespace tolvane {
@@ -11,7 +13,6 @@ TfrmResultSearch::TfrmResultSearch(QWidget* owner, std::vector<TfrmResult*> wind
     : QDialog(owner), windows_(std::move(windows)) {
   setObjectName(QStringLiteral("frmResultSearch"));
   setWindowTitle(Q("結果画面検索"));
-  setFixedSize(394, 260);
   vfgResult = new GridView(this);
   vfgResult->setObjectName(QStringLiteral("vfgResult"));
   vfgResult->Model()->SetEditable(false);
@@ -20,6 +21,8 @@ TfrmResultSearch::TfrmResultSearch(QWidget* owner, std::vector<TfrmResult*> wind
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(vfgResult);
+  MakeFixedDialog(this);
+  vfgResult->setFixedSize(394, 260);  // the designed client area
 
   GridStore& g = vfgResult->Store();
   g.SetRows(1);
@@ -42,6 +45,12 @@ TfrmResultSearch::TfrmResultSearch(QWidget* owner, std::vector<TfrmResult*> wind
       SetCellText(g, k, 2, w->GetMemoText());
       ++k;
     }
+  }
+  // Every column at least as wide as its longest text.
+  for (int c = 0; c < g.Cols(); ++c) {
+    int widest = g.ColWidth(c);
+    for (int r = 0; r < g.Rows(); ++r) widest = std::max(widest, vfgResult->MeasureTwips(g.TextAt(r, c)));
+    g.SetColWidth(c, widest);
   }
   connect(vfgResult, &QAbstractItemView::doubleClicked, this, [this] { vfgResultDblClick(); });
 }

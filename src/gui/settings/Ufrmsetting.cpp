@@ -8,6 +8,8 @@
 #include "common/Dialogs.h"
 #include "common/QtPlatform.h"
 #include "common/QtText.h"
+#include "common/SpinEdit.h"
+#include "common/WindowKinds.h"
 #include "settings/Fbrenmoini.h"
 
 namespace tolvane {
@@ -79,7 +81,7 @@ TfrmSetting::TfrmSetting(QWidget* owner) : QDialog(owner) {
   {  // 履歴
     QGroupBox* g = Group(Page(pgConfig, "tsHistory", "履歴"), "履歴保持数");
     auto* f = new QFormLayout(g);
-    cspHistory = new QSpinBox(g);
+    cspHistory = new SpinEdit(g);
     cspHistory->setRange(20, 256);
     f->addRow(Q("保持数(&H)："), cspHistory);
   }
@@ -101,7 +103,7 @@ TfrmSetting::TfrmSetting(QWidget* owner) : QDialog(owner) {
     QGroupBox* g = Group(Page(pgConfig, "tsResult", "結果表示"), "結果表示画面");
     auto* f = new QFormLayout(g);
     chkMaxRow = new QCheckBox(Q("指定件数以上ヒットした場合は警告を表示する。(&W)"), g);
-    cspMaxRow = new QSpinBox(g);
+    cspMaxRow = new SpinEdit(g);
     cspMaxRow->setRange(1, 1000000000);
     lblMaxRow = new QLabel(Q("件数(&N):"), g);
     lblMaxRow->setBuddy(cspMaxRow);
@@ -122,7 +124,7 @@ TfrmSetting::TfrmSetting(QWidget* owner) : QDialog(owner) {
     QGroupBox* g = Group(Page(pgConfig, "TabSheet1", "エディター"), "透過");
     auto* f = new QFormLayout(g);
     chkAlphaBlend = new QCheckBox(Q("エディター画面を透過表示する。(&B)"), g);
-    cspAlphaValue = new QSpinBox(g);
+    cspAlphaValue = new SpinEdit(g);
     cspAlphaValue->setRange(20, 255);
     lblAlphaValue = new QLabel(Q("透過度(&V)："), g);
     lblAlphaValue->setBuddy(cspAlphaValue);
@@ -143,7 +145,11 @@ TfrmSetting::TfrmSetting(QWidget* owner) : QDialog(owner) {
   main->addWidget(pgConfig);
   main->addLayout(buttons);
   pgConfig->setCurrentIndex(0);
-  setMinimumWidth(540);
+  // Every page's tab in view whatever the font: the dialog takes the width
+  // the tabs need (at least the designed one) and cannot be resized.
+  pgConfig->setUsesScrollButtons(false);
+  pgConfig->setMinimumWidth(520);
+  MakeFixedDialog(this);
 
   connect(btFont, &QPushButton::clicked, this, [this] { btFontClick(); });
   connect(btWrite, &QPushButton::clicked, this, [this] { btWriteClick(); });
