@@ -30,10 +30,12 @@ constexpr const char* kUsage =
     "  detect FILE                     print SHIFT-JIS or EUC as guessed from the bytes\n"
     "  convert --to sjis|euc [FILE]    write the text in the requested character code\n"
     "  format [FILE]                   run the SQL formatter (words of section SQL)\n"
-    "  run (--session N | --descriptor TEXT) [--history] [--utf8] [FILE]\n"
-    "                                  run SQL like F5 on a saved session or a\n"
+    "  run (--session N | --descriptor TEXT) [--password-file FILE] [--history]\n"
+    "      [--utf8] [FILE]             run SQL like F5 on a saved session or a\n"
     "                                  descriptor (provider,source,user,password,ext);\n"
-    "                                  prints results and monitor entries\n"
+    "                                  prints results and monitor entries. An empty\n"
+    "                                  password field is taken from --password-file\n"
+    "                                  (its first line) or $TOLVANE_PASSWORD\n"
     "  init-sample                     on a first run (no tolvane.ini yet), make the\n"
     "                                  SQLite sample database and its saved session\n"
     "\n"
@@ -59,18 +61,7 @@ class TerminalDisplay : public IExceptionDisplay {
 // Reads FILE, or standard input when no file is given, up to the first zero
 // byte. False (with the reason shown) when the file cannot be read.
 bool ReadInput(const std::vector<std::string>& files, std::string& text) {
-  if (!files.empty()) return cFileIO::ReadText(files[0], text);
-  text.clear();
-  char buf[1 << 16];
-  size_t r;
-  while ((r = std::fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, r);
-  if (std::ferror(stdin)) {
-    ShowException(J("標準入力を読み込めません。"));
-    return false;
-  }
-  size_t zero = text.find('\0');
-  if (zero != std::string::npos) text.resize(zero);
-  return true;
+  return files.empty() ? cFileIO::ReadStdin(text) : cFileIO::ReadText(files[0], text);
 }
 
 void WriteOut(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
@@ -144,6 +135,10 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
+  // Settings that cannot be used (unreadable, or open to other users) stop
+  // every command that reads them; the reason has been shown.
+  const bool usesSettings = cmd == "init-sample" || cmd == "run" || cmd == "format";
+  if (usesSettings && !SettingsFileProblem().empty()) return 1;
   if (cmd == "init-sample") {
     if (argc > 2) return Usage("init-sample takes no arguments");
     bool created = false;
@@ -153,7 +148,7 @@ int main(int argc, char** argv) {
   }
   if (cmd == "run") {
     try {
-      return cli::RunCommand(std::vector<std::string>(argv + 2, argv + argc));
+      return cli::RunCommand(argc - 2, argv + 2);
     } catch (const std::exception& e) {
       ShowException(e.what());
       return 1;

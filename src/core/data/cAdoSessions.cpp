@@ -1,28 +1,11 @@
 #include "data/cAdoSessions.h"
 
-#include <climits>
-
+#include "platform/ByteText.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 #include "settings/Fbrenmoini.h"
 
 namespace tolvane {
-
-bool ParseDecimal(const std::string& text, int& value) {
-  if (text.empty()) return false;
-  size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  if (i == text.size()) return false;
-  long long v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + (text[i] - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) return false;
-  }
-  if (text[0] == '-') v = -v;
-  if (v < INT_MIN || v > INT_MAX) return false;
-  value = static_cast<int>(v);
-  return true;
-}
 
 long cAdoSessions::IndexOf(int no) const {
   for (size_t i = 0; i < sessions_.size(); ++i)
@@ -109,7 +92,7 @@ bool cAdoSessions::ExecuteCommand(const std::string& sql, int& rowsAffected) {
 
 // --- cBrenmoSessions ---
 
-cBrenmoSessions::cBrenmoSessions() { Restore(); }
+cBrenmoSessions::cBrenmoSessions(bool reconnect) { Restore(reconnect); }
 
 cBrenmoSessions::~cBrenmoSessions() {
   try {
@@ -167,7 +150,7 @@ std::optional<FieldProblem> ValidateSessionFields(const SessionFields& f) {
   return std::nullopt;
 }
 
-void cBrenmoSessions::Restore() {
+void cBrenmoSessions::Restore(bool reconnect) {
   std::vector<std::string> keys;
   ReadIniSection("Connect", keys);
   unreadable_.clear();
@@ -181,7 +164,7 @@ void cBrenmoSessions::Restore() {
       continue;
     }
     Add(e.no, e.name, e.descriptor);
-    if (e.reconnect && ConnectActive()) {
+    if (reconnect && e.reconnect && ConnectActive()) {
       reconnected = true;
       lastReconnected = e.no;
     }
