@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/SystemError.h"
 #include "platform/ByteText.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
@@ -19,7 +20,7 @@
 namespace tolvane {
 namespace {
 
-std::string Reason(int err) { return Utf8ToCp932(std::strerror(err)); }
+std::string Reason(int err) { return SystemErrorText(err); }
 
 std::string OpenFailed(const std::string& path, int err) {
   return J("ファイル ") + Utf8ToCp932(path) + J(" を開けません。") + Reason(err);

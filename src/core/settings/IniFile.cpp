@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/SystemError.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 #include "platform/cFileIO.h"
@@ -56,7 +57,7 @@ bool SameFile(const CacheEntry& e, const struct stat& st) {
 
 std::string ReadProblem(const std::string& path, int err) {
   return J("ファイル ") + Utf8ToCp932(path) + J(" を読み込めません。") +
-         Utf8ToCp932(std::strerror(err));
+         SystemErrorText(err);
 }
 
 // Values with blanks at either end, or enclosed in double quotes already,
