@@ -15,6 +15,11 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   # database servers started by the test script
   postgresql mariadb-server
+  # installing and packaging: icons rendered from SVG, .deb with computed
+  # dependencies, desktop-entry and AppStream validators, the help check
+  librsvg2-bin dpkg-dev file man-db desktop-file-utils appstream python3
+  # the manual's pictures (docs/screenshots.sh)
+  xdotool imagemagick openbox
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang time
 )

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "common/DataFiles.h"
 #include "common/Icons.h"
 #include "common/QtPlatform.h"
 #include "platform/Encoding.h"
@@ -10,6 +11,9 @@ namespace tolvane {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("tolvane"));
   setApplicationDisplayName(QStringLiteral("tolvane"));
+  // The desktop entry and the icon the desktop shows for the windows.
+  setDesktopFileName(QStringLiteral("org.tolvane.tolvane"));
+  setWindowIcon(ApplicationIcon());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
