@@ -41,4 +41,13 @@ mkdir "$tmp/home"
 env -i PATH=/usr/bin:/bin HOME="$tmp/home" "$usr/bin/tolvane-cli" init-sample
 [ -f "$tmp/home/.config/tolvane/tolvane.ini" ] || fail "settings not in the configuration folder"
 [ "$(ls "$usr/bin" | sort | tr '\n' ' ')" = "tolvane tolvane-cli " ] || fail "files beside the programs: $(ls "$usr/bin")"
+
+# The window starts from the package on a first run (offscreen) and keeps
+# running until stopped; it finds the empty history the new folder got.
+set +e
+env -i PATH=/usr/bin:/bin HOME="$tmp/home2" QT_QPA_PLATFORM=offscreen timeout 5 "$usr/bin/tolvane" >"$tmp/gui.log" 2>&1
+rc=$?
+set -e
+[ "$rc" -eq 124 ] || { cat "$tmp/gui.log"; fail "tolvane from the package ended with $rc"; }
+[ -f "$tmp/home2/.config/tolvane/SQLHistory.Dat" ] || fail "first start without an empty history"
 echo "package $(basename "$deb") installs and runs"

@@ -29,5 +29,7 @@ python3 "$(dirname "$0")/check_help.py" "$tmp/p/share/tolvane/help" >/dev/null |
 [ "$("$tmp/p/bin/tolvane" --version)" = "tolvane $version" ] || fail "tolvane --version"
 "$tmp/p/bin/tolvane" --help | grep -qF "Manual: $tmp/p/share/tolvane/help/index.html" \
   || fail "installed tolvane does not find its help under its prefix: $("$tmp/p/bin/tolvane" --help | grep Manual)"
+"$tmp/p/bin/tolvane-cli" --help | grep -q '^exit status: 0 success' || fail "tolvane-cli --help names no exit status"
+"$tmp/p/bin/tolvane" --help | grep -q -- '--version' || fail "tolvane --help"
 man -l "$tmp/p/share/man/man1/tolvane-cli.1" >/dev/null 2>&1 || fail "man page does not format"
 echo "install tree complete"
