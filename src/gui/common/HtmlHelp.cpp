@@ -35,7 +35,6 @@ constexpr TopicRow kTopics[] = {
     {"frmTableList", "schema.html#table"},
     {"frmFieldList", "schema.html#field"},
     {"frmExcel", "excel.html"},
-    {"frmExcelLink", "excel.html"},
     {"diaFind", "find.html#find"},
     {"diaReplace", "find.html#replace"},
     {"frmAbout", "index.html"},
