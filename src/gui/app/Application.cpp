@@ -3,6 +3,7 @@
 #include "common/DataFiles.h"
 #include "common/Icons.h"
 #include "common/QtPlatform.h"
+#include "common/Services.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 
@@ -28,10 +29,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void InstallGuiPlatform() {
-  static GuiExceptionDisplay display;
-  static QtClipboard clipboard;
-  SetExceptionDisplay(&display);
-  SetClipboard(&clipboard);
+  InstallQtServices();
   InstallIconTheme();
   InstallFontSubstitutions();
 }
