@@ -104,8 +104,9 @@ TEST_F(Help, EveryWindowsPageAndSectionExists) {
     QFile f(dir + QLatin1Char('/') + file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << topic.toStdString();
     const QString html = QString::fromUtf8(f.readAll());
-    if (!anchor.isEmpty())
+    if (!anchor.isEmpty()) {
       EXPECT_TRUE(html.contains(QStringLiteral("id=\"%1\"").arg(anchor))) << topic.toStdString();
+    }
   }
 }
 
