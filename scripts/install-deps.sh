@@ -15,6 +15,8 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   # database servers started by the test script
   postgresql mariadb-server
+  # spreadsheet link: LibreOffice Calc, driven through UNO, and its C++ SDK
+  libreoffice-calc libreoffice-dev libreoffice-dev-common
   # installing and packaging: icons rendered from SVG, .deb with computed
   # dependencies, desktop-entry and AppStream validators, the help check
   librsvg2-bin dpkg-dev file man-db desktop-file-utils appstream python3

@@ -641,14 +641,28 @@ QPlainTextEdit* TfrmEditor::FocusedPane() const {
   return nullptr;
 }
 
+namespace {
+
+// Find and replace ask and tell through message boxes owned by the window.
+class WindowFindPrompts : public IFindPrompts {
+ public:
+  explicit WindowFindPrompts(QWidget* owner) : owner_(owner) {}
+  void SearchEnded() override { MsgInfo(J("検索が終了しました。")); }
+  int AskReplace() override { return MsgYesNoCancel(J("置換しますか？"), owner_); }
+  void ReplacedAll() override { MsgOkCancel(J("置換完了"), owner_); }
+
+ private:
+  QWidget* owner_;
+};
+
+}  // namespace
+
 void TfrmEditor::FindNext(int options) {
   QPlainTextEdit* pane = FocusedPane();
   if (!pane) return;
   PaneText t(pane);
-  const int l = static_cast<int>(FindText_.size());
-  const int pos = t.Search(FindText_, t.SelStart() + t.SelLength(), t.Length(), options);
-  if (pos < 0) MsgInfo(J("検索が終了しました。"));
-  else t.Select(pos, l);
+  WindowFindPrompts prompts(this);
+  Find_.FindNext(t, prompts, options);
   pane->setFocus();
 }
 
@@ -656,20 +670,8 @@ void TfrmEditor::FindPrevious(int options) {
   QPlainTextEdit* pane = FocusedPane();
   if (!pane) return;
   PaneText t(pane);
-  const int l = static_cast<int>(FindText_.size());
-  const int caret = t.SelStart();
-  // Repeated forward searches from the top; the last match that starts
-  // before the caret is the one selected (the ones met on the way would be
-  // selected and left at once, so only the last is).
-  int from = 0, last = -1;
-  for (;;) {
-    const int pos = t.Search(FindText_, from, caret, options);
-    if (pos < 0 || pos >= caret) break;
-    last = pos;
-    from = pos + l;
-  }
-  if (last < 0) MsgInfo(J("検索が終了しました。"));
-  else t.Select(last, l);
+  WindowFindPrompts prompts(this);
+  Find_.FindPrevious(t, prompts, options);
   pane->setFocus();
 }
 
@@ -678,13 +680,13 @@ void TfrmEditor::acFindFindExecute() {
     diaFind_ = new TfrmFind(this);
     connect(diaFind_, &TfrmFind::findNext, this, [this] { diaFindFind(); });
   }
-  diaFind_->edtFind->setText(FindText_);
+  diaFind_->edtFind->setText(QString::fromStdU16String(Find_.findText));
   diaFind_->show();
   diaFind_->raise();
 }
 
 void TfrmEditor::diaFindFind() {
-  FindText_ = diaFind_->edtFind->text();
+  Find_.findText = diaFind_->edtFind->text().toStdU16String();
   FindOptions_ = diaFind_->Options();
   if (diaFind_->rbDown->isChecked()) FindNext(FindOptions_);
   else FindPrevious(FindOptions_);
@@ -696,53 +698,25 @@ void TfrmEditor::acFindReplaceExecute() {
     connect(diaReplace_, &TfrmReplace::findNext, this, [this] { diaReplaceFind(); });
     connect(diaReplace_, &TfrmReplace::replace, this, [this](bool all) { diaReplaceReplace(all); });
   }
-  diaReplace_->edtFind->setText(FindText_);
-  diaReplace_->edtReplace->setText(ReplaceText_);
+  diaReplace_->edtFind->setText(QString::fromStdU16String(Find_.findText));
+  diaReplace_->edtReplace->setText(QString::fromStdU16String(Find_.replaceText));
   diaReplace_->show();
   diaReplace_->raise();
 }
 
 void TfrmEditor::diaReplaceFind() {
-  FindText_ = diaReplace_->edtFind->text();
+  Find_.findText = diaReplace_->edtFind->text().toStdU16String();
   PaneText t(redEditor_);
-  const int pos = t.Search(FindText_, t.SelStart() + t.SelLength(), t.Length(), diaReplace_->Options());
-  if (pos < 0) MsgInfo(J("検索が終了しました。"));
-  else t.Select(pos, static_cast<int>(FindText_.size()));
+  WindowFindPrompts prompts(this);
+  Find_.FindNext(t, prompts, diaReplace_->Options());
 }
 
 void TfrmEditor::diaReplaceReplace(bool all) {
+  Find_.findText = diaReplace_->edtFind->text().toStdU16String();
+  Find_.replaceText = diaReplace_->edtReplace->text().toStdU16String();
   PaneText t(redEditor_);
-  const int l = static_cast<int>(diaReplace_->edtFind->text().size());
-  const int n = t.Length();
-  const int s = t.SelStart(), sl = t.SelLength();
-  FindText_ = diaReplace_->edtFind->text();
-  ReplaceText_ = diaReplace_->edtReplace->text();
-  const int options = diaReplace_->Options();
-  QString inserted = ReplaceText_;
-  inserted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  const int insertedLength = static_cast<int>(inserted.size() + inserted.count(QLatin1Char('\n')));
-  if (all) {
-    // From the start of the text, whatever the caret; inserted text is not
-    // searched again.
-    t.ReplaceAll(FindText_, ReplaceText_, options);
-    MsgOkCancel(J("置換完了"), this);
-    return;
-  }
-  int from = s + sl;
-  for (;;) {
-    const int pos = t.Search(FindText_, from, n, options);
-    if (pos < 0) return;
-    t.Select(pos, l);
-    const int answer = MsgYesNoCancel(J("置換しますか？"), this);
-    if (answer == kIdYes) {
-      t.ReplaceSelection(ReplaceText_);
-      from = pos + insertedLength;
-    } else if (answer == kIdNo) {
-      from = pos + l;
-    } else {
-      return;
-    }
-  }
+  WindowFindPrompts prompts(this);
+  Find_.Replace(t, prompts, diaReplace_->Options(), all);
 }
 
 }  // namespace tolvane

@@ -23,6 +23,7 @@
 #include "run/SqlRunner.h"
 #include "data/cAdoSessions.h"
 #include "editor/EditorDocument.h"
+#include "editor/FindReplace.h"
 #include "history/cAdoSqlHistorys.h"
 
 namespace tolvane {
@@ -66,9 +67,9 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   void diaReplaceReplace(bool all);
   TfrmFind* FindDialog() { return diaFind_; }
   TfrmReplace* ReplaceDialog() { return diaReplace_; }
-  QString FindText() const { return FindText_; }
+  QString FindText() const { return QString::fromStdU16String(Find_.findText); }
   void SetFindText(const QString& text, int options) {
-    FindText_ = text;
+    Find_.findText = text.toStdU16String();
     FindOptions_ = options;
   }
 
@@ -137,7 +138,7 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   bool FirstPaint_ = true;
   double EditorHeight_ = 0, MonitorHeight_ = 0;
   int StatusHeight_ = 0, ToolbarHeight_ = 0;
-  QString FindText_, ReplaceText_;
+  FindReplace Find_;
   int FindOptions_ = 0;
   std::unique_ptr<cHtmlHelp> Help_;
   bool closed_ = false;
