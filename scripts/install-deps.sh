@@ -17,6 +17,11 @@ PACKAGES=(
   postgresql mariadb-server
   # spreadsheet link: LibreOffice Calc, driven through UNO, and its C++ SDK
   libreoffice-calc libreoffice-dev libreoffice-dev-common
+  # installing and packaging: icons rendered from SVG, .deb with computed
+  # dependencies, desktop-entry and AppStream validators, the help check
+  librsvg2-bin dpkg-dev file man-db desktop-file-utils appstream python3
+  # the manual's pictures (docs/screenshots.sh)
+  xdotool imagemagick openbox
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang time
   # Qt's Japanese texts; X11 window properties (owned result windows)

@@ -19,10 +19,15 @@
 
 using namespace tolvane;
 
+#ifndef TOLVANE_VERSION
+#define TOLVANE_VERSION "0.0.0"
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
     "usage: tolvane-cli <command> [options] [FILE]\n"
+    "       tolvane-cli --help | --version\n"
     "\n"
     "commands:\n"
     "  split [FILE]                    clean and split SQL as F5 does; one line per\n"
@@ -39,8 +44,24 @@ constexpr const char* kUsage =
     "  init-sample                     on a first run (no tolvane.ini yet), make the\n"
     "                                  SQLite sample database and its saved session\n"
     "\n"
-    "FILE defaults to standard input. Settings are read from tolvane.ini in\n"
-    "$TOLVANE_HOME, or beside the executable.\n";
+    "options:\n"
+    "  --session N         saved session N of tolvane.ini (no other is connected)\n"
+    "  --descriptor TEXT   provider,data source,user,password,extended properties\n"
+    "  --password-file F   the password, first line of F (or $TOLVANE_PASSWORD)\n"
+    "  --history           record the statements that succeed in SQLHistory.Dat\n"
+    "  --utf8              write UTF-8 instead of CP932\n"
+    "  --to sjis|euc       the character code convert writes\n"
+    "  -h, --help          show this text and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "FILE defaults to standard input (Shift-JIS or EUC-JP); output is CP932 unless\n"
+    "--utf8 is given. Settings and history are read from tolvane.ini and\n"
+    "SQLHistory.Dat in $TOLVANE_HOME, or beside the executable when its folder is\n"
+    "writable and it is not installed, or else in $XDG_CONFIG_HOME/tolvane.\n"
+    "\n"
+    "exit status: 0 success (run: every statement succeeded), 1 failure (a file\n"
+    "that cannot be read, a failed connection or statement), 2 usage error.\n"
+    "See also man tolvane-cli.\n";
 
 int Usage(const std::string& problem = {}) {
   if (!problem.empty()) std::cerr << "tolvane-cli: " << problem << "\n";
@@ -133,6 +154,10 @@ int main(int argc, char** argv) {
   std::string cmd = argv[1];
   if (cmd == "-h" || cmd == "--help" || cmd == "help") {
     std::cout << kUsage;
+    return 0;
+  }
+  if (cmd == "--version") {
+    std::cout << "tolvane-cli (tolvane) " << TOLVANE_VERSION << "\n";
     return 0;
   }
   // Settings that cannot be used (unreadable, or open to other users) stop

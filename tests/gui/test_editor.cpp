@@ -297,10 +297,10 @@ TEST_F(Editor, HelpAndVersionInformation) {
   TfrmEditor w;
   w.Action("acHelpContents")->trigger();
   EXPECT_EQ(w.Help()->OpenWindows(), 1);
-  bool found = false;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (auto* b = qobject_cast<QTextBrowser*>(top); b && b->toPlainText().contains(Q("F5"))) found = true;
-  EXPECT_TRUE(found) << "the help page explains F5";
+  QTextBrowser* help = w.Help()->Browser();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_TRUE(help->toPlainText().contains(Q("F5"))) << "the help page explains F5";
   TfrmAbout about(&w);
   EXPECT_TRUE(about.InfoText().contains(QString::fromLatin1(qVersion())));
   EXPECT_TRUE(about.InfoText().startsWith(Q("tolvane")));

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Every page of the help is well-formed enough to read, and every local link,
+anchor and image it names exists."""
+import html.parser
+import os
+import sys
+import urllib.parse
+
+
+class Page(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.ids = set()
+        self.refs = []  # (attribute, value)
+        self.title = False
+
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        for key in ("id", "name"):
+            if key in a and (key == "id" or tag == "a"):
+                self.ids.add(a[key])
+        if tag == "title":
+            self.title = True
+        if tag == "a" and "href" in a:
+            self.refs.append(("href", a["href"]))
+        if tag == "img":
+            self.refs.append(("src", a.get("src", "")))
+            if not a.get("alt"):
+                self.refs.append(("alt", a.get("src", "")))
+        if tag == "link" and a.get("rel") == "stylesheet":
+            self.refs.append(("href", a.get("href", "")))
+
+
+def main(folder):
+    pages = {}
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".html"):
+            p = Page()
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                p.feed(f.read())
+            pages[name] = p
+    problems = []
+    if "index.html" not in pages:
+        problems.append("index.html is missing")
+    for name, page in pages.items():
+        if not page.title:
+            problems.append(f"{name}: no <title>")
+        for kind, ref in page.refs:
+            if kind == "alt":
+                problems.append(f"{name}: image {ref} has no alt text")
+                continue
+            url = urllib.parse.urlsplit(ref)
+            if url.scheme in ("http", "https", "mailto"):
+                continue
+            target = url.path or name
+            path = os.path.normpath(os.path.join(folder, target))
+            if not os.path.isfile(path):
+                problems.append(f"{name}: {ref} does not exist")
+                continue
+            if url.fragment:
+                if target not in pages or url.fragment not in pages[target].ids:
+                    problems.append(f"{name}: no anchor {ref}")
+    # Every page is reachable from the contents.
+    linked = {urllib.parse.urlsplit(r).path for _, r in pages.get("index.html", Page()).refs}
+    for name in pages:
+        if name != "index.html" and name not in linked:
+            problems.append(f"{name}: not linked from index.html")
+    for p in problems:
+        print(p)
+    print(f"{len(pages)} pages checked")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
