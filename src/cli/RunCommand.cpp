@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "CliSession.h"
 #include "run/SqlRunner.h"
 #include "data/cAdoSessions.h"
 #include "history/cAdoSqlHistorys.h"
@@ -115,16 +116,6 @@ class CliHost : public ISqlRunHost {
   std::string pending_;
 };
 
-bool ReadAll(const std::string& file, std::string& text) {
-  if (!file.empty()) return cFileIO::ReadText(file, text);
-  char buf[1 << 16];
-  size_t r;
-  while ((r = std::fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, r);
-  size_t zero = text.find('\0');
-  if (zero != std::string::npos) text.resize(zero);
-  return true;
-}
-
 int Usage(const std::string& problem) {
   std::cerr << "tolvane-cli run: " << problem << "\n" << kRunUsage;
   return 2;
@@ -158,27 +149,10 @@ int RunCommand(const std::vector<std::string>& args) {
   if (haveSession && !ParseDecimal(sessionText, sessionNo))
     return Usage("--session needs a session number");
 
-  std::string raw;
-  if (!ReadAll(file, raw)) return 1;
-  // Shift-JIS or EUC-JP, guessed like the editor does when it opens a file.
-  std::string text = cText(std::move(raw)).GetSjisText();
-
-  std::unique_ptr<cAdoSessions> sessions;
-  if (haveSession) {
-    auto saved = std::make_unique<cBrenmoSessions>();
-    saved->KeepSavedOnDestroy();
-    if (!saved->Find(sessionNo)) {
-      ShowException(J("セッション ") + sessionText + J(" は保存されていません。"));
-      return 1;
-    }
-    saved->SetActive(sessionNo);
-    if (!saved->ConnectActive()) return 1;
-    sessions = std::move(saved);
-  } else {
-    sessions = std::make_unique<cAdoSessions>();
-    sessions->Add(1, "cli", Utf8ToCp932(descriptor));
-    if (!sessions->ConnectActive()) return 1;
-  }
+  std::string text;
+  if (!ReadSqlInput(file, text)) return 1;
+  std::unique_ptr<cAdoSessions> sessions = ConnectSession(haveSession, sessionText, descriptor);
+  if (!sessions) return 1;
 
   const std::string historyPath = HistoryFileName();
   cAdoSqlHistorys historyList;

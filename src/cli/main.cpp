@@ -9,6 +9,7 @@
 
 #include "run/SampleDatabase.h"
 #include "RunCommand.h"
+#include "SaveCommand.h"
 #include "settings/Fbrenmoini.h"
 #include "settings/Fpath.h"
 #include "platform/Encoding.h"
@@ -34,6 +35,10 @@ constexpr const char* kUsage =
     "                                  run SQL like F5 on a saved session or a\n"
     "                                  descriptor (provider,source,user,password,ext);\n"
     "                                  prints results and monitor entries\n"
+    "  save (--session N | --descriptor TEXT) --out FILE [QUERY-FILE]\n"
+    "                                  run one query and write its result to FILE as\n"
+    "                                  the result window's text save does (CSV, CR\n"
+    "                                  row ends, character code of SaveType)\n"
     "  init-sample                     on a first run (no tolvane.ini yet), make the\n"
     "                                  SQLite sample database and its saved session\n"
     "\n"
@@ -151,9 +156,10 @@ int main(int argc, char** argv) {
     if (created) std::cerr << "tolvane-cli: sample database made in " << GetExeDir() << "\n";
     return 0;
   }
-  if (cmd == "run") {
+  if (cmd == "run" || cmd == "save") {
+    const std::vector<std::string> args(argv + 2, argv + argc);
     try {
-      return cli::RunCommand(std::vector<std::string>(argv + 2, argv + argc));
+      return cmd == "run" ? cli::RunCommand(args) : cli::SaveCommand(args);
     } catch (const std::exception& e) {
       ShowException(e.what());
       return 1;

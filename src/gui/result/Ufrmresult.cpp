@@ -1,14 +1,24 @@
 #include "result/Ufrmresult.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenuBar>
+#include <QTextDocumentFragment>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
+
 #include "common/Actions.h"
+#include "common/Dialogs.h"
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
+#include "platform/Clipboard.h"
+#include "result/GridMasking.h"
+#include "result/ResultText.h"
+#include "result/Ufrmresultdif.h"
 #include "settings/Fbrenmoini.h"
 
 namespace tolvane {
@@ -26,7 +36,21 @@ QPlainTextEdit* CreamEdit(QWidget* parent, const char* name, bool readOnly) {
   return e;
 }
 
+std::vector<TfrmResult*>& Registry() {
+  static std::vector<TfrmResult*> windows;
+  return windows;
+}
+
 }  // namespace
+
+std::function<int(QDialog&)> TfrmResult::RunModal = [](QDialog& d) { return d.exec(); };
+
+std::vector<TfrmResult*> TfrmResult::OpenWindows() { return Registry(); }
+
+TfrmResult::~TfrmResult() {
+  auto& all = Registry();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
 
 TfrmResult::TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSet& recordSet,
                        const cAdoSession& session)
@@ -37,6 +61,7 @@ TfrmResult::TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSe
       owner_(owner) {
   setObjectName(QStringLiteral("frmResult"));
   setAttribute(Qt::WA_DeleteOnClose);
+  Registry().push_back(this);
   resize(792, 666);
 
   pgTab_ = new QTabWidget(this);
@@ -71,6 +96,7 @@ TfrmResult::TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSe
   FillGrid(recordSet);
   SetSqlText(session.GetLastSql());
   SetMemoText();
+  MakeSqlCode(session.GetLastSql());
   ShowStatus(count);
 }
 
@@ -105,9 +131,13 @@ void TfrmResult::BuildActions() {
   connect(actions_["acEditCopy"], &QAction::triggered, this, [this] { acEditCopyExecute(); });
   connect(actions_["acWindowEditorTop"], &QAction::triggered, this,
           [this] { acWindowEditorTopExecute(); });
-  for (const char* n : {"acFileTextSave", "acEditCopyWithField", "acEditCensoredWords", "acEditDif",
-                        "acExcelExcel"})
-    connect(actions_[n], &QAction::triggered, this, [this] { NotYet(); });
+  connect(actions_["acEditCopyWithField"], &QAction::triggered, this,
+          [this] { acEditCopyWithFieldExecute(); });
+  connect(actions_["acEditCensoredWords"], &QAction::triggered, this,
+          [this] { acEditCensoredWordsExecute(); });
+  connect(actions_["acFileTextSave"], &QAction::triggered, this, [this] { acFileTextSaveExecute(); });
+  connect(actions_["acEditDif"], &QAction::triggered, this, [this] { acEditDifExecute(); });
+  connect(actions_["acExcelExcel"], &QAction::triggered, this, [this] { NotYet(); });
   connect(actions_["acEditCutText"], &QAction::triggered, redMemo_, &QPlainTextEdit::cut);
   connect(actions_["acEditPasteText"], &QAction::triggered, redMemo_, &QPlainTextEdit::paste);
   connect(actions_["acEditCopyText"], &QAction::triggered, this, [this] {
@@ -227,13 +257,77 @@ void TfrmResult::ShowStatus(int recordCount) {
   panels_[1]->setText(ToQ(dateTimeText_));
 }
 
-void TfrmResult::acEditCopyExecute() {
+bool TfrmResult::GridHasFocus() const {
   QWidget* focus = QApplication::focusWidget();
-  if (focus == grid_ || grid_->isAncestorOf(focus)) {
+  return focus && (focus == grid_ || grid_->isAncestorOf(focus));
+}
+
+QPlainTextEdit* TfrmResult::FocusedSqlPage() const {
+  QWidget* focus = QApplication::focusWidget();
+  return focus == redSql_ || focus == redSqlCode_ ? static_cast<QPlainTextEdit*>(focus) : nullptr;
+}
+
+void TfrmResult::CopySqlSelection(QPlainTextEdit* page) {
+  const QTextCursor cursor = page->textCursor();
+  if (!cursor.hasSelection()) return;
+  Clipboard().SetText(FromQ(cursor.selection().toPlainText()));
+}
+
+void TfrmResult::acEditCopyExecute() {
+  if (busy_) return;
+  if (GridHasFocus()) {
     CopySelection(Grid());
-  } else if (focus == redSql_ || focus == redSqlCode_) {
-    static_cast<QPlainTextEdit*>(focus)->copy();
+  } else if (QPlainTextEdit* page = FocusedSqlPage()) {
+    CopySqlSelection(page);
   }
+}
+
+void TfrmResult::acEditCopyWithFieldExecute() {
+  if (busy_) return;
+  if (GridHasFocus()) {
+    CopySelectionWithFieldNames(Grid());
+  } else if (QPlainTextEdit* page = FocusedSqlPage()) {
+    CopySqlSelection(page);
+  }
+}
+
+void TfrmResult::acEditCensoredWordsExecute() {
+  if (busy_) return;
+  // Pending events run every 50 ms at most while a large block is masked;
+  // meanwhile the commands wait and the cells cannot be edited.
+  busy_ = true;
+  grid_->Model()->SetEditable(false);
+  auto last = std::chrono::steady_clock::now();
+  MaskSelection(Grid(), GetCensoredWords1(), GetCensoredWords2(), [&last] {
+    auto now = std::chrono::steady_clock::now();
+    if (now - last >= std::chrono::milliseconds(50)) {
+      QApplication::processEvents();
+      last = std::chrono::steady_clock::now();
+    }
+  });
+  grid_->Model()->SetEditable(true);
+  busy_ = false;
+}
+
+void TfrmResult::acFileTextSaveExecute() {
+  if (busy_) return;
+  auto chosen = Dialogs().SaveFile(this, QString(), QString(),
+                                   QtFilter(Q("ｶﾝﾏ区切り CSV形式(*.csv)|*.CSV")), QStringLiteral("csv"));
+  if (!chosen) return;
+  // A failure is shown by the writer.
+  WriteResultText(QFile::encodeName(*chosen).toStdString(), GetCsvText(Grid()), GetSaveType());
+}
+
+void TfrmResult::acEditDifExecute() {
+  if (busy_) return;
+  TfrmResultDif dialog(this, OpenWindows());
+  RunModal(dialog);
+}
+
+void TfrmResult::MakeSqlCode(const std::string& sql) {
+  redSqlCode_->clear();
+  redSqlCode_->setPlainText(ToQ(tolvane::MakeSqlCode(sql, GetVariable(), GetMerge(), GetPeriod(),
+                                                     GetSiege(), GetCloseSpace())));
 }
 
 void TfrmResult::acWindowEditorTopExecute() {

@@ -1,13 +1,16 @@
 #pragma once
 // One result window: the rows of one query, the executed statement, the
 // statement as program code, and a free memo.
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/Actions.h"
 #include "data/RecordSet.h"
@@ -23,6 +26,12 @@ class TfrmResult : public QMainWindow {
   // session's name, data source and last statement.
   TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSet& recordSet,
              const cAdoSession& session);
+  ~TfrmResult() override;
+
+  // Every result window not yet destroyed, oldest first.
+  static std::vector<TfrmResult*> OpenWindows();
+  // Shows a dialog modally; tests replace it to answer the dialog.
+  static std::function<int(QDialog&)> RunModal;
 
   const std::string& DateTimeText() const { return dateTimeText_; }
   int RowEnd() const { return rowEnd_; }
@@ -44,7 +53,16 @@ class TfrmResult : public QMainWindow {
   void BuildMenus();
 
   void acEditCopyExecute();
+  void acEditCopyWithFieldExecute();
+  void acEditCensoredWordsExecute();
+  void acFileTextSaveExecute();
+  void acEditDifExecute();
   void acWindowEditorTopExecute();
+  void MakeSqlCode(const std::string& sql);
+  // The SQL page with the focus, or nullptr.
+  QPlainTextEdit* FocusedSqlPage() const;
+  bool GridHasFocus() const;
+  void CopySqlSelection(QPlainTextEdit* page);
   void NotYet();
 
   std::string dateTimeText_;
@@ -57,6 +75,7 @@ class TfrmResult : public QMainWindow {
   QPlainTextEdit* redMemo_;
   QLabel* panels_[2];
   ActionMap actions_;
+  bool busy_ = false;  // masking lets events run; the commands wait for it
 };
 
 }  // namespace tolvane
