@@ -17,6 +17,8 @@ PACKAGES=(
   postgresql mariadb-server
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang time
+  # the CSV reader that checks saved result files in the tests
+  python3
 )
 
 missing=()
