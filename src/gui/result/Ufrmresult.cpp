@@ -1,6 +1,7 @@
 #include "result/Ufrmresult.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QMenuBar>
 #include <QTextDocumentFragment>
@@ -307,6 +308,14 @@ void TfrmResult::acEditCensoredWordsExecute() {
   });
   grid_->Model()->SetEditable(true);
   busy_ = false;
+}
+
+void TfrmResult::closeEvent(QCloseEvent* event) {
+  if (busy_) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void TfrmResult::acFileTextSaveExecute() {

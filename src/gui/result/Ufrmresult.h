@@ -42,6 +42,10 @@ class TfrmResult : public QMainWindow {
   QString StatusText(int panel) const;
   QTabWidget* Pages() { return pgTab_; }
 
+ protected:
+  // A window that is masking stays open until it has finished.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void SetCaption(const cAdoSession& session);
   void InitGrid(RecordSet& set);
