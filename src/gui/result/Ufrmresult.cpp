@@ -274,21 +274,17 @@ void TfrmResult::CopySqlSelection(QPlainTextEdit* page) {
   Clipboard().SetText(FromQ(cursor.selection().toPlainText()));
 }
 
-void TfrmResult::acEditCopyExecute() {
-  if (busy_) return;
-  if (GridHasFocus()) {
-    CopySelection(Grid());
-  } else if (QPlainTextEdit* page = FocusedSqlPage()) {
-    CopySqlSelection(page);
-  }
-}
+void TfrmResult::acEditCopyExecute() { CopyFromFocus(false); }
 
-void TfrmResult::acEditCopyWithFieldExecute() {
+void TfrmResult::acEditCopyWithFieldExecute() { CopyFromFocus(true); }
+
+void TfrmResult::CopyFromFocus(bool withFieldNames) {
   if (busy_) return;
   if (GridHasFocus()) {
-    CopySelectionWithFieldNames(Grid());
+    if (withFieldNames) CopySelectionWithFieldNames(Grid());
+    else CopySelection(Grid());
   } else if (QPlainTextEdit* page = FocusedSqlPage()) {
-    CopySqlSelection(page);
+    CopySqlSelection(page);  // the SQL pages copy their selected text either way
   }
 }
 

@@ -67,6 +67,8 @@ class TfrmResult : public QMainWindow {
   QPlainTextEdit* FocusedSqlPage() const;
   bool GridHasFocus() const;
   void CopySqlSelection(QPlainTextEdit* page);
+  // The grid's block, or the selected text of the SQL page with the focus.
+  void CopyFromFocus(bool withFieldNames);
   void NotYet();
 
   std::string dateTimeText_;
