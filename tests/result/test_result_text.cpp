@@ -2,6 +2,7 @@
 // and its quoting, the copy with field names, the program-code lines,
 // masking and difference marks.
 #include <array>
+#include <random>
 
 #include "platform/Clipboard.h"
 #include "result/GridMasking.h"
@@ -248,6 +249,87 @@ TEST(Difference, MarksFollowTheShapeOfTheGrid) {
   g.SetRows(1);
   g.SetRows(3);
   EXPECT_FALSE(g.IsMarked(1, 3));
+}
+
+// Reads a save text back with the usual CSV rules (quotes, doubled quotes,
+// CR between rows): what a spreadsheet would see.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (quoted) {
+      if (ch == '"' && i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
+      else if (ch == '"') quoted = false;
+      else field += ch;
+    } else if (ch == '"') {
+      quoted = true;
+    } else if (ch == ',') {
+      rows.back().push_back(field), field.clear();
+    } else if (ch == '\r') {
+      rows.back().push_back(field), field.clear();
+      rows.emplace_back();
+    } else {
+      field += ch;
+    }
+  }
+  rows.back().push_back(field);
+  return rows;
+}
+
+// Random grids with adopted columns, NULLs, cells written over them, rows
+// added after adoption and texts full of separators and double-byte bytes:
+// masking a random block gives what masking each cell alone gives, and the
+// save text reads back cell for cell.
+TEST(ResultGrid, RandomGridsMaskAndSaveLikeCellByCell) {
+  std::mt19937 rnd(12);
+  const std::string alphabet = std::string("ab,\"\r\n\t ") + S("漢ｱ表");
+  auto text = [&] {
+    std::string t;
+    for (int n = static_cast<int>(rnd() % 6); n > 0; --n) t += alphabet[rnd() % alphabet.size()];
+    return t;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const int rows = 1 + static_cast<int>(rnd() % 6), cols = 1 + static_cast<int>(rnd() % 5);
+    GridStore g;
+    g.SetRows(rows);
+    g.SetCols(cols);
+    for (int c = 1; c < cols; ++c)
+      if (rnd() % 4) g.SetTextAt(0, c, text());
+    std::vector<TextColumn> adopted(static_cast<size_t>(rnd() % cols));
+    const int adoptedRows = rows > 1 ? static_cast<int>(rnd() % rows) : 0;
+    for (auto& column : adopted)
+      for (int r = 0; r < adoptedRows; ++r) rnd() % 5 ? column.Append(text()) : column.AppendNull();
+    if (!adopted.empty()) g.AdoptColumns(std::move(adopted), rnd() % 2 ? "<NULL>" : "");
+    for (int k = static_cast<int>(rnd() % 4); k > 0; --k)
+      g.SetTextAt(static_cast<int>(rnd() % rows), static_cast<int>(rnd() % cols), text());
+    g.SetRows(rows + static_cast<int>(rnd() % 2));  // sometimes a row no column has
+
+    std::vector<std::vector<std::string>> before(static_cast<size_t>(g.Rows()));
+    for (int r = 0; r < g.Rows(); ++r)
+      for (int c = 0; c < g.Cols(); ++c) before[static_cast<size_t>(r)].push_back(g.TextAt(r, c));
+
+    const auto csv = ReadCsv(GetCsvText(g));
+    ASSERT_EQ(csv.size(), static_cast<size_t>(g.Rows())) << round;
+    for (int r = 0; r < g.Rows(); ++r)
+      for (int c = 1; c < g.Cols(); ++c)
+        EXPECT_EQ(csv[static_cast<size_t>(r)].at(static_cast<size_t>(c - 1)),
+                  before[static_cast<size_t>(r)][static_cast<size_t>(c)]) << round;
+
+    const int r1 = static_cast<int>(rnd() % g.Rows()), r2 = static_cast<int>(rnd() % g.Rows());
+    const int c1 = static_cast<int>(rnd() % cols), c2 = static_cast<int>(rnd() % cols);
+    g.Select(r1, c1, r2, c2);
+    MaskSelection(g, "*", S("※"));
+    for (int r = 0; r < g.Rows(); ++r)
+      for (int c = 0; c < g.Cols(); ++c) {
+        const std::string& was = before[static_cast<size_t>(r)][static_cast<size_t>(c)];
+        const bool inside = r >= std::min(r1, r2) && r <= std::max(r1, r2) && c >= std::min(c1, c2) &&
+                            c <= std::max(c1, c2);
+        EXPECT_EQ(g.TextAt(r, c), inside ? cText::MaskText(was, "*", S("※")) : was)
+            << round << ": " << r << "," << c;
+      }
+  }
 }
 
 }  // namespace
