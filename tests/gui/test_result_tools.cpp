@@ -210,9 +210,8 @@ TEST_F(ResultTools, DifferenceOfTwoResultsOfOtherSizesAndColumnNames) {
   a.Grid().Select(1, 1, 1, 1);
   std::vector<std::string> listed;
   std::vector<bool> green;
-  TfrmResult::RunModal = [&](QDialog& d) {
-    auto* dif = qobject_cast<TfrmResultDif*>(&d);
-    EXPECT_NE(dif, nullptr);
+  services.RunModal(test::Driving<TfrmResultDif>([&](TfrmResultDif& d) {
+    TfrmResultDif* dif = &d;
     EXPECT_EQ(d.windowTitle(), Q("差分検索"));
     GridStore& list = dif->vfgResult->Store();
     for (int k = 1; k < list.Rows(); ++k) {
@@ -227,11 +226,10 @@ TEST_F(ResultTools, DifferenceOfTwoResultsOfOtherSizesAndColumnNames) {
     QTest::mouseClick(dif->vfgResult->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(dif->vfgResult->viewport(), Qt::LeftButton, {}, cell.center());
     return d.result();
-  };
+  }));
   QApplication::setActiveWindow(&a);
   a.VSFlexGrid1()->setFocus();
   QTest::keyClick(a.VSFlexGrid1(), Qt::Key_D, Qt::ControlModifier);
-  TfrmResult::RunModal = [](QDialog& d) { return d.exec(); };
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0], "1|SELECT id, name FROM t ORDER BY id\r\n");
   EXPECT_EQ(listed[1].substr(0, 2), "2|");
@@ -267,14 +265,12 @@ TEST_F(ResultTools, DifferenceWithItsOwnEntryMarksNothing) {
   MakeTable(2);
   auto w = Connected();
   TfrmResult& a = RunOne(*w, "SELECT id, name FROM t ORDER BY id");
-  TfrmResult::RunModal = [&](QDialog& d) {
-    auto* dif = qobject_cast<TfrmResultDif*>(&d);
-    dif->vfgResult->Store().Select(1, 1, 1, 1);
-    dif->vfgResultDblClick();
+  services.RunModal(test::Driving<TfrmResultDif>([&](TfrmResultDif& d) {
+    d.vfgResult->Store().Select(1, 1, 1, 1);
+    d.vfgResultDblClick();
     return d.result();
-  };
+  }));
   a.Action("acEditDif")->trigger();
-  TfrmResult::RunModal = [](QDialog& d) { return d.exec(); };
   for (int r = 0; r < a.Grid().Rows(); ++r)
     for (int c = 0; c < a.Grid().Cols(); ++c) EXPECT_FALSE(a.Grid().IsMarked(r, c)) << r << "," << c;
   EXPECT_EQ(a.Grid().Row(), 2);

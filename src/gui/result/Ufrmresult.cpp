@@ -16,6 +16,7 @@
 #include "common/Dialogs.h"
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
+#include "common/Services.h"
 #include "platform/Clipboard.h"
 #include "result/GridMasking.h"
 #include "result/ResultText.h"
@@ -43,8 +44,6 @@ std::vector<TfrmResult*>& Registry() {
 }
 
 }  // namespace
-
-std::function<int(QDialog&)> TfrmResult::RunModal = [](QDialog& d) { return d.exec(); };
 
 std::vector<TfrmResult*> TfrmResult::OpenWindows() { return Registry(); }
 

@@ -1,13 +1,11 @@
 #pragma once
 // One result window: the rows of one query, the executed statement, the
 // statement as program code, and a free memo.
-#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,8 +28,6 @@ class TfrmResult : public QMainWindow {
 
   // Every result window not yet destroyed, oldest first.
   static std::vector<TfrmResult*> OpenWindows();
-  // Shows a dialog modally; tests replace it to answer the dialog.
-  static std::function<int(QDialog&)> RunModal;
 
   const std::string& DateTimeText() const { return dateTimeText_; }
   int RowEnd() const { return rowEnd_; }
