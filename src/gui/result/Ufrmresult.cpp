@@ -291,8 +291,17 @@ void TfrmResult::acEditCensoredWordsExecute() {
   if (busy_) return;
   // Pending events run every 50 ms at most while a large block is masked;
   // meanwhile the commands wait and the cells cannot be edited.
-  busy_ = true;
-  grid_->Model()->SetEditable(false);
+  struct Busy {
+    TfrmResult* w;
+    explicit Busy(TfrmResult* window) : w(window) {
+      w->busy_ = true;
+      w->grid_->Model()->SetEditable(false);
+    }
+    ~Busy() {  // also when masking fails
+      w->grid_->Model()->SetEditable(true);
+      w->busy_ = false;
+    }
+  } busy(this);
   auto last = std::chrono::steady_clock::now();
   MaskSelection(Grid(), GetCensoredWords1(), GetCensoredWords2(), [&last] {
     auto now = std::chrono::steady_clock::now();
@@ -301,8 +310,6 @@ void TfrmResult::acEditCensoredWordsExecute() {
       last = std::chrono::steady_clock::now();
     }
   });
-  grid_->Model()->SetEditable(true);
-  busy_ = false;
 }
 
 void TfrmResult::closeEvent(QCloseEvent* event) {
