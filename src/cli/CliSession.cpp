@@ -1,31 +1,15 @@
 #include "CliSession.h"
 
-#include <cstdio>
-
+#include "platform/ByteText.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 #include "sqltext/cText.h"
 
 namespace tolvane::cli {
 
-bool ReadInputBytes(const std::string& file, std::string& bytes) {
-  if (!file.empty()) return cFileIO::ReadText(file, bytes);
-  bytes.clear();
-  char buf[1 << 16];
-  size_t r;
-  while ((r = std::fread(buf, 1, sizeof buf, stdin)) > 0) bytes.append(buf, r);
-  if (std::ferror(stdin)) {
-    ShowException(J("標準入力を読み込めません。"));
-    return false;
-  }
-  size_t zero = bytes.find('\0');
-  if (zero != std::string::npos) bytes.resize(zero);
-  return true;
-}
-
 bool ReadSqlInput(const std::string& file, std::string& sjisText) {
   std::string raw;
-  if (!ReadInputBytes(file, raw)) return false;
+  if (!(file.empty() ? cFileIO::ReadStdin(raw) : cFileIO::ReadText(file, raw))) return false;
   // Shift-JIS or EUC-JP, guessed like the editor does when it opens a file.
   sjisText = cText(std::move(raw)).GetSjisText();
   return true;

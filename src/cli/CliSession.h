@@ -9,10 +9,7 @@
 namespace tolvane::cli {
 
 // Reads FILE, or standard input when file is empty, up to the first zero
-// byte. False, with the reason shown, when it cannot be read.
-bool ReadInputBytes(const std::string& file, std::string& bytes);
-
-// The same, given in Shift-JIS (the code is guessed: Shift-JIS or
+// byte, and gives it in Shift-JIS (the code is guessed: Shift-JIS or
 // EUC-JP). False, with the reason shown, when it cannot be read.
 bool ReadSqlInput(const std::string& file, std::string& sjisText);
 

@@ -5,6 +5,7 @@
 
 #include "CliSession.h"
 #include "data/RecordSet.h"
+#include "platform/ByteText.h"
 #include "data/cAdoSessions.h"
 #include "result/ResultText.h"
 #include "settings/Fbrenmoini.h"

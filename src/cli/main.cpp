@@ -10,7 +10,6 @@
 #include "run/SampleDatabase.h"
 #include "RunCommand.h"
 #include "SaveCommand.h"
-#include "CliSession.h"
 #include "settings/Fbrenmoini.h"
 #include "settings/Fpath.h"
 #include "platform/Encoding.h"
@@ -64,7 +63,7 @@ class TerminalDisplay : public IExceptionDisplay {
 
 // Reads FILE, or standard input when no file is given.
 bool ReadInput(const std::vector<std::string>& files, std::string& text) {
-  return cli::ReadInputBytes(files.empty() ? std::string() : files[0], text);
+  return files.empty() ? cFileIO::ReadStdin(text) : cFileIO::ReadText(files[0], text);
 }
 
 void WriteOut(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
