@@ -26,6 +26,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang time
   # Qt's Japanese texts; X11 window properties (owned result windows)
   qt6-translations-l10n libxcb1-dev
+  # the CSV reader that checks saved result files in the tests
+  python3
 )
 
 missing=()

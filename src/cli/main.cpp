@@ -9,6 +9,7 @@
 
 #include "run/SampleDatabase.h"
 #include "RunCommand.h"
+#include "SaveCommand.h"
 #include "settings/Fbrenmoini.h"
 #include "settings/Fpath.h"
 #include "platform/Encoding.h"
@@ -41,6 +42,10 @@ constexpr const char* kUsage =
     "                                  prints results and monitor entries. An empty\n"
     "                                  password field is taken from --password-file\n"
     "                                  (its first line) or $TOLVANE_PASSWORD\n"
+    "  save (--session N | --descriptor TEXT) --out FILE [QUERY-FILE]\n"
+    "                                  run one query and write its result to FILE as\n"
+    "                                  the result window's text save does (CSV, CR\n"
+    "                                  row ends, character code of SaveType)\n"
     "  init-sample                     on a first run (no tolvane.ini yet), make the\n"
     "                                  SQLite sample database and its saved session\n"
     "\n"
@@ -79,8 +84,7 @@ class TerminalDisplay : public IExceptionDisplay {
   }
 };
 
-// Reads FILE, or standard input when no file is given, up to the first zero
-// byte. False (with the reason shown) when the file cannot be read.
+// Reads FILE, or standard input when no file is given.
 bool ReadInput(const std::vector<std::string>& files, std::string& text) {
   return files.empty() ? cFileIO::ReadStdin(text) : cFileIO::ReadText(files[0], text);
 }
@@ -171,9 +175,10 @@ int main(int argc, char** argv) {
     if (created) std::cerr << "tolvane-cli: sample database made in " << GetExeDir() << "\n";
     return 0;
   }
-  if (cmd == "run") {
+  if (cmd == "run" || cmd == "save") {
+    const std::vector<std::string> args(argv + 2, argv + argc);
     try {
-      return cli::RunCommand(argc - 2, argv + 2);
+      return cmd == "run" ? cli::RunCommand(argc - 2, argv + 2) : cli::SaveCommand(args);
     } catch (const std::exception& e) {
       ShowException(e.what());
       return 1;

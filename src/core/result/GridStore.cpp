@@ -24,6 +24,7 @@ void GridStore::SetRows(int rows) {
     size_t keep = rows > 1 ? static_cast<size_t>(rows - 1) : 0;
     for (auto& n : bulkRows_) n = std::min(n, keep);
     rowNumbers_ = std::min(rowNumbers_, keep);
+    marks_.resize(std::min(marks_.size(), static_cast<size_t>(rows) * markStride_));
   }
   rows_ = rows;
   row_ = Clamp(row_, rows_);
@@ -44,6 +45,7 @@ void GridStore::SetCols(int cols) {
       bulkRows_.resize(keep);
     }
   }
+  if (!marks_.empty()) RelayoutMarks(cols);
   cols_ = cols;
   colAlign_.resize(static_cast<size_t>(cols), kAlignGeneral);
   colWidth_.resize(static_cast<size_t>(cols), kDefaultColWidth);
@@ -189,9 +191,16 @@ void GridStore::SetCellBackColor(uint32_t rgb) {
 }
 
 CellFormat GridStore::FormatAt(int row, int col) const {
-  if (formats_.empty()) return {};
-  auto it = formats_.find(Key(row, col));
-  return it == formats_.end() ? CellFormat{} : it->second;
+  CellFormat f;
+  if (!formats_.empty()) {
+    auto it = formats_.find(Key(row, col));
+    if (it != formats_.end()) f = it->second;
+  }
+  if (IsMarked(row, col)) {
+    f.backColor = markColor_;
+    f.hasBackColor = true;
+  }
+  return f;
 }
 
 int GridStore::ColAlignment(int col) const {
@@ -297,6 +306,104 @@ void GridStore::AdoptColumns(std::vector<TextColumn> columns, const std::string&
   nullText_ = nullText;
   rowNumbers_ = n;
   if (redraw_ && listener_.reset) listener_.reset();
+}
+
+void GridStore::TransformBlock(int r1, int c1, int r2, int c2,
+                               const std::function<std::string(std::string_view)>& fn,
+                               const std::function<void()>& progress) {
+  r1 = std::max(r1, 0);
+  c1 = std::max(c1, 0);
+  r2 = std::min(r2, rows_ - 1);
+  c2 = std::min(c2, cols_ - 1);
+  if (r1 > r2 || c1 > c2) return;
+  size_t work = 0;
+  auto tick = [&] {
+    if (progress && (++work & 4095) == 0) progress();
+  };
+  // Cells held one by one inside the block, per column, by row.
+  std::vector<std::vector<int>> held(static_cast<size_t>(c2 - c1 + 1));
+  for (const auto& cell : cells_) {
+    const int r = static_cast<int>(cell.first >> 32), c = static_cast<int>(cell.first & 0xFFFFFFFFu);
+    if (r >= r1 && r <= r2 && c >= c1 && c <= c2) held[static_cast<size_t>(c - c1)].push_back(r);
+  }
+  const std::string emptyResult = fn(std::string_view());
+  for (int c = c1; c <= c2; ++c) {
+    auto& rowsHeld = held[static_cast<size_t>(c - c1)];
+    std::sort(rowsHeld.begin(), rowsHeld.end());
+    auto isHeld = [&](int r) { return std::binary_search(rowsHeld.begin(), rowsHeld.end(), r); };
+    // The cells held one by one: their own texts.
+    for (int r : rowsHeld) {
+      auto it = cells_.find(Key(r, c));
+      if (it != cells_.end()) it->second = fn(it->second);
+      tick();
+    }
+    // An adopted column: rebuilt with the block's values replaced.
+    size_t bulkEnd = 0;  // rows 1..bulkEnd come from the column
+    if (c >= 1 && static_cast<size_t>(c - 1) < bulk_.size()) {
+      const size_t ci = static_cast<size_t>(c - 1);
+      bulkEnd = bulkRows_[ci];
+      const size_t from = static_cast<size_t>(std::max(r1, 1) - 1);
+      const size_t to = std::min(static_cast<size_t>(r2), bulkEnd);  // exclusive, 0-based
+      if (from < to) {
+        const TextColumn& old = bulk_[ci];
+        TextColumn fresh;
+        for (size_t i = 0; i < bulkEnd; ++i) {
+          const bool inBlock = i >= from && i < to && !isHeld(static_cast<int>(i) + 1);
+          if (!inBlock) {
+            if (old.IsNull(i)) fresh.AppendNull();
+            else fresh.Append(old.Get(i));
+          } else {
+            fresh.Append(fn(old.IsNull(i) ? std::string_view(nullText_) : old.Get(i)));
+            tick();
+          }
+        }
+        bulk_[ci] = std::move(fresh);
+      }
+    }
+    // Every other cell of the block: a row number, or nothing yet.
+    for (int r = r1; r <= r2; ++r) {
+      if (r >= 1 && static_cast<size_t>(r) <= bulkEnd) {
+        r = static_cast<int>(bulkEnd);  // skip the adopted rows
+        continue;
+      }
+      if (isHeld(r)) continue;
+      if (c == 0 && r >= 1 && static_cast<size_t>(r) <= rowNumbers_) {
+        cells_[Key(r, c)] = fn(std::to_string(r));
+      } else if (!emptyResult.empty()) {
+        cells_[Key(r, c)] = emptyResult;
+      }
+      tick();
+    }
+  }
+  Changed(r1, c1, r2, c2);
+}
+
+void GridStore::MarkCell(int row, int col) {
+  if (row < 0 || col < 0 || row >= rows_ || col >= cols_) return;
+  if (marks_.empty()) markStride_ = static_cast<size_t>(cols_ + 63) / 64;
+  const size_t need = static_cast<size_t>(rows_) * markStride_;
+  if (marks_.size() < need) marks_.resize(need, 0);
+  marks_[static_cast<size_t>(row) * markStride_ + static_cast<size_t>(col) / 64] |=
+      uint64_t{1} << (col & 63);
+}
+
+bool GridStore::IsMarked(int row, int col) const {
+  if (marks_.empty() || row < 0 || col < 0 || col >= cols_) return false;
+  const size_t i = static_cast<size_t>(row) * markStride_ + static_cast<size_t>(col) / 64;
+  return i < marks_.size() && ((marks_[i] >> (col & 63)) & 1u);
+}
+
+// Lays the marks out for a new column count; the marks of dropped columns go.
+void GridStore::RelayoutMarks(int cols) {
+  const size_t stride = static_cast<size_t>(cols + 63) / 64;
+  const size_t rows = markStride_ ? marks_.size() / markStride_ : 0;
+  std::vector<uint64_t> fresh(rows * stride, 0);
+  for (size_t r = 0; r < rows; ++r)
+    for (size_t c = 0; c < static_cast<size_t>(std::min(cols, cols_)); ++c)
+      if ((marks_[r * markStride_ + c / 64] >> (c & 63)) & 1u)
+        fresh[r * stride + c / 64] |= uint64_t{1} << (c & 63);
+  marks_ = std::move(fresh);
+  markStride_ = stride;
 }
 
 std::string GetCellText(GridStore& grid, int row, int col) {

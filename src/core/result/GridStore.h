@@ -115,12 +115,34 @@ class GridStore {
   // read as nullText. Column 0 shows the row numbers 1..n.
   void AdoptColumns(std::vector<TextColumn> columns, const std::string& nullText);
 
+  // --- work on many cells at once ---
+
+  // Replaces the text of every cell of the block (rows r1..r2, columns
+  // c1..c2, ordered) by fn(text) in one pass, without moving the current
+  // cell, and tells the view once at the end. Adopted columns stay compact:
+  // a covered column is rebuilt as a new arena. `progress` runs every few
+  // thousand cells; it must not change this store.
+  void TransformBlock(int r1, int c1, int r2, int c2,
+                      const std::function<std::string(std::string_view)>& fn,
+                      const std::function<void()>& progress = {});
+
+  // Difference marks: one bit per cell, shown in the mark colour over any
+  // other background. Nothing removes a mark (shrinking the grid drops the
+  // marks of the cells it drops). Marking is quiet: call NotifyCellsChanged
+  // once afterwards.
+  void MarkCell(int row, int col);
+  bool IsMarked(int row, int col) const;
+  uint32_t MarkColor() const { return markColor_; }
+  void SetMarkColor(uint32_t rgb) { markColor_ = rgb; }
+  void NotifyCellsChanged(int r1, int c1, int r2, int c2) { Changed(r1, c1, r2, c2); }
+
  private:
   static uint64_t Key(int row, int col) {
     return static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32 | static_cast<uint32_t>(col);
   }
   void Changed(int r1, int c1, int r2, int c2);
   void SelectionMoved();
+  void RelayoutMarks(int cols);
   int Clamp(int v, int n) const { return v < 0 ? 0 : (v >= n ? (n > 0 ? n - 1 : 0) : v); }
 
   int rows_ = 0;
@@ -142,6 +164,10 @@ class GridStore {
   std::vector<int> colAlign_;
   std::vector<int> colWidth_;
   std::vector<char> colHidden_;
+  // Marks: markStride_ words per row, row after row; empty until the first.
+  std::vector<uint64_t> marks_;
+  size_t markStride_ = 0;
+  uint32_t markColor_ = 0xFF0000;
   Listener listener_;
 };
 

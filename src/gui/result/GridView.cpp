@@ -22,6 +22,8 @@ Qt::Alignment ToQt(int alignment) {
   }
 }
 
+QColor Rgb(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
 }  // namespace
 
 GridModel::GridModel(GridStore* store, QObject* parent) : QAbstractTableModel(parent), store_(store) {}
@@ -54,8 +56,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
       return Alignment(r, c);
     case Qt::BackgroundRole: {
       CellFormat f = store_->FormatAt(r, c);
-      if (f.hasBackColor)
-        return QColor((f.backColor >> 16) & 0xFF, (f.backColor >> 8) & 0xFF, f.backColor & 0xFF);
+      if (f.hasBackColor) return Rgb(f.backColor);
       return {};
     }
     default:
@@ -72,6 +73,11 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const {
   }
   if (role == Qt::TextAlignmentRole)
     return o == Qt::Horizontal ? Alignment(0, section + 1) : Alignment(section + 1, 0);
+  if (role == Qt::BackgroundRole) {
+    // The fixed cells are painted too (difference marks on field names and row numbers).
+    CellFormat f = o == Qt::Horizontal ? store_->FormatAt(0, section + 1) : store_->FormatAt(section + 1, 0);
+    if (f.hasBackColor) return Rgb(f.backColor);
+  }
   return {};
 }
 

@@ -1,17 +1,28 @@
 #include "result/Ufrmresult.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
 #include <QMenuBar>
+#include <QTextDocumentFragment>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
+
 #include "common/Actions.h"
+#include "common/Dialogs.h"
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
 #include "common/Services.h"
 #include "excel/Ufrmexcellink.h"
 #include "common/WindowKinds.h"
+#include "platform/Clipboard.h"
+#include "result/GridMasking.h"
+#include "result/ResultText.h"
+#include "result/Ufrmresultdif.h"
 #include "settings/Fbrenmoini.h"
 
 namespace tolvane {
@@ -29,7 +40,19 @@ QPlainTextEdit* CreamEdit(QWidget* parent, const char* name, bool readOnly) {
   return e;
 }
 
+std::vector<TfrmResult*>& Registry() {
+  static std::vector<TfrmResult*> windows;
+  return windows;
+}
+
 }  // namespace
+
+std::vector<TfrmResult*> TfrmResult::OpenWindows() { return Registry(); }
+
+TfrmResult::~TfrmResult() {
+  auto& all = Registry();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
 
 TfrmResult::TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSet& recordSet,
                        const cAdoSession& session)
@@ -41,6 +64,7 @@ TfrmResult::TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSe
   if (owned_) setParent(owner, OwnedWindowFlags());
   setObjectName(QStringLiteral("frmResult"));
   setAttribute(Qt::WA_DeleteOnClose);
+  Registry().push_back(this);
   resize(792, 666);
   move(0, 138);  // the designed position
 
@@ -76,6 +100,7 @@ TfrmResult::TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSe
   FillGrid(recordSet);
   SetSqlText(session.GetLastSql());
   SetMemoText();
+  MakeSqlCode(session.GetLastSql());
   ShowStatus(count);
 }
 
@@ -116,9 +141,13 @@ void TfrmResult::BuildActions() {
   connect(actions_["acEditCopy"], &QAction::triggered, this, [this] { acEditCopyExecute(); });
   connect(actions_["acWindowEditorTop"], &QAction::triggered, this,
           [this] { acWindowEditorTopExecute(); });
+  connect(actions_["acEditCopyWithField"], &QAction::triggered, this,
+          [this] { acEditCopyWithFieldExecute(); });
+  connect(actions_["acEditCensoredWords"], &QAction::triggered, this,
+          [this] { acEditCensoredWordsExecute(); });
+  connect(actions_["acFileTextSave"], &QAction::triggered, this, [this] { acFileTextSaveExecute(); });
+  connect(actions_["acEditDif"], &QAction::triggered, this, [this] { acEditDifExecute(); });
   connect(actions_["acExcelExcel"], &QAction::triggered, this, [this] { acExcelExcelExecute(); });
-  for (const char* n : {"acFileTextSave", "acEditCopyWithField", "acEditCensoredWords", "acEditDif"})
-    connect(actions_[n], &QAction::triggered, this, [this] { NotYet(); });
   connect(actions_["acEditCutText"], &QAction::triggered, redMemo_, &QPlainTextEdit::cut);
   connect(actions_["acEditPasteText"], &QAction::triggered, redMemo_, &QPlainTextEdit::paste);
   connect(actions_["acEditCopyText"], &QAction::triggered, this, [this] {
@@ -238,13 +267,88 @@ void TfrmResult::ShowStatus(int recordCount) {
   panels_[1]->setText(ToQ(dateTimeText_));
 }
 
-void TfrmResult::acEditCopyExecute() {
+bool TfrmResult::GridHasFocus() const {
   QWidget* focus = QApplication::focusWidget();
-  if (focus == grid_ || grid_->isAncestorOf(focus)) {
-    CopySelection(Grid());
-  } else if (focus == redSql_ || focus == redSqlCode_) {
-    static_cast<QPlainTextEdit*>(focus)->copy();
+  return focus && (focus == grid_ || grid_->isAncestorOf(focus));
+}
+
+QPlainTextEdit* TfrmResult::FocusedSqlPage() const {
+  QWidget* focus = QApplication::focusWidget();
+  return focus == redSql_ || focus == redSqlCode_ ? static_cast<QPlainTextEdit*>(focus) : nullptr;
+}
+
+void TfrmResult::CopySqlSelection(QPlainTextEdit* page) {
+  const QTextCursor cursor = page->textCursor();
+  if (!cursor.hasSelection()) return;
+  Clipboard().SetText(FromQ(cursor.selection().toPlainText()));
+}
+
+void TfrmResult::acEditCopyExecute() { CopyFromFocus(false); }
+
+void TfrmResult::acEditCopyWithFieldExecute() { CopyFromFocus(true); }
+
+void TfrmResult::CopyFromFocus(bool withFieldNames) {
+  if (busy_) return;
+  if (GridHasFocus()) {
+    if (withFieldNames) CopySelectionWithFieldNames(Grid());
+    else CopySelection(Grid());
+  } else if (QPlainTextEdit* page = FocusedSqlPage()) {
+    CopySqlSelection(page);  // the SQL pages copy their selected text either way
   }
+}
+
+void TfrmResult::acEditCensoredWordsExecute() {
+  if (busy_) return;
+  // Pending events run every 50 ms at most while a large block is masked;
+  // meanwhile the commands wait and the cells cannot be edited.
+  struct Busy {
+    TfrmResult* w;
+    explicit Busy(TfrmResult* window) : w(window) {
+      w->busy_ = true;
+      w->grid_->Model()->SetEditable(false);
+    }
+    ~Busy() {  // also when masking fails
+      w->grid_->Model()->SetEditable(true);
+      w->busy_ = false;
+    }
+  } busy(this);
+  auto last = std::chrono::steady_clock::now();
+  MaskSelection(Grid(), GetCensoredWords1(), GetCensoredWords2(), [&last] {
+    auto now = std::chrono::steady_clock::now();
+    if (now - last >= std::chrono::milliseconds(50)) {
+      QApplication::processEvents();
+      last = std::chrono::steady_clock::now();
+    }
+  });
+}
+
+void TfrmResult::closeEvent(QCloseEvent* event) {
+  if (busy_) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void TfrmResult::acFileTextSaveExecute() {
+  if (busy_) return;
+  auto chosen = Dialogs().SaveFile(this, QString(), QString(),
+                                   QtFilter(Q("ｶﾝﾏ区切り CSV形式(*.csv)|*.CSV")), QStringLiteral("csv"));
+  if (!chosen) return;
+  // A failure is shown by the writer.
+  WriteResultText(QFile::encodeName(*chosen).toStdString(), GetCsvText(Grid()), GetSaveType());
+}
+
+void TfrmResult::acEditDifExecute() {
+  if (busy_) return;
+  TfrmResultDif dialog(this, OpenWindows());
+  RunModal(dialog);
+}
+
+void TfrmResult::MakeSqlCode(const std::string& sql) {
+  redSqlCode_->clear();
+  redSqlCode_->setPlainText(ToQ(tolvane::MakeSqlCode(sql, GetVariable(), GetMerge(), GetPeriod(),
+                                                     GetSiege(), GetCloseSpace())));
 }
 
 void TfrmResult::acWindowEditorTopExecute() {

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/Actions.h"
 #include "data/RecordSet.h"
@@ -23,6 +24,10 @@ class TfrmResult : public QMainWindow {
   // session's name, data source and last statement.
   TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSet& recordSet,
              const cAdoSession& session);
+  ~TfrmResult() override;
+
+  // Every result window not yet destroyed, oldest first.
+  static std::vector<TfrmResult*> OpenWindows();
 
   const std::string& DateTimeText() const { return dateTimeText_; }
   int RowEnd() const { return rowEnd_; }
@@ -38,6 +43,10 @@ class TfrmResult : public QMainWindow {
  protected:
   void showEvent(QShowEvent* e) override;
 
+ protected:
+  // A window that is masking stays open until it has finished.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void SetCaption(const cAdoSession& session);
   void InitGrid(RecordSet& set);
@@ -49,8 +58,19 @@ class TfrmResult : public QMainWindow {
   void BuildMenus();
 
   void acEditCopyExecute();
+  void acEditCopyWithFieldExecute();
+  void acEditCensoredWordsExecute();
+  void acFileTextSaveExecute();
+  void acEditDifExecute();
   void acWindowEditorTopExecute();
   void acExcelExcelExecute();
+  void MakeSqlCode(const std::string& sql);
+  // The SQL page with the focus, or nullptr.
+  QPlainTextEdit* FocusedSqlPage() const;
+  bool GridHasFocus() const;
+  void CopySqlSelection(QPlainTextEdit* page);
+  // The grid's block, or the selected text of the SQL page with the focus.
+  void CopyFromFocus(bool withFieldNames);
   void NotYet();
 
   std::string dateTimeText_;
@@ -64,6 +84,7 @@ class TfrmResult : public QMainWindow {
   QPlainTextEdit* redMemo_;
   QLabel* panels_[2];
   ActionMap actions_;
+  bool busy_ = false;  // masking lets events run; the commands wait for it
 };
 
 }  // namespace tolvane

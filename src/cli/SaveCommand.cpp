@@ -1,0 +1,73 @@
+#include "SaveCommand.h"
+
+#include <iostream>
+#include <memory>
+
+#include "CliSession.h"
+#include "data/RecordSet.h"
+#include "platform/ByteText.h"
+#include "data/cAdoSessions.h"
+#include "result/ResultText.h"
+#include "settings/Fbrenmoini.h"
+#include "sqltext/cSQL.h"
+
+namespace tolvane::cli {
+namespace {
+
+constexpr const char* kSaveUsage =
+    "usage: tolvane-cli save (--session N | --descriptor TEXT) --out FILE [QUERY-FILE]\n";
+
+int Usage(const std::string& problem) {
+  std::cerr << "tolvane-cli save: " << problem << "\n" << kSaveUsage;
+  return 2;
+}
+
+}  // namespace
+
+int SaveCommand(const std::vector<std::string>& args) {
+  std::string sessionText, descriptor, out, file;
+  bool haveSession = false, haveDescriptor = false, haveOut = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--session" || a == "--descriptor" || a == "--out") {
+      if (i + 1 >= args.size()) return Usage(a + " needs a value");
+      const std::string& v = args[++i];
+      if (a == "--session") sessionText = v, haveSession = true;
+      else if (a == "--descriptor") descriptor = v, haveDescriptor = true;
+      else out = v, haveOut = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Usage("unknown option " + a);
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      return Usage("only one QUERY-FILE may be given");
+    }
+  }
+  if (haveSession == haveDescriptor) return Usage("give one of --session N or --descriptor TEXT");
+  int sessionNo = 0;
+  if (haveSession && !ParseDecimal(sessionText, sessionNo))
+    return Usage("--session needs a session number");
+  if (!haveOut || out.empty()) return Usage("--out FILE is required");
+
+  std::string text;
+  if (!ReadSqlInput(file, text)) return 1;
+  // Cleaned and split as F5 does; exactly one statement, and a query. Text
+  // after the last semicolon, which F5 drops, counts here as a second one.
+  const std::string cleaned = cSQL(EditorLinesText(text)).GetSql();
+  std::vector<std::string> statements;
+  for (auto& st : SplitStatements(cleaned))
+    if (!st.empty()) statements.push_back(std::move(st));
+  const size_t lastSemi = cleaned.rfind(';');
+  const bool trailing = lastSemi != std::string::npos && !Trim(cleaned.substr(lastSemi + 1)).empty();
+  if (statements.size() != 1 || trailing || !IsQuery(statements[0]))
+    return Usage("QUERY-FILE must hold exactly one query (a SELECT statement)");
+
+  std::unique_ptr<cAdoSessions> sessions = ConnectSession(haveSession, sessionText, descriptor);
+  if (!sessions) return 1;
+  RecordSet set;
+  if (!sessions->OpenQuery(statements[0], set)) return 1;  // shown by the session
+  const std::string csv = GetCsvText(set, GetDispNull() ? "<NULL>" : "");
+  return WriteResultText(out, csv, GetSaveType()) ? 0 : 1;
+}
+
+}  // namespace tolvane::cli

@@ -1,0 +1,47 @@
+#pragma once
+// The result window's texts: the copy with field names, the comma-separated
+// save text and its file, and the statement as program-code lines.
+#include <string>
+#include <string_view>
+
+#include "data/RecordSet.h"
+#include "result/GridStore.h"
+
+namespace tolvane {
+
+// Puts the field names of the selected columns, one CR, and the selected
+// block on the clipboard (cells joined by TAB, rows by CR, nothing after the
+// last row). The selection looks unchanged afterwards.
+void CopySelectionWithFieldNames(GridStore& grid);
+
+// One field of the save text: as it is, or in double quotes with its inner
+// quotes doubled when it holds a comma, a double quote, a CR, a LF or a TAB
+// (which then stays a TAB inside the quotes). Values are CP932: no second
+// byte of a double-byte character is one of these bytes.
+std::string CsvField(std::string_view value);
+
+// The header row and every data row without the row-number column: fields
+// joined by ",", rows by CR alone, nothing after the last row. Selects that
+// block, as reading it through the grid functions does.
+std::string GetCsvText(GridStore& grid);
+
+// The save text of a query result as a result window shows it: field names
+// in row 0, the values below, NULLs as nullText. The set is left empty.
+std::string GetCsvText(RecordSet& set, const std::string& nullText);
+
+// Writes the save text atomically: unchanged for save type 1 (Shift-JIS),
+// converted to EUC-JP otherwise. A failure is shown and gives false.
+bool WriteResultText(const std::string& path, const std::string& text, int saveType);
+
+// The statement as program-code lines joined by LF: each line (trimmed,
+// blank lines dropped) becomes
+//   [variable " = " variable] " " merge " " siege line [" "] siege period
+// with the space before the closing siege only when siege is not empty and
+// closeSpace is on.
+std::string MakeSqlCode(std::string_view sql, const std::string& variable, const std::string& merge,
+                        const std::string& period, const std::string& siege, bool closeSpace);
+
+// Every byte of value 0 to 32 goes from both ends.
+std::string_view TrimControl(std::string_view text);
+
+}  // namespace tolvane
