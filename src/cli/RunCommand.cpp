@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "CliSession.h"
 #include "run/SqlRunner.h"
 #include "data/cAdoSessions.h"
 #include "history/cAdoSqlHistorys.h"
@@ -133,14 +134,13 @@ int Usage(const std::string& problem) {
 }  // namespace
 
 int RunCommand(const std::vector<std::string>& args) {
-  std::string sessionText, descriptor, file;
-  bool haveSession = false, haveDescriptor = false, history = false, utf8 = false;
+  SessionChoice choice;
+  std::string file, problem;
+  bool history = false, utf8 = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--session" || a == "--descriptor") {
-      if (i + 1 >= args.size()) return Usage(a + " needs a value");
-      (a == "--session" ? sessionText : descriptor) = args[++i];
-      (a == "--session" ? haveSession : haveDescriptor) = true;
+    if (TakeSessionOption(args, i, choice, problem)) {
+      if (!problem.empty()) return Usage(problem);
     } else if (a == "--history") {
       history = true;
     } else if (a == "--utf8") {
@@ -153,32 +153,16 @@ int RunCommand(const std::vector<std::string>& args) {
       return Usage("only one FILE may be given");
     }
   }
-  if (haveSession == haveDescriptor) return Usage("give one of --session N or --descriptor TEXT");
-  int sessionNo = 0;
-  if (haveSession && !ParseDecimal(sessionText, sessionNo))
-    return Usage("--session needs a session number");
+  problem = CheckSessionChoice(choice);
+  if (!problem.empty()) return Usage(problem);
 
   std::string raw;
   if (!ReadAll(file, raw)) return 1;
   // Shift-JIS or EUC-JP, guessed like the editor does when it opens a file.
   std::string text = cText(std::move(raw)).GetSjisText();
 
-  std::unique_ptr<cAdoSessions> sessions;
-  if (haveSession) {
-    auto saved = std::make_unique<cBrenmoSessions>();
-    saved->KeepSavedOnDestroy();
-    if (!saved->Find(sessionNo)) {
-      ShowException(J("セッション ") + sessionText + J(" は保存されていません。"));
-      return 1;
-    }
-    saved->SetActive(sessionNo);
-    if (!saved->ConnectActive()) return 1;
-    sessions = std::move(saved);
-  } else {
-    sessions = std::make_unique<cAdoSessions>();
-    sessions->Add(1, "cli", Utf8ToCp932(descriptor));
-    if (!sessions->ConnectActive()) return 1;
-  }
+  std::unique_ptr<cAdoSessions> sessions = OpenSessions(choice);
+  if (!sessions || !sessions->ConnectActive()) return 1;
 
   const std::string historyPath = HistoryFileName();
   cAdoSqlHistorys historyList;

@@ -9,6 +9,7 @@
 
 #include "run/SampleDatabase.h"
 #include "RunCommand.h"
+#include "SchemaCommand.h"
 #include "settings/Fbrenmoini.h"
 #include "settings/Fpath.h"
 #include "platform/Encoding.h"
@@ -34,6 +35,11 @@ constexpr const char* kUsage =
     "                                  run SQL like F5 on a saved session or a\n"
     "                                  descriptor (provider,source,user,password,ext);\n"
     "                                  prints results and monitor entries\n"
+    "  tables (--session N | --descriptor TEXT) [--utf8]\n"
+    "                                  print the table list: row number, name, type\n"
+    "  columns (--session N | --descriptor TEXT) [--utf8] TABLE\n"
+    "                                  print the field list of TABLE: row number,\n"
+    "                                  name, type, digits, scale\n"
     "  init-sample                     on a first run (no tolvane.ini yet), make the\n"
     "                                  SQLite sample database and its saved session\n"
     "\n"
@@ -159,6 +165,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (cmd == "tables" || cmd == "columns")
+    return cli::SchemaCommand(cmd, std::vector<std::string>(argv + 2, argv + argc));
   std::vector<std::string> files;
   std::string to;
   for (int i = 2; i < argc; ++i) {

@@ -27,6 +27,7 @@
 namespace tolvane {
 
 class TfrmResult;
+class TfrmTableList;
 
 class TfrmEditor : public QMainWindow, public ISqlRunHost {
   Q_OBJECT
@@ -76,6 +77,7 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   void acConnectConnectExecute();
   void acConnectDisConnectExecute();
   void acDispResultDeleteExecute();
+  void actDispTableExecute();
   void asSqlPrevExecute();
   void acSqlNextExecute();
   void acSqlStrExecute();
@@ -110,6 +112,7 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   QComboBox* SessionSelector() { return cboSessions_; }
   QString StatusText(int panel) const;
   std::vector<TfrmResult*> ResultWindows() const;
+  std::vector<TfrmTableList*> TableLists() const;
   const QString& FilePath() const { return FilePath_; }
   int CharCode() const { return CharCode_; }
   bool FirstPaintDone() const { return !FirstPaint_; }
@@ -130,6 +133,8 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   void FormClose();
   void LayoutPanes();
   void NotYet();
+  // Table lists whose session is gone close with it.
+  void CloseTableListsOfRemovedSessions();
 
   std::unique_ptr<cBrenmoSessions> Sessions_;
   std::unique_ptr<cAdoSqlHistorys> History_;
@@ -151,6 +156,7 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   QLabel* panels_[3] = {nullptr, nullptr, nullptr};
   ActionMap actions_;
   std::vector<QPointer<TfrmResult>> results_;
+  std::vector<QPointer<TfrmTableList>> tableLists_;
   TfrmFind* diaFind_ = nullptr;
   TfrmReplace* diaReplace_ = nullptr;
 };
