@@ -2,6 +2,7 @@
 // their texts, the commands, field copy, ownership, separate catalogs per
 // window, and a session removed while its table list is open.
 #include <QMenuBar>
+#include <cstdlib>
 #include <filesystem>
 #include <QTest>
 #include <QToolBar>
@@ -11,6 +12,7 @@
 #include "platform/Clipboard.h"
 #include "schema/Ufrmfieldlist.h"
 #include "schema/Ufrmtablelist.h"
+#include "support/Backends.h"
 
 using namespace tolvane;
 using test::S;
@@ -53,6 +55,20 @@ class SchemaWindows : public test::Editor {
                                                   m->index(std::max(from, to) - 1, 0)),
                                    QItemSelectionModel::ClearAndSelect);
     grid->selectionModel()->setCurrentIndex(m->index(to - 1, 0), QItemSelectionModel::NoUpdate);
+  }
+  // An editor with the connected sessions 1 "a" (a.db) and 2 "b" (b.db),
+  // and a table list opened for each.
+  std::unique_ptr<TfrmEditor> TwoSessions(TfrmTableList*& a, TfrmTableList*& b) {
+    SaveSessions("1=a,1;" + Db("a.db") + "\r\n2=b,1;" + Db("b.db") + "\r\n");
+    EmptyHistory();
+    auto w = std::make_unique<TfrmEditor>();
+    w->show();
+    for (TfrmTableList** list : {&a, &b}) {
+      w->Sessions()->SetActive(list == &a ? 1 : 2);
+      w->RefreshSessionState();
+      *list = OpenTableList(*w);
+    }
+    return w;
   }
   std::string LastShown() const { return prompts.shown.empty() ? "" : prompts.shown.back().text; }
 };
@@ -283,16 +299,8 @@ TEST_F(SchemaWindows, TwoSessionsKeepTheirOwnListsAndCatalogs) {
     int n = 0;
     ASSERT_TRUE(ado.ExecuteCommand("CREATE TABLE only_b (x INTEGER)", n));
   }
-  SaveSessions("1=a,1;" + Db("a.db") + "\r\n2=b,1;" + Db("b.db") + "\r\n");
-  EmptyHistory();
-  TfrmEditor w;
-  w.show();
-  w.Sessions()->SetActive(1);
-  w.RefreshSessionState();
-  TfrmTableList* a = OpenTableList(w);
-  w.Sessions()->SetActive(2);
-  w.RefreshSessionState();
-  TfrmTableList* b = OpenTableList(w);
+  TfrmTableList *a = nullptr, *b = nullptr;
+  auto w = TwoSessions(a, b);
   ASSERT_TRUE(a && b);
   EXPECT_TRUE(a->windowTitle().startsWith(Q("tolvane [a] - [")));
   EXPECT_TRUE(b->windowTitle().startsWith(Q("tolvane [b] - [")));
@@ -308,16 +316,10 @@ TEST_F(SchemaWindows, TwoSessionsKeepTheirOwnListsAndCatalogs) {
 TEST_F(SchemaWindows, RemovingTheSessionInTheConnectionListClosesItsTableLists) {
   MakeTables("a.db");
   MakeTables("b.db");
-  SaveSessions("1=a,1;" + Db("a.db") + "\r\n2=b,1;" + Db("b.db") + "\r\n");
-  EmptyHistory();
-  TfrmEditor w;
-  w.show();
-  w.Sessions()->SetActive(1);
-  w.RefreshSessionState();
-  QPointer<TfrmTableList> a = OpenTableList(w);
-  w.Sessions()->SetActive(2);
-  w.RefreshSessionState();
-  QPointer<TfrmTableList> b = OpenTableList(w);
+  TfrmTableList *listA = nullptr, *listB = nullptr;
+  auto editor = TwoSessions(listA, listB);
+  TfrmEditor& w = *editor;
+  QPointer<TfrmTableList> a = listA, b = listB;
   ASSERT_TRUE(a && b);
   a->acDispFieldExecute();
   QPointer<TfrmFieldList> fa = a->FieldLists().at(0);
@@ -357,5 +359,57 @@ TEST_F(SchemaWindows, ARemovedOrReplacedSessionIsNeverUsed) {
   EXPECT_EQ(LastShown(), S("このテーブル一覧のセッションは削除されました。"));
   EXPECT_EQ(prompts.shown.back().caption, S("警告"));
 }
+
+}  // namespace
+
+namespace {
+
+// The windows on every data source: a table list with the source's table
+// among its rows, and that table's field list.
+class SchemaWindowsOn : public test::Editor, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SchemaWindowsOn, TableListAndFieldList) {
+  std::vector<test::Backend> backends = test::AllBackends(home.path());
+  const char* mdb = std::getenv("TOLVANE_TEST_MDB");
+  backends.push_back({"Access", mdb && *mdb ? std::string("Microsoft.Jet.OLEDB.4.0,") + mdb + ",,," : "",
+                      "TOLVANE_TEST_MDB is not set", "", ""});
+  const test::Backend& b = backends.at(static_cast<size_t>(GetParam()));
+  if (b.descriptor.empty()) GTEST_SKIP() << b.name << ": " << b.skipReason;
+  cAdoSession session(1, "s", b.descriptor);
+  std::string table = "Shippers";
+  if (b.name != "Access") {
+    ASSERT_TRUE(session.Connect());
+    table = test::UniqueTable("tv_win_" + std::to_string(GetParam()));
+    int n = 0;
+    ASSERT_TRUE(session.ExecuteCommand("CREATE TABLE " + table + " (id INTEGER, name VARCHAR(30))", n));
+  }
+  {
+    TfrmTableList list(nullptr, session);
+    GridStore& g = list.Grid();
+    int row = 0;
+    for (int r = 1; r < g.Rows(); ++r)
+      if (g.TextAt(r, 1) == table) row = r;
+    ASSERT_GT(row, 0) << Cp932ToUtf8(table);
+    EXPECT_EQ(g.TextAt(row, 2), "TABLE");
+    GetCellText(g, row, 2);
+    list.acDispFieldExecute();
+    ASSERT_EQ(list.FieldLists().size(), 1u)
+        << (prompts.shown.empty() ? "" : Cp932ToUtf8(prompts.shown.back().text));
+    GridStore& f = list.FieldLists()[0]->Grid();
+    ASSERT_GE(f.Rows(), 3);
+    EXPECT_EQ(f.TextAt(1, 2), "Integer");
+  }
+  if (b.name != "Access") {
+    int n = 0;
+    session.ExecuteCommand("DROP TABLE " + table, n);
+  }
+}
+
+std::string SourceName(const ::testing::TestParamInfo<int>& info) {
+  static const char* names[] = {"SQLite", "PostgreSQL", "MariaDB", "OdbcDsn", "Access"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SchemaWindowsOn, ::testing::Range(0, 5), SourceName);
 
 }  // namespace
