@@ -34,7 +34,7 @@ class cAdox {
  private:
   OdbcConnection& Attach();
 
-  std::string typeCode_;
+  SourceCode typeCode_;
   std::string typeName_;
   Descriptor fields_;
   OdbcConnection connection_;

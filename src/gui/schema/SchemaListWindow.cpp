@@ -56,6 +56,10 @@ void SchemaListWindow::ShowCount() {
   panel_->setText(ToQ(std::to_string(Grid().Rows() - 1) + J("件処理しました。")));
 }
 
+std::string SchemaListWindow::SessionCaption(const cAdoSession& session) {
+  return "tolvane [" + session.GetName() + "] - [" + session.GetDataSource() + "] ";
+}
+
 bool SchemaListWindow::GridHasFocus() const {
   QWidget* focus = QApplication::focusWidget();
   return focus && (focus == grid_ || grid_->isAncestorOf(focus));

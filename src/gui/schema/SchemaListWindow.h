@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/Actions.h"
+#include "data/cAdoSessions.h"
 #include "result/GridView.h"
 #include "schema/SchemaLists.h"
 
@@ -34,6 +35,8 @@ class SchemaListWindow : public QMainWindow {
   // "N件処理しました。" in the status panel.
   void ShowCount();
   bool GridHasFocus() const;
+  // "tolvane [name] - [data source] ", the start of both windows' captions.
+  static std::string SessionCaption(const cAdoSession& session);
   // acEditCopy: the selected cells, when the grid has the focus.
   void acEditCopyExecute();
 

@@ -43,8 +43,7 @@ void TfrmFieldList::BuildActions() {
 }
 
 void TfrmFieldList::SetCaption(const cAdoSession& session, const std::string& tableName) {
-  setWindowTitle(ToQ("tolvane [" + session.GetName() + "] - [" + session.GetDataSource() + "] - [" +
-                     tableName + "] "));
+  setWindowTitle(ToQ(SessionCaption(session) + "- [" + tableName + "] "));
 }
 
 void TfrmFieldList::FillGrid(const cAdoSession& session, const std::string& tableName) {

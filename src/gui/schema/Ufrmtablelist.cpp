@@ -45,7 +45,7 @@ void TfrmTableList::BuildActions() {
 }
 
 void TfrmTableList::SetCaption(const cAdoSession& session) {
-  setWindowTitle(ToQ("tolvane [" + session.GetName() + "] - [" + session.GetDataSource() + "] "));
+  setWindowTitle(ToQ(SessionCaption(session)));
 }
 
 void TfrmTableList::FillGrid(cAdoSession& session) {
