@@ -324,17 +324,13 @@ TEST_F(SchemaWindows, RemovingTheSessionInTheConnectionListClosesItsTableLists) 
   a->acDispFieldExecute();
   QPointer<TfrmFieldList> fa = a->FieldLists().at(0);
   // Delete session 1 in the connection list (its row is the first).
-  TfrmEditor::RunModal = [](QDialog& d) {
-    auto* list = qobject_cast<TfrmConnectList*>(&d);
-    if (list) {
-      GetCellText(list->VSFlexGrid1->Store(), 1, 1);
-      list->acEditDeleteExecute();
-      list->accept();
-    }
-    return static_cast<int>(QDialog::Accepted);
-  };
+  services.RunModal(test::Driving<TfrmConnectList>([](TfrmConnectList& list) {
+    GetCellText(list.VSFlexGrid1->Store(), 1, 1);
+    list.acEditDeleteExecute();
+    list.accept();
+    return QDialog::Accepted;
+  }));
   w.Action("acConnectSetting")->trigger();
-  TfrmEditor::RunModal = [](QDialog& d) { return d.exec(); };
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_EQ(w.Sessions()->GetCount(), 1);
   EXPECT_TRUE(a.isNull()) << "the removed session's table list closed";
