@@ -501,11 +501,7 @@ void TfrmEditor::acSqlNextExecute() {
 void TfrmEditor::acSqlStrExecute() {
   std::string text = FromQ(redEditor_->toPlainText());
   // Lines separated by CR LF, nothing added at the end.
-  std::string crlf;
-  for (char c : text) {
-    if (c == '\n') crlf += "\r\n";
-    else crlf += c;
-  }
+  const std::string crlf = ToCrLf(text);
   const FormatWords words = GetFormatWords();
   cSQLStr formatter(crlf, words.after, words.both);
   redEditor_->setPlainText(ToQ(formatter.GetResult()));
