@@ -1,5 +1,6 @@
 #include "CliSession.h"
 
+#include "platform/ByteText.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 
