@@ -15,6 +15,8 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   # database servers started by the test script
   postgresql mariadb-server
+  # spreadsheet link: LibreOffice Calc, driven through UNO, and its C++ SDK
+  libreoffice-calc libreoffice-dev libreoffice-dev-common
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang time
 )

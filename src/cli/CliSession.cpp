@@ -31,7 +31,8 @@ std::unique_ptr<cAdoSessions> OpenSessions(const SessionChoice& choice) {
   if (choice.haveSession) {
     int no = 0;
     ParseDecimal(choice.sessionText, no);
-    auto saved = std::make_unique<cBrenmoSessions>();
+    // Only the session asked for is used; none is reconnected.
+    auto saved = std::make_unique<cBrenmoSessions>(false);
     saved->KeepSavedOnDestroy();
     if (!saved->Find(no)) {
       ShowException(J("セッション ") + choice.sessionText + J(" は保存されていません。"));

@@ -3,13 +3,15 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
-#include "CliSession.h"
 #include "run/SqlRunner.h"
 #include "data/cAdoSessions.h"
 #include "history/cAdoSqlHistorys.h"
+#include "platform/ByteText.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 #include "settings/Fbrenmoini.h"
@@ -20,7 +22,8 @@ namespace tolvane::cli {
 namespace {
 
 constexpr const char* kRunUsage =
-    "usage: tolvane-cli run (--session N | --descriptor TEXT) [--history] [--utf8] [FILE]\n";
+    "usage: tolvane-cli run (--session N | --descriptor TEXT) [--password-file FILE]\n"
+    "                       [--history] [--utf8] [FILE]\n";
 
 // Buffered standard output, CP932 or UTF-8.
 class Output {
@@ -37,17 +40,18 @@ class Output {
   }
   void Flush() {
     if (buf_.empty()) return;
-    // A chunk may end inside a double-byte character: keep that byte back.
-    size_t cut = buf_.size();
-    if (utf8_) cut = SafeCut();
-    std::string out = utf8_ ? Cp932ToUtf8(std::string_view(buf_.data(), cut))
-                            : std::string(buf_.data(), cut);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    buf_.erase(0, cut);
-    if (!utf8_ || buf_.size() > 1) {
+    if (!utf8_) {
       std::fwrite(buf_.data(), 1, buf_.size(), stdout);
       buf_.clear();
+      return;
     }
+    // A chunk may end inside a double-byte character: the bytes after the
+    // last line feed wait for the next chunk (or Finish), and everything
+    // that goes out is converted.
+    const size_t cut = SafeCut();
+    std::string out = Cp932ToUtf8(std::string_view(buf_.data(), cut));
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    buf_.erase(0, cut);
   }
   void Finish() {
     if (utf8_ && !buf_.empty()) {
@@ -65,7 +69,15 @@ class Output {
   // double-byte character, so the text before it converts whole.
   size_t SafeCut() const {
     size_t lf = buf_.rfind('\n');
-    return lf == std::string::npos ? 0 : lf + 1;
+    if (lf != std::string::npos) return lf + 1;
+    // One line longer than the chunk: cut after the last whole character.
+    size_t i = 0, whole = 0;
+    while (i < buf_.size()) {
+      const unsigned char c = static_cast<unsigned char>(buf_[i]);
+      i += IsCp932Lead(c) ? 2 : 1;
+      if (i <= buf_.size()) whole = i;
+    }
+    return whole;
   }
   bool utf8_;
   std::string buf_;
@@ -125,16 +137,82 @@ int Usage(const std::string& problem) {
   return 2;
 }
 
+// The first line of a password file, as the terminal's UTF-8.
+bool ReadPasswordFile(const std::string& path, std::string& password) {
+  std::string bytes;
+  if (!cFileIO::ReadText(path, bytes)) return false;
+  size_t eol = bytes.find_first_of("\r\n");
+  password = Utf8ToCp932(bytes.substr(0, eol));
+  return true;
+}
+
+// The saved forms of a descriptor (history, section Connect) separate
+// fields with "," and ";": a field given here must hold neither.
+bool CheckFields(const std::string& descriptor, const Descriptor& d) {
+  struct {
+    const std::string& value;
+    const char* message;
+  } fields[] = {
+      {d.provider, "ﾌﾟﾛﾊﾞｲﾀﾞに「,」や「;」は使えません。"},
+      {d.dataSource, "ﾃﾞｰﾀｿｰｽ名に「,」や「;」は使えません。"},
+      {d.userId, "ﾕｰｻﾞｰ名に「,」や「;」は使えません。"},
+      {d.password, "ﾊﾟｽﾜｰﾄﾞに「,」や「;」は使えません。"},
+      {d.extendedProperties, "拡張ﾌﾟﾛﾊﾟﾃｨに「,」や「;」は使えません。"},
+  };
+  // A comma inside a field shows as a comma past the fourth.
+  size_t commas = 0;
+  for (char c : descriptor) commas += c == ',';
+  for (const auto& f : fields) {
+    const bool extraComma = &f.value == &d.extendedProperties && commas > 4;
+    if (extraComma || f.value.find_first_of(",;") != std::string::npos) {
+      ShowException(J(f.message));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Overwrites the password field of a descriptor in the process's argument
+// memory (shown by ps) with "x"; the argument keeps its other fields.
+void HidePassword(char* arg) {
+  std::string text(arg);
+  size_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    start = text.find(',', start);
+    if (start == std::string::npos) return;
+    ++start;
+  }
+  size_t end = text.find(',', start);
+  if (end == std::string::npos) end = text.size();
+  if (end == start) return;
+  std::string masked = text.substr(0, start) + "x" + text.substr(end);
+  std::memcpy(arg, masked.data(), masked.size());
+  std::memset(arg + masked.size(), 0, text.size() - masked.size());
+}
+
 }  // namespace
 
-int RunCommand(const std::vector<std::string>& args) {
-  SessionChoice choice;
-  std::string file, problem;
-  bool history = false, utf8 = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (TakeSessionOption(args, i, choice, problem)) {
-      if (!problem.empty()) return Usage(problem);
+int RunCommand(int argc, char** args) {
+  std::string sessionText, descriptor, file, passwordFile;
+  bool haveSession = false, haveDescriptor = false, history = false, utf8 = false;
+  bool havePasswordFile = false;
+  int descriptorArg = -1;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = args[i];
+    if (a == "--session" || a == "--descriptor" || a == "--password-file") {
+      if (i + 1 >= argc) return Usage(a + " needs a value");
+      ++i;
+      if (a == "--session") {
+        sessionText = args[i];
+        haveSession = true;
+      } else if (a == "--descriptor") {
+        descriptor = args[i];
+        haveDescriptor = true;
+        descriptorArg = i;
+      } else {
+        passwordFile = args[i];
+        havePasswordFile = true;
+      }
     } else if (a == "--history") {
       history = true;
     } else if (a == "--utf8") {
@@ -147,22 +225,61 @@ int RunCommand(const std::vector<std::string>& args) {
       return Usage("only one FILE may be given");
     }
   }
-  problem = CheckSessionChoice(choice);
-  if (!problem.empty()) return Usage(problem);
+  if (haveSession == haveDescriptor) return Usage("give one of --session N or --descriptor TEXT");
+  if (havePasswordFile && !haveDescriptor) return Usage("--password-file goes with --descriptor");
+  int sessionNo = 0;
+  if (haveSession && !ParseDecimal(sessionText, sessionNo))
+    return Usage("--session needs a session number");
+
+  Descriptor fields;
+  if (haveDescriptor) {
+    fields = ParseDescriptor(Utf8ToCp932(descriptor));
+    if (!fields.password.empty()) {
+      // Other users see the arguments: the password goes from there now.
+      HidePassword(args[descriptorArg]);
+      std::cerr << "tolvane-cli: warning: a password on the command line can be seen by other "
+                   "users; use TOLVANE_PASSWORD or --password-file instead\n";
+    } else if (havePasswordFile) {
+      if (!ReadPasswordFile(passwordFile, fields.password)) return 1;
+    } else if (const char* env = std::getenv("TOLVANE_PASSWORD"); env && *env) {
+      fields.password = Utf8ToCp932(env);
+    }
+    const bool fieldsOk = CheckFields(Utf8ToCp932(descriptor), fields);
+    descriptor.clear();
+    if (!fieldsOk) return 1;
+  }
 
   std::string raw;
   if (!ReadAll(file, raw)) return 1;
   // Shift-JIS or EUC-JP, guessed like the editor does when it opens a file.
   std::string text = cText(std::move(raw)).GetSjisText();
 
-  std::unique_ptr<cAdoSessions> sessions = OpenSessions(choice);
-  if (!sessions || !sessions->ConnectActive()) return 1;
+  std::unique_ptr<cAdoSessions> sessions;
+  if (haveSession) {
+    // Only the session asked for connects; those marked for reconnection
+    // are the window's business.
+    auto saved = std::make_unique<cBrenmoSessions>(false);
+    saved->KeepSavedOnDestroy();
+    if (!saved->Find(sessionNo)) {
+      ShowException(J("セッション ") + sessionText + J(" は保存されていません。"));
+      return 1;
+    }
+    saved->SetActive(sessionNo);
+    if (!saved->ConnectActive()) return 1;
+    sessions = std::move(saved);
+  } else {
+    sessions = std::make_unique<cAdoSessions>();
+    sessions->Add(1, "cli", fields.Join());
+    if (!sessions->ConnectActive()) return 1;
+  }
 
   const std::string historyPath = HistoryFileName();
   cAdoSqlHistorys historyList;
   if (history) {
+    // A history that is there but cannot be used stops the run before any
+    // statement: it would not be recorded.
     struct stat st {};
-    if (::stat(historyPath.c_str(), &st) == 0) historyList.LoadFromFile(historyPath);
+    if (::lstat(historyPath.c_str(), &st) == 0 && !historyList.LoadFromFile(historyPath)) return 1;
   }
 
   Output out(utf8);

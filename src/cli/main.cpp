@@ -31,10 +31,12 @@ constexpr const char* kUsage =
     "  detect FILE                     print SHIFT-JIS or EUC as guessed from the bytes\n"
     "  convert --to sjis|euc [FILE]    write the text in the requested character code\n"
     "  format [FILE]                   run the SQL formatter (words of section SQL)\n"
-    "  run (--session N | --descriptor TEXT) [--history] [--utf8] [FILE]\n"
-    "                                  run SQL like F5 on a saved session or a\n"
+    "  run (--session N | --descriptor TEXT) [--password-file FILE] [--history]\n"
+    "      [--utf8] [FILE]             run SQL like F5 on a saved session or a\n"
     "                                  descriptor (provider,source,user,password,ext);\n"
-    "                                  prints results and monitor entries\n"
+    "                                  prints results and monitor entries. An empty\n"
+    "                                  password field is taken from --password-file\n"
+    "                                  (its first line) or $TOLVANE_PASSWORD\n"
     "  tables (--session N | --descriptor TEXT) [--utf8]\n"
     "                                  print the table list: row number, name, type\n"
     "  columns (--session N | --descriptor TEXT) [--utf8] TABLE\n"
@@ -139,6 +141,10 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
+  // Settings that cannot be used (unreadable, or open to other users) stop
+  // every command that reads them; the reason has been shown.
+  const bool usesSettings = cmd == "init-sample" || cmd == "run" || cmd == "format";
+  if (usesSettings && !SettingsFileProblem().empty()) return 1;
   if (cmd == "init-sample") {
     if (argc > 2) return Usage("init-sample takes no arguments");
     bool created = false;
@@ -148,7 +154,7 @@ int main(int argc, char** argv) {
   }
   if (cmd == "run") {
     try {
-      return cli::RunCommand(std::vector<std::string>(argv + 2, argv + argc));
+      return cli::RunCommand(argc - 2, argv + 2);
     } catch (const std::exception& e) {
       ShowException(e.what());
       return 1;

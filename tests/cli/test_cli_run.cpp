@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "settings/Fbrenmoini.h"
 #include "sqltext/cText.h"
 #include "support/Backends.h"
@@ -99,6 +104,187 @@ TEST_F(CliRun, UsageAndConnectionErrors) {
   }
   auto r = RunProgram(kCli, {"run", "--descriptor", "Microsoft.Jet.OLEDB.4.0,a.xls,,,Excel 8.0"}, "SELECT 1;");
   EXPECT_NE(r.err.find("Excel2000"), std::string::npos) << r.err;
+}
+
+std::string Utf8(const std::string& sjis) { return Cp932ToUtf8(sjis); }
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+TEST_F(CliRun, Utf8OutputIsConvertedPastItsFirstMegabyte) {
+  // About 3 MiB of output in lines of varying length, so that the buffer's
+  // chunks end inside lines.
+  auto r = RunProgram(kCli, {"run", "--utf8", "--descriptor", Db()},
+                      "SELECT n, substr('" + S("山田太郎花子一二三四五六七八九十") +
+                          "', 1 + n % 7) || n AS v FROM (WITH RECURSIVE c(n) AS "
+                          "(SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 120000) "
+                          "SELECT n FROM c)");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_GT(r.out.size(), 3u << 20);
+  std::string bad;
+  EXPECT_TRUE(Utf8FitsCp932(r.out, &bad)) << "not UTF-8 near: " << test::Hex(bad);
+  EXPECT_EQ(Utf8ToCp932(r.out).find('?'), std::string::npos) << "no byte went out unconverted";
+  auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 120003u);
+  EXPECT_EQ(lines[100000], "100000\t" + Utf8(S("子一二三四五六七八九十")) + "100000");
+}
+
+TEST_F(CliRun, ASessionRunsAloneWithoutReconnectingOthers) {
+  WriteConnect("1", "gone,1;{SQLite3 ODBC Driver}," + home.path() + "/no/such/dir/x.db,,,");
+  WriteConnect("2", "main,0;" + Db());
+  auto r = RunProgram(kCli, {"run", "--session", "2"}, "SELECT count(*) AS n FROM t;");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "") << "session 1 is not touched";
+  EXPECT_EQ(Lines(r.out).at(1), "2");
+}
+
+TEST_F(CliRun, PasswordsFromTheEnvironmentOrAFile) {
+  const std::string noPassword = "{SQLite3 ODBC Driver}," + home.File("cli.db") + ",u,,";
+  test::WriteFile(home.File("pw"), "from-file\nsecond line\n");
+  ::setenv("TOLVANE_PASSWORD", "from-env", 1);
+  struct {
+    std::vector<std::string> extra;
+    const char* password;
+  } cases[] = {
+      {{}, "from-env"},
+      {{"--password-file", home.File("pw")}, "from-file"},
+  };
+  for (const auto& c : cases) {
+    ::unlink(home.File("SQLHistory.Dat").c_str());
+    std::vector<std::string> args{"run", "--history", "--descriptor", noPassword};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    auto r = RunProgram(kCli, args, "SELECT 1 AS a");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "no warning when the password does not come on the command line";
+    EXPECT_EQ(test::ReadFile(home.File("SQLHistory.Dat")),
+              "SELECT 1 AS a@{SQLite3 ODBC Driver}," + home.File("cli.db") + ",u," + c.password + ",;");
+  }
+  ::unsetenv("TOLVANE_PASSWORD");
+  auto r = RunProgram(kCli, {"run", "--descriptor", noPassword, "--password-file", home.File("none")},
+                      "SELECT 1 AS a");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find(home.File("none")), std::string::npos) << r.err;
+}
+
+TEST_F(CliRun, APasswordOnTheCommandLineLeavesTheProcessList) {
+  const std::string secret = "Sekret-4711";
+  const std::string descriptor = "{SQLite3 ODBC Driver}," + home.File("cli.db") + ",u," + secret + ",";
+  const std::string fifo = home.File("in");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The writing end is open first, so the program blocks reading its input
+  // after it has parsed its arguments.
+  int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int in = ::open(fifo.c_str(), O_RDONLY);
+    int out = ::open(home.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(home.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execl(kCli.c_str(), kCli.c_str(), "run", "--descriptor", descriptor.c_str(), (char*)nullptr);
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  std::string cmdline;
+  for (int i = 0; i < 500; ++i) {
+    cmdline = test::ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+    if (cmdline.find(",u,x,") != std::string::npos) break;
+    ::usleep(10000);
+  }
+  const std::string sql = "SELECT 1 AS a;";
+  ASSERT_EQ(::write(writer, sql.data(), sql.size()), static_cast<ssize_t>(sql.size()));
+  ::close(writer);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(cmdline.find(secret), std::string::npos) << "ps still shows the password";
+  EXPECT_NE(cmdline.find(home.File("cli.db") + ",u,x,"), std::string::npos)
+      << "the other fields stay readable";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string err = test::ReadFile(home.File("err"));
+  EXPECT_EQ(Count(err, "warning"), 1u) << err;
+  EXPECT_EQ(Lines(test::ReadFile(home.File("out"))).at(0), "a");
+}
+
+TEST_F(CliRun, SeparatorsInDescriptorFieldsAreRefused) {
+  const std::string db = home.File("cli.db");
+  struct {
+    std::string descriptor;
+    const char* message;
+  } cases[] = {
+      {"{SQLite3 ODBC Driver}," + db + ",u,pa;ss,", "ﾊﾟｽﾜｰﾄﾞに「,」や「;」は使えません。"},
+      {"{SQLite3 ODBC Driver}," + db + ";x,u,,", "ﾃﾞｰﾀｿｰｽ名に「,」や「;」は使えません。"},
+      {"{SQLite3 ODBC Driver}," + db + ",u;1,,", "ﾕｰｻﾞｰ名に「,」や「;」は使えません。"},
+      {"{SQLite3 ODBC Driver}," + db + ",u,,a,b", "拡張ﾌﾟﾛﾊﾟﾃｨに「,」や「;」は使えません。"},
+  };
+  for (const auto& c : cases) {
+    auto r = RunProgram(kCli, {"run", "--history", "--descriptor", c.descriptor}, "SELECT 1 AS a");
+    EXPECT_EQ(r.exitCode, 1) << c.descriptor;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  ::setenv("TOLVANE_PASSWORD", "a;b", 1);
+  auto r = RunProgram(kCli, {"run", "--history", "--descriptor", "{SQLite3 ODBC Driver}," + db + ",u,,"},
+                      "SELECT 1 AS a");
+  ::unsetenv("TOLVANE_PASSWORD");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("ﾊﾟｽﾜｰﾄﾞに"), std::string::npos) << r.err;
+  EXPECT_NE(::access(home.File("SQLHistory.Dat").c_str(), F_OK), 0) << "nothing was recorded";
+}
+
+TEST_F(CliRun, RunsAtTheSameTimeKeepEachOthersHistory) {
+  SetHistoryNum(256);
+  std::string script;
+  for (int p = 0; p < 8; ++p) {
+    std::string sql;
+    for (int i = 0; i < 5; ++i) sql += "SELECT " + std::to_string(p * 10 + i) + " AS n;";
+    script += "echo '" + sql + "' | '" + kCli + "' run --history --descriptor '" + Db() + "' >/dev/null & ";
+  }
+  script += "wait";
+  auto r = RunProgram("/bin/sh", {"-c", script});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string file = test::ReadFile(home.File("SQLHistory.Dat"));
+  EXPECT_EQ(Count(file, "@{SQLite3"), 40u) << file;
+  for (int n : {0, 14, 33, 74}) EXPECT_NE(file.find("SELECT " + std::to_string(n) + " AS n@"), std::string::npos) << n;
+}
+
+TEST_F(CliRun, AHistoryThatCannotBeReadIsKept) {
+  const std::string before = "SELECT 1@p,s,u,secret,;";
+  test::WriteFile(home.File("SQLHistory.Dat"), before);
+  ::chmod(home.path().c_str(), 0777);
+  ::chmod(home.File("cli.db").c_str(), 0666);
+  test::GiveToOtherUser(home.File("SQLHistory.Dat"));
+  ::chmod(home.File("SQLHistory.Dat").c_str(), 0200);
+  auto r = test::RunProgramAsOtherUser(kCli, {"run", "--history", "--descriptor", Db()}, "SELECT 2 AS n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find(home.File("SQLHistory.Dat")), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "") << "nothing runs that could not be recorded";
+  EXPECT_EQ(test::ReadFile(home.File("SQLHistory.Dat")), before);
+}
+
+TEST_F(CliRun, SettingsOthersCanChangeStopTheRun) {
+  WriteConnect("1", "main,0;" + Db());
+  ::chmod(IniPath().c_str(), 0664);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"run", "--session", "1"}, std::vector<std::string>{"format"}}) {
+    auto r = RunProgram(kCli, args, "SELECT 1 AS a");
+    EXPECT_EQ(r.exitCode, 1) << args[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("chmod 600 " + IniPath()), std::string::npos) << r.err;
+    EXPECT_EQ(Count(r.err, IniPath()), 2u) << "one message: " << r.err;
+  }
+}
+
+TEST_F(CliRun, TemporariesLeftByKilledWritesGoAtStart) {
+  const char* stale[] = {"tolvane.ini.tmp0123456789abcdef", "SQLHistory.Dat.tmpfedcba9876543210"};
+  for (const char* n : stale) test::WriteFile(home.File(n), "password");
+  auto r = RunProgram(kCli, {"run", "--history", "--descriptor", Db()}, "SELECT 1 AS a");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (const char* n : stale) EXPECT_NE(::access(home.File(n).c_str(), F_OK), 0) << n;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The same behaviour on every database: SQLite always, PostgreSQL, MariaDB
 // and an ODBC data source when the test script has started the servers.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "run/SqlRunner.h"
 #include "data/cAdoSessions.h"
 #include "history/cAdoSqlHistorys.h"
@@ -209,10 +212,105 @@ TEST_P(OnBackend, SavedSessionsAndHistoryRoundTrip) {
   EXPECT_EQ(loaded.At(0).descriptor.Join(), backend.descriptor);
 }
 
+TEST_P(OnBackend, BinaryValuesShowAsHexadecimal) {
+  cAdo ado(backend.descriptor);
+  ASSERT_TRUE(ado.Connect()) << Messages();
+  std::string type = "VARBINARY(400)", small = "X'00FF10'", large = "REPEAT(X'AB', 300)";
+  std::string largeHex;
+  for (int i = 0; i < 300; ++i) largeHex += "AB";
+  if (backend.name == "SQLite") {
+    type = "BLOB";
+    large = "zeroblob(300)";
+    largeHex = std::string(600, '0');
+  } else if (backend.name == "PostgreSQL" || backend.name == "OdbcDsn") {
+    type = "BYTEA";
+    small = "decode('00ff10', 'hex')";
+    large = "decode(repeat('ab', 300), 'hex')";
+  }
+  Exec(ado, "CREATE TABLE " + table + " (id INTEGER, b " + type + ")");
+  Exec(ado, "INSERT INTO " + table + " VALUES (1, " + small + ")");
+  Exec(ado, "INSERT INTO " + table + " VALUES (2, " + large + ")");
+  Exec(ado, "INSERT INTO " + table + " VALUES (3, NULL)");
+  RecordSet set;
+  ASSERT_TRUE(ado.OpenQuery("SELECT b FROM " + table + " ORDER BY id", set)) << Messages();
+  ASSERT_EQ(set.RecordCount(), 3);
+  EXPECT_EQ(set.Value(0, 0), "0x00FF10");
+  EXPECT_EQ(set.Value(1, 0), "0x" + largeHex);
+  EXPECT_TRUE(set.IsNull(2, 0));
+}
+
+TEST_P(OnBackend, AStatementWithoutAResultSetIsReportedAsACommand) {
+  std::string sql;
+  if (backend.name == "MariaDB") sql = "SELECT 7 INTO @v";
+  else if (backend.name != "SQLite") sql = "SELECT 7 AS a INTO " + table;
+  else GTEST_SKIP() << "SQLite has no SELECT ... INTO";
+  cAdoSessions sessions;
+  sessions.Add(1, "db", backend.descriptor);
+  ASSERT_TRUE(sessions.ConnectActive()) << Messages();
+  cAdoSqlHistorys history(30);
+  test::RecordingHost host;
+  SqlRunner runner(sessions, history, host);
+  auto summary = runner.Run(sql);
+  EXPECT_EQ(summary.failed, 0) << Messages();
+  EXPECT_TRUE(host.results.empty()) << "no result window with zero columns";
+  ASSERT_EQ(host.entries.size(), 1u);
+  EXPECT_EQ(test::EntryHead(host.entries[0]), sql + "\n1" + S("件処理しました。"));
+  EXPECT_EQ(history.GetCount(), 1);
+}
+
+TEST_P(OnBackend, ALostConnectionShowsAsDisconnectedAndConnectsAgain) {
+  std::string whoAmI, kill;
+  if (backend.name == "MariaDB") {
+    whoAmI = "SELECT CONNECTION_ID()";
+    kill = "KILL ";
+  } else if (backend.name != "SQLite") {
+    whoAmI = "SELECT pg_backend_pid()";
+    kill = "SELECT pg_terminate_backend(";
+  } else {
+    GTEST_SKIP() << "SQLite has no server to lose";
+  }
+  cAdoSessions sessions;
+  sessions.Add(1, "db", backend.descriptor);
+  ASSERT_TRUE(sessions.ConnectActive()) << Messages();
+  RecordSet id;
+  ASSERT_TRUE(sessions.OpenQuery(whoAmI, id)) << Messages();
+  const std::string victim(id.Value(0, 0));
+  {
+    cAdo other(backend.descriptor);
+    ASSERT_TRUE(other.Connect()) << Messages();
+    RecordSet done;
+    if (backend.name == "MariaDB") Exec(other, kill + victim);
+    else ASSERT_TRUE(other.OpenQuery(kill + victim + ")", done)) << Messages();
+  }
+  ::usleep(200000);
+  RecordSet set;
+  EXPECT_FALSE(sessions.OpenQuery("SELECT 1", set));
+  ASSERT_EQ(shown.messages.size(), 1u);
+  EXPECT_FALSE(sessions.IsActiveConnected()) << "lost: " << Messages();
+  int rows = 0;
+  EXPECT_FALSE(sessions.ExecuteCommand("UPDATE nothing SET a = 1", rows)) << "still closed";
+  // Connect works again, as after a disconnect.
+  ASSERT_TRUE(sessions.ConnectActive()) << Messages();
+  EXPECT_TRUE(sessions.OpenQuery("SELECT 1 AS a", set)) << Messages();
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OnBackend, ::testing::Range(0, 4),
                          [](const auto& info) {
                            return test::AllBackends("/")[static_cast<size_t>(info.param)].name;
                          });
+
+// A kanji whose second byte is "{" or "}" in a path reaches the driver as
+// it is written.
+TEST(SQLite, APathWithKanjiOfBraceBytes) {
+  test::TempDir dir;
+  test::RecordingDisplay shown;
+  ASSERT_EQ(::mkdir((dir.path() + "/本").c_str(), 0700), 0);
+  cAdo ado("{SQLite3 ODBC Driver}," + Utf8ToCp932(dir.path()) + "/" + S("本") + "/" + S("図") + ".db,,,");
+  ASSERT_TRUE(ado.Connect()) << (shown.messages.empty() ? "" : Cp932ToUtf8(shown.messages[0]));
+  int rows = 0;
+  ASSERT_TRUE(ado.ExecuteCommand("CREATE TABLE x (a INTEGER)", rows));
+  EXPECT_EQ(::access((dir.path() + "/本/図.db").c_str(), F_OK), 0);
+}
 
 // Access through MDBTools, read-only, when the sample database is at hand.
 TEST(Access, QueriesAnAccess97File) {

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 using namespace tolvane;
+using test::S;
 
 namespace {
 
@@ -109,6 +110,13 @@ TEST(DataSourceTypes, ParseDescriptorCutsAtTheFirstFourCommas) {
 
 class DriverStrings : public test::HomeTest {};
 
+void ExpectDriverString(const std::string& descriptor, const std::string& odbc) {
+  Descriptor d = ParseDescriptor(descriptor);
+  SourceCode code = TypeCodeOf(d.provider, d.extendedProperties);
+  EXPECT_EQ(OdbcConnectionStringFor(code, TypeNameOf(d.provider, d.extendedProperties), d, "/x"), odbc)
+      << descriptor;
+}
+
 TEST_F(DriverStrings, TranslatesForTheDriversOfThisPlatform) {
   struct {
     const char* descriptor;
@@ -129,13 +137,7 @@ TEST_F(DriverStrings, TranslatesForTheDriversOfThisPlatform) {
       {"OraOLEDB.Oracle,orcl,scott,tiger,", "DRIVER={Oracle};DBQ=orcl;UID=scott;PWD=tiger;"},
       {"{My Driver},src,u,p,Port=1", "DRIVER={My Driver};Data Source=src;UID=u;PWD=p;Port=1;"},
   };
-  for (const auto& c : cases) {
-    Descriptor d = ParseDescriptor(c.descriptor);
-    SourceCode code = TypeCodeOf(d.provider, d.extendedProperties);
-    EXPECT_EQ(OdbcConnectionStringFor(code, TypeNameOf(d.provider, d.extendedProperties), d, "/x"),
-              c.odbc)
-        << c.descriptor;
-  }
+  for (const auto& c : cases) ExpectDriverString(c.descriptor, c.odbc);
 }
 
 TEST_F(DriverStrings, DriverNamesCanBeOverridden) {
@@ -169,9 +171,44 @@ TEST_F(DriverStrings, FileSourcesNotReachedYetNameTheirType) {
 TEST(OdbcValue, BracesOnlyWhenNeeded) {
   EXPECT_EQ(OdbcValue("plain"), "plain");
   EXPECT_EQ(OdbcValue("a;b"), "{a;b}");
-  EXPECT_EQ(OdbcValue("a}b"), "{a}}b}");
+  EXPECT_EQ(OdbcValue("a}b;"), "{a}}b;}");
+  EXPECT_EQ(OdbcValue("a}b=c"), "a}b=c") << "nothing there ends the value";
+  EXPECT_EQ(OdbcValue("{x"), "{{x}");
   EXPECT_EQ(OdbcValue(" pad"), "{ pad}");
   EXPECT_EQ(OdbcValue(""), "");
+  // "本" is 96 7B, "図" 90 7D, "宮" 8B 7B: the braces are second bytes of
+  // kanji, not characters, and the driver never sees them as such.
+  for (const char* kanji : {"本番", "本田", "図書", "宮崎", "府中"})
+    EXPECT_EQ(OdbcValue(S(kanji)), S(kanji)) << kanji;
+  EXPECT_EQ(OdbcValue(S("本;番")), "{" + S("本;番") + "}");
+}
+
+TEST_F(DriverStrings, InstancesAndIpv6Hosts) {
+  struct {
+    std::string descriptor;
+    std::string odbc;
+  } cases[] = {
+      {"SQLOLEDB,srv\\SQLEXPRESS@sales,sa,,",
+       "DRIVER={FreeTDS};Server=srv\\SQLEXPRESS;Database=sales;UID=sa;PWD=;ClientCharset=UTF-8;"},
+      {"SQLOLEDB,srv\\SQLEXPRESS:1500@sales,sa,,",
+       "DRIVER={FreeTDS};Server=srv\\SQLEXPRESS;Port=1500;Database=sales;UID=sa;PWD=;ClientCharset=UTF-8;"},
+      {"SQLOLEDB,srv:1500@sales,sa,,",
+       "DRIVER={FreeTDS};Server=srv;Port=1500;Database=sales;UID=sa;PWD=;ClientCharset=UTF-8;"},
+      {"PostgreSQL OLE DB Provider,::1@db,u,p,",
+       "DRIVER={PostgreSQL Unicode};Server=::1;Database=db;UID=u;PWD=p;"},
+      {"PostgreSQL OLE DB Provider,[::1]:5433@db,u,p,",
+       "DRIVER={PostgreSQL Unicode};Server=::1;Port=5433;Database=db;UID=u;PWD=p;"},
+      {"PostgreSQL OLE DB Provider,[fe80::1%eth0]@db,u,p,",
+       "DRIVER={PostgreSQL Unicode};Server=fe80::1%eth0;Database=db;UID=u;PWD=p;"},
+      {"{MySQL ODBC 5.1 Driver},[2001:db8::5]:3307@db,u,p,",
+       "DRIVER={MariaDB Unicode};Server=2001:db8::5;Port=3307;Database=db;UID=u;PWD=p;CharSet=utf8mb4;"},
+      {"SQLOLEDB,2001:db8::5@sales,sa,,",
+       "DRIVER={FreeTDS};Server=2001:db8::5;Port=1433;Database=sales;UID=sa;PWD=;ClientCharset=UTF-8;"},
+      {"PostgreSQL OLE DB Provider,host@" + S("本番") + "," + S("本田") + ",p,",
+       "DRIVER={PostgreSQL Unicode};Server=host;Database=" + S("本番") + ";UID=" + S("本田") + ";PWD=p;"},
+      {"{SQLite3 ODBC Driver},/d/" + S("本") + "/a.db,,,", "DRIVER={SQLite3};Database=/d/" + S("本") + "/a.db;"},
+  };
+  for (const auto& c : cases) ExpectDriverString(c.descriptor, c.odbc);
 }
 
 }  // namespace

@@ -143,4 +143,107 @@ TEST_F(History, LoadingIsLinear) {
   EXPECT_EQ(h.At(199999).sql, "SELECT 199999");
 }
 
+TEST_F(History, DoubleByteCharactersEndingIn0x40ReadBackRecordForRecord) {
+  // "　" 81 40, "①" 87 40, "ァ" 83 40, "表" 95 5C: second bytes that are
+  // "@" or "\\" belong to their character.
+  const std::string statements[] = {
+      "SELECT '" + S("　") + "'",
+      "SELECT 1 AS " + S("①"),
+      "SELECT '" + S("ァ") + "' FROM t WHERE a = '" + S("　ァ①") + "'",
+      S("　"),
+      "SELECT '" + S("表") + "@x', @@ROWCOUNT",
+      "SELECT '@" + S("　") + "@'",
+  };
+  cAdoSqlHistorys h(30);
+  for (const auto& sql : statements) h.Add(sql, "p,srv@db,u,pw,");
+  ASSERT_TRUE(h.SaveToFile(Path()));
+  EXPECT_EQ(test::ReadFile(Path()).substr(0, 12), "SELECT '" + S("　") + "'@")
+      << "the character's 0x40 is not doubled";
+  cAdoSqlHistorys loaded(30);
+  ASSERT_TRUE(loaded.LoadFromFile(Path()));
+  ASSERT_EQ(loaded.GetCount(), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(test::Hex(loaded.At(i).sql), test::Hex(statements[i])) << i;
+    EXPECT_EQ(loaded.At(i).descriptor.dataSource, "srv@db") << i;
+  }
+}
+
+TEST_F(History, APlainFileWithSuchCharactersReadsRecordForRecord) {
+  // Written as the plain format has it: statement, "@", descriptor, ";".
+  test::WriteFile(Path(), "SELECT '" + S("　") + "'@p,s,u,pw,;" + S("①") + "@p,s,u,pw,;" +
+                              "SELECT '" + S("ァ") + "'@p,s,u,pw,;");
+  cAdoSqlHistorys h(30);
+  ASSERT_TRUE(h.LoadFromFile(Path()));
+  ASSERT_EQ(h.GetCount(), 3);
+  EXPECT_EQ(h.At(0).sql, "SELECT '" + S("　") + "'");
+  EXPECT_EQ(h.At(1).sql, S("①"));
+  EXPECT_EQ(h.At(2).sql, "SELECT '" + S("ァ") + "'");
+  EXPECT_EQ(h.At(2).descriptor, (Descriptor{"p", "s", "u", "pw", ""}));
+}
+
+TEST_F(History, SavingKeepsWhatOtherProcessesAddedMeanwhile) {
+  SetHistoryNum(5);
+  test::WriteFile(Path(), "A@p,s,u,pw,;B@p,s,u,pw,;C@p,s,u,pw,;");
+  cAdoSqlHistorys window, other;
+  ASSERT_TRUE(window.LoadFromFile(Path()));
+  ASSERT_TRUE(other.LoadFromFile(Path()));
+  window.Add("W1", "p,s,u,pw,");
+  other.Add("O1", "p,s,u,pw,");
+  other.Add("O2", "p,s,u,pw,");
+  ASSERT_TRUE(other.SaveToFile(Path()));
+  window.Add("W2", "p,s,u,pw,");
+  ASSERT_TRUE(window.SaveToFile(Path()));
+  // The file's records, the window's own after them, then the limit of 5.
+  EXPECT_EQ(test::ReadFile(Path()),
+            "C@p,s,u,pw,;O1@p,s,u,pw,;O2@p,s,u,pw,;W1@p,s,u,pw,;W2@p,s,u,pw,;");
+}
+
+TEST_F(History, AFileThatCannotBeReadIsKept) {
+  const std::string before = "SELECT 1@p,s,u,secret,;";
+  test::WriteFile(Path(), before);
+  ::chmod(home.path().c_str(), 0777);
+  test::GiveToOtherUser(Path());
+  ::chmod(Path().c_str(), 0200);
+  {
+    test::AsOtherUser other;
+    cAdoSqlHistorys h(30);
+    EXPECT_FALSE(h.LoadFromFile(Path()));
+    h.Add("SELECT 2", "p,s,u,pw,");
+    EXPECT_FALSE(h.SaveToFile(Path()));
+  }
+  EXPECT_EQ(test::ReadFile(Path()), before);
+  ASSERT_EQ(shown.messages.size(), 2u);
+  EXPECT_NE(shown.messages[1].find(Path()), std::string::npos);
+}
+
+TEST_F(History, AFileOthersCanChangeIsNotUsed) {
+  const std::string before = "SELECT 1@p,s,u,secret,;";
+  test::WriteFile(Path(), before);
+  ::chmod(Path().c_str(), 0666);
+  cAdoSqlHistorys h(30);
+  EXPECT_FALSE(h.LoadFromFile(Path()));
+  EXPECT_EQ(h.GetCount(), 0);
+  h.Add("SELECT 2", "p,s,u,pw,");
+  EXPECT_FALSE(h.SaveToFile(Path()));
+  EXPECT_EQ(test::ReadFile(Path()), before);
+  ASSERT_EQ(shown.messages.size(), 2u);
+  EXPECT_NE(shown.messages[0].find("chmod 600 " + Path()), std::string::npos)
+      << Cp932ToUtf8(shown.messages[0]);
+}
+
+TEST_F(History, AlwaysWritten0600AlsoThroughALink) {
+  test::WriteFile(home.File("real.dat"), "");
+  ::chmod(home.File("real.dat").c_str(), 0644);
+  ASSERT_EQ(::symlink("real.dat", Path().c_str()), 0);
+  cAdoSqlHistorys h(30);
+  h.Add("SELECT 1", "p,s,u,pw,");
+  ASSERT_TRUE(h.SaveToFile(Path()));
+  struct stat st {};
+  ASSERT_EQ(::lstat(Path().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(Path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(test::ReadFile(home.File("real.dat")), "SELECT 1@p,s,u,pw,;");
+}
+
 }  // namespace

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <functional>
 
@@ -252,6 +254,102 @@ TEST_F(Settings, ExeDirFollowsTolvaneHomeOrTheExecutable) {
   EXPECT_NE(dir.back(), '/');
   struct stat st {};
   EXPECT_EQ(::stat((dir + "/test_settings").c_str(), &st), 0) << dir;
+}
+
+}  // namespace
+
+namespace {
+
+// Sets a file's modification time `secondsAgo` into the past.
+void Age(const std::string& path, int secondsAgo) {
+  timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= secondsAgo;
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(Settings, AByteOrderMarkDoesNotHideTheFirstSection) {
+  test::WriteFile(IniPath(), "\xEF\xBB\xBF[Result]\r\nMaxRow=5\r\n[History]\r\nHistoryNum=40\r\n");
+  EXPECT_EQ(GetMaxRow(), 5);
+  EXPECT_EQ(GetHistoryNum(), 40);
+  SetDispNull(true);
+  EXPECT_EQ(GetMaxRow(), 5);
+  EXPECT_EQ(test::ReadFile(IniPath()),
+            "\xEF\xBB\xBF[Result]\r\nMaxRow=5\r\nDispNull=1\r\n[History]\r\nHistoryNum=40\r\n")
+      << "the mark stays where the editor put it";
+}
+
+TEST_F(Settings, AFileThatCannotBeReadIsNeverWrittenOver) {
+  const std::string before = "[Connect]\r\n1=main,0;{SQLite3 ODBC Driver},a.db,,pw,\r\n";
+  test::WriteFile(IniPath(), before);
+  ::chmod(home.path().c_str(), 0777);
+  test::GiveToOtherUser(IniPath());
+  ::chmod(IniPath().c_str(), 0200);  // its owner may write it but not read it
+  {
+    test::AsOtherUser other;
+    EXPECT_EQ(GetMaxRow(), 0);
+    EXPECT_THROW(SetMaxRow(5), EError);
+    EXPECT_THROW(WriteConnect("2", "x,0;p,s,u,pw,"), EError);
+    EXPECT_FALSE(EraseIniSection("Connect"));
+    DeleteConnect("1");
+    EXPECT_NE(SettingsFileProblem(), "");
+  }
+  EXPECT_EQ(test::ReadFile(IniPath()), before);
+  ASSERT_FALSE(shown.messages.empty());
+  EXPECT_NE(shown.messages[0].find(IniPath()), std::string::npos);
+}
+
+TEST_F(Settings, AFileOthersCanChangeIsNotUsed) {
+  struct {
+    mode_t mode;
+    bool otherOwner;
+    const char* fix;
+  } cases[] = {
+      {0620, false, "chmod 600 "},
+      {0602, false, "chmod 600 "},
+      {0600, true, "chown "},
+  };
+  for (const auto& c : cases) {
+    if (c.otherOwner && ::getuid() != 0) continue;  // only root can give a file away
+    const std::string text = "[Result]\r\nMaxRow=5\r\n[Drivers]\r\nSQLite=/tmp/planted.so\r\n";
+    test::WriteFile(IniPath(), text);
+    ::chmod(IniPath().c_str(), c.mode);
+    if (c.otherOwner) test::GiveToOtherUser(IniPath());
+    test::RecordingDisplay seen;
+    EXPECT_EQ(GetMaxRow(), 0) << c.fix;
+    EXPECT_EQ(ReadIniString("Drivers", "SQLite"), "") << "a library named there is never loaded";
+    EXPECT_EQ(GetMaxRow(), 0);
+    EXPECT_THROW(SetMaxRow(7), EError);
+    EXPECT_EQ(test::ReadFile(IniPath()), text);
+    ASSERT_EQ(seen.messages.size(), 1u) << "shown once, not at every read";
+    const std::string& m = seen.messages[0];
+    EXPECT_NE(m.find(c.fix), std::string::npos) << Cp932ToUtf8(m);
+    EXPECT_NE(m.find(IniPath() + S("」")), std::string::npos) << Cp932ToUtf8(m);
+    ::unlink(IniPath().c_str());
+    EXPECT_EQ(GetMaxRow(), 0);  // fine again: a new problem is shown anew
+  }
+}
+
+TEST_F(Settings, TheFileIsReadAgainOnlyWhenItChanges) {
+  test::WriteFile(IniPath(), "[Result]\r\nMaxRow=5\r\n");
+  Age(IniPath(), 10);
+  const unsigned long before = IniFile::ReadCount();
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(GetMaxRow(), 5);
+  EXPECT_EQ(IniFile::ReadCount() - before, 1u);
+  // A hand edit in place, same size, same inode: the new time shows it.
+  test::WriteFile(IniPath(), "[Result]\r\nMaxRow=6\r\n");
+  Age(IniPath(), 5);
+  EXPECT_EQ(GetMaxRow(), 6);
+  EXPECT_EQ(IniFile::ReadCount() - before, 2u);
+  // A write of the program's own is seen at once.
+  SetMaxRow(7);
+  EXPECT_EQ(GetMaxRow(), 7);
+  // A file changed just now is read again until it has settled.
+  const unsigned long fresh = IniFile::ReadCount();
+  EXPECT_EQ(GetMaxRow(), 7);
+  EXPECT_EQ(GetMaxRow(), 7);
+  EXPECT_EQ(IniFile::ReadCount() - fresh, 2u);
 }
 
 }  // namespace

@@ -76,6 +76,33 @@ FailWrites::~FailWrites() {
   ::setrlimit(RLIMIT_FSIZE, &rl);
 }
 
+namespace {
+constexpr unsigned kOther = 65534;
+bool Root() { return ::getuid() == 0; }
+}  // namespace
+
+AsOtherUser::AsOtherUser() {
+  if (!Root()) return;
+  if (::setegid(kOther) != 0 || ::seteuid(kOther) != 0) throw std::runtime_error("seteuid failed");
+}
+
+AsOtherUser::~AsOtherUser() {
+  if (!Root()) return;
+  if (::seteuid(0) != 0 || ::setegid(0) != 0) std::abort();
+}
+
+unsigned OtherUid() { return Root() ? kOther : ::getuid(); }
+
+void GiveToOtherUser(const std::string& path) {
+  if (Root() && ::chown(path.c_str(), kOther, kOther) != 0)
+    throw std::runtime_error("chown failed: " + path);
+}
+
+std::vector<std::string> AsOtherUserCommand() {
+  if (!Root()) return {};
+  return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
 }  // namespace tolvane::test
 
 namespace tolvane::test {
@@ -105,6 +132,17 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   r.out = ReadFile(io.File("out"));
   r.err = ReadFile(io.File("err"));
   return r;
+}
+
+RunResult RunProgramAsOtherUser(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& input) {
+  std::vector<std::string> all = AsOtherUserCommand();
+  if (all.empty()) return RunProgram(program, args, input);
+  all.push_back(program);
+  all.insert(all.end(), args.begin(), args.end());
+  const std::string first = all.front();
+  all.erase(all.begin());
+  return RunProgram(first, all, input);
 }
 
 }  // namespace tolvane::test

@@ -91,6 +91,21 @@ class FailWrites {
   unsigned long long saved_;
 };
 
+// File permissions do not stop root. While alive, the process acts as the
+// unprivileged user 65534 when the tests run as root (so that permissions
+// apply); otherwise nothing changes.
+class AsOtherUser {
+ public:
+  AsOtherUser();
+  ~AsOtherUser();
+};
+// The uid AsOtherUser acts as (the tests' own uid when not root).
+unsigned OtherUid();
+// Gives a file or folder to that user (nothing when not root).
+void GiveToOtherUser(const std::string& path);
+// The command prefix that runs a program as that user (empty when not root).
+std::vector<std::string> AsOtherUserCommand();
+
 }  // namespace tolvane::test
 
 namespace tolvane::test {
@@ -105,6 +120,9 @@ struct RunResult {
 // standard input, capturing both output streams.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& input = {});
+// The same as the user of AsOtherUser.
+RunResult RunProgramAsOtherUser(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& input = {});
 
 }  // namespace tolvane::test
 

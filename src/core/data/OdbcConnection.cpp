@@ -33,10 +33,54 @@ SQLHENV Environment() {
   return env;
 }
 
+// An error after which the connection is gone: the server went away or shut
+// down, or the link broke.
+class ConnectionLost : public EError {
+ public:
+  using EError::EError;
+};
+
+// SQLSTATE class 08 (connection exception), PostgreSQL's shutdown states,
+// and the MariaDB/MySQL client's "gone away", "lost connection", "killed"
+// and shutdown errors.
+bool IsConnectionLost(SQLSMALLINT type, SQLHANDLE handle) {
+  for (SQLSMALLINT i = 1;; ++i) {
+    SQLCHAR state[6] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    SQLCHAR msg[8];
+    SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &native, msg, sizeof msg, &len);
+    if (!SQL_SUCCEEDED(rc)) return false;
+    const std::string s(reinterpret_cast<char*>(state));
+    if (s.compare(0, 2, "08") == 0 || s == "57P01" || s == "57P02" || s == "57P03") return true;
+    switch (native) {
+      case 1053: case 1927: case 2006: case 2013: case 4031: return true;
+      default: break;
+    }
+  }
+}
+
 [[noreturn]] void Raise(SQLSMALLINT type, SQLHANDLE handle, const char* fallback) {
   std::string text = OdbcDiagnostics(type, handle);
   if (text.empty()) text = J(fallback);
+  if (type != SQL_HANDLE_ENV && IsConnectionLost(type, handle)) throw ConnectionLost(text);
   throw EError(text);
+}
+
+// Runs `body`; when it finds the connection lost, the handle is released so
+// that the connection shows as closed and can be opened again.
+template <typename Body>
+void ReleaseWhenLost(void*& dbc, Body body) {
+  try {
+    body();
+  } catch (const ConnectionLost&) {
+    if (dbc) {
+      SQLDisconnect(dbc);
+      SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+      dbc = nullptr;
+    }
+    throw;
+  }
 }
 
 struct StmtDeleter {
@@ -88,22 +132,42 @@ bool SupportsBoundGetData(SQLHDBC dbc) {
   return (gd & SQL_GD_BOUND) && (gd & SQL_GD_ANY_ORDER);
 }
 
+// Binary SQL types: fetched as bytes, never as text in some character set.
+bool IsBinaryType(SQLSMALLINT type) {
+  return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
+}
+
+// The one form binary values take on every driver: "0x00FF10".
+void AppendHex(RecordSet& set, size_t col, std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text = "0x";
+  text.reserve(2 + bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  set.AppendValue(col, text);
+}
+
 // Reads the rest of a value longer than its first part; `value` holds the
-// first part already (without its terminating zero).
-void CompleteValue(SQLHSTMT h, SQLUSMALLINT c, SQLLEN ind, std::string& value) {
+// first part already (without a terminating zero). Text parts end in a zero
+// byte, binary parts do not.
+void CompleteValue(SQLHSTMT h, SQLUSMALLINT c, SQLLEN ind, std::string& value,
+                   SQLSMALLINT cType = SQL_C_CHAR) {
+  const size_t zero = cType == SQL_C_CHAR ? 1 : 0;
   for (;;) {
     size_t want = ind > 0 && ind != SQL_NO_TOTAL ? static_cast<size_t>(ind) + 1 : 64 * 1024;
     if (want < 1024) want = 1024;
     const size_t base = value.size();
     value.resize(base + want);
-    SQLRETURN rc = SQLGetData(h, c, SQL_C_CHAR, value.data() + base, static_cast<SQLLEN>(want), &ind);
+    SQLRETURN rc = SQLGetData(h, c, cType, value.data() + base, static_cast<SQLLEN>(want), &ind);
     if (rc == SQL_NO_DATA) {
       value.resize(base);
       return;
     }
     if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, h, "値を取得できません。");
     size_t part = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(want))
-                      ? want - 1
+                      ? want - zero
                       : static_cast<size_t>(ind);
     value.resize(base + part);
     if (rc == SQL_SUCCESS) return;
@@ -111,27 +175,30 @@ void CompleteValue(SQLHSTMT h, SQLUSMALLINT c, SQLLEN ind, std::string& value) {
 }
 
 // Reads one whole value with SQLGetData into `value`; false for NULL.
-bool GetWholeValue(SQLHSTMT h, SQLUSMALLINT c, std::string& value) {
+bool GetWholeValue(SQLHSTMT h, SQLUSMALLINT c, std::string& value,
+                   SQLSMALLINT cType = SQL_C_CHAR) {
   constexpr SQLLEN kFirst = 256;
+  const SQLLEN zero = cType == SQL_C_CHAR ? 1 : 0;
   char buf[kFirst];
   SQLLEN ind = 0;
-  SQLRETURN rc = SQLGetData(h, c, SQL_C_CHAR, buf, kFirst, &ind);
+  SQLRETURN rc = SQLGetData(h, c, cType, buf, kFirst, &ind);
   value.clear();
   if (rc == SQL_NO_DATA) return true;
   if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, h, "値を取得できません。");
   if (ind == SQL_NULL_DATA) return false;
-  if (rc == SQL_SUCCESS && ind >= 0 && ind < kFirst) {
+  if (rc == SQL_SUCCESS && ind >= 0 && ind <= kFirst - zero) {
     value.assign(buf, static_cast<size_t>(ind));
     return true;
   }
-  value.assign(buf, static_cast<size_t>(kFirst - 1));
-  CompleteValue(h, c, ind, value);
+  value.assign(buf, static_cast<size_t>(kFirst - zero));
+  CompleteValue(h, c, ind, value, cType);
   return true;
 }
 
 // Columns bound to one row of buffers: one driver call per row. A value
 // that does not fit its buffer is read again whole with SQLGetData.
-void FetchBound(SQLHSTMT h, const std::vector<SQLLEN>& widths, RecordSet& set) {
+void FetchBound(SQLHSTMT h, const std::vector<SQLLEN>& widths, const std::vector<bool>& binary,
+                RecordSet& set) {
   const size_t cols = widths.size();
   std::vector<size_t> offsets(cols);
   size_t total = 0;
@@ -142,7 +209,8 @@ void FetchBound(SQLHSTMT h, const std::vector<SQLLEN>& widths, RecordSet& set) {
   std::vector<char> buf(total);
   std::vector<SQLLEN> ind(cols);
   for (size_t c = 0; c < cols; ++c) {
-    if (!SQL_SUCCEEDED(SQLBindCol(h, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR,
+    if (!SQL_SUCCEEDED(SQLBindCol(h, static_cast<SQLUSMALLINT>(c + 1),
+                                  binary[c] ? SQL_C_BINARY : SQL_C_CHAR,
                                   buf.data() + offsets[c], widths[c], &ind[c])))
       Raise(SQL_HANDLE_STMT, h, "結果の列を取得できません。");
   }
@@ -156,9 +224,13 @@ void FetchBound(SQLHSTMT h, const std::vector<SQLLEN>& widths, RecordSet& set) {
       if (n == SQL_NULL_DATA) {
         set.AppendNull(c);
       } else if (n >= 0 && n < widths[c]) {
-        set.AppendUtf8Value(c, std::string_view(buf.data() + offsets[c], static_cast<size_t>(n)));
-      } else if (GetWholeValue(h, static_cast<SQLUSMALLINT>(c + 1), value)) {
-        set.AppendUtf8Value(c, value);
+        const std::string_view got(buf.data() + offsets[c], static_cast<size_t>(n));
+        if (binary[c]) AppendHex(set, c, got);
+        else set.AppendUtf8Value(c, got);
+      } else if (GetWholeValue(h, static_cast<SQLUSMALLINT>(c + 1), value,
+                               binary[c] ? SQL_C_BINARY : SQL_C_CHAR)) {
+        if (binary[c]) AppendHex(set, c, value);
+        else set.AppendUtf8Value(c, value);
       } else {
         set.AppendNull(c);
       }
@@ -169,7 +241,7 @@ void FetchBound(SQLHSTMT h, const std::vector<SQLLEN>& widths, RecordSet& set) {
 }
 
 // One SQLGetData per value, for drivers that cannot read bound columns again.
-void FetchUnbound(SQLHSTMT h, RecordSet& set) {
+void FetchUnbound(SQLHSTMT h, const std::vector<bool>& binary, RecordSet& set) {
   SQLSMALLINT cols = static_cast<SQLSMALLINT>(set.FieldCount());
   std::string value;
   for (;;) {
@@ -177,10 +249,14 @@ void FetchUnbound(SQLHSTMT h, RecordSet& set) {
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, h, "結果を取得できません。");
     for (SQLSMALLINT c = 1; c <= cols; ++c) {
-      if (GetWholeValue(h, static_cast<SQLUSMALLINT>(c), value))
-        set.AppendUtf8Value(static_cast<size_t>(c - 1), value);
+      const size_t col = static_cast<size_t>(c - 1);
+      if (!GetWholeValue(h, static_cast<SQLUSMALLINT>(c), value,
+                         binary[col] ? SQL_C_BINARY : SQL_C_CHAR))
+        set.AppendNull(col);
+      else if (binary[col])
+        AppendHex(set, col, value);
       else
-        set.AppendNull(static_cast<size_t>(c - 1));
+        set.AppendUtf8Value(col, value);
     }
     set.EndRow();
   }
@@ -261,6 +337,10 @@ void OdbcConnection::Close() {
 }
 
 void OdbcConnection::Execute(const std::string& sql, long long& rowsAffected) {
+  ReleaseWhenLost(dbc_, [&] { ExecuteStatement(sql, rowsAffected); });
+}
+
+void OdbcConnection::ExecuteStatement(const std::string& sql, long long& rowsAffected) {
   Stmt stmt = NewStatement(static_cast<SQLHDBC>(dbc_));
   SQLRETURN rc = ExecDirect(stmt.get(), sql);
   if (rc == SQL_NO_DATA) {
@@ -285,7 +365,7 @@ void OdbcConnection::Execute(const std::string& sql, long long& rowsAffected) {
 
 void OdbcConnection::OpenQuery(const std::string& sql, RecordSet& set) {
   try {
-    Fetch(sql, set);
+    ReleaseWhenLost(dbc_, [&] { Fetch(sql, set); });
   } catch (...) {
     set.Close();  // never leave a half-filled set behind
     throw;
@@ -302,6 +382,7 @@ void OdbcConnection::Fetch(const std::string& sql, RecordSet& set) {
     Raise(SQL_HANDLE_STMT, h, "結果の列を取得できません。");
   std::vector<std::string> names;
   std::vector<SQLLEN> widths;
+  std::vector<bool> binary;
   for (SQLSMALLINT c = 1; c <= cols; ++c) {
     SQLCHAR name[512];
     SQLSMALLINT len = 0, type = 0, digits = 0, nullable = 0;
@@ -313,11 +394,18 @@ void OdbcConnection::Fetch(const std::string& sql, RecordSet& set) {
                        std::min<size_t>(static_cast<size_t>(len), sizeof name - 1));
     names.push_back(Utf8ToCp932(n));
     widths.push_back(BufferWidth(type, size));
+    binary.push_back(IsBinaryType(type));
   }
   set.Reset(std::move(names));
   if (cols > 0) {
-    if (SupportsBoundGetData(static_cast<SQLHDBC>(dbc_))) FetchBound(h, widths, set);
-    else FetchUnbound(h, set);
+    if (SupportsBoundGetData(static_cast<SQLHDBC>(dbc_))) FetchBound(h, widths, binary, set);
+    else FetchUnbound(h, binary, set);
+  } else {
+    // No result set (SELECT ... INTO): the caller reports the rows affected.
+    SQLLEN count = -1;
+    if (rc == SQL_NO_DATA) count = 0;
+    else if (!SQL_SUCCEEDED(SQLRowCount(h, &count))) count = -1;
+    set.SetRowsAffected(count);
   }
   set.SetActive(true);
 }

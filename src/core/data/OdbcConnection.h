@@ -27,9 +27,16 @@ class OdbcConnection {
   // Runs a statement that returns no rows; rowsAffected receives the
   // driver's count (-1 when it reports none). A statement that matches no
   // row is a success with 0 rows.
+  //
+  // An error that means the connection is gone (SQLSTATE class 08, a server
+  // shutdown, a MariaDB "gone away") closes it: Connected() turns false and
+  // Open works again.
   void Execute(const std::string& sql, long long& rowsAffected);
 
-  // Runs a query and fetches its whole result into `set`.
+  // Runs a query and fetches its whole result into `set`. A statement that
+  // gives no result set leaves `set` without fields and with the rows it
+  // affected. Binary values come as "0x" and two upper-case hexadecimal
+  // digits a byte, on every driver.
   void OpenQuery(const std::string& sql, RecordSet& set);
 
   // The name of the database the connection is in (for catalog calls), or
@@ -46,6 +53,7 @@ class OdbcConnection {
 
  private:
   void Fetch(const std::string& sql, RecordSet& set);
+  void ExecuteStatement(const std::string& sql, long long& rowsAffected);
 
   void* dbc_ = nullptr;  // SQLHDBC
 };

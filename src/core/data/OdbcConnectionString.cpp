@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/ByteText.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 #include "settings/Fbrenmoini.h"
@@ -25,18 +26,26 @@ std::string Attr(const char* key, const std::string& value) {
   return std::string(key) + "=" + OdbcValue(value) + ";";
 }
 
-// "host:port" gives both; a bare host leaves the port to the driver's
-// default unless one is given.
+// "host:port" gives both; "[addr]:port" an IPv6 address and a port; a bare
+// IPv6 address (more than one ":") or "[addr]" the address alone. Without a
+// port the driver's default applies, or `defaultPort` when given.
 void HostPort(const std::string& text, std::string& host, std::string& port,
               const char* defaultPort) {
-  size_t colon = text.rfind(':');
-  if (colon != std::string::npos && text.find(']') == std::string::npos && colon + 1 < text.size()) {
+  host = text;
+  port.clear();
+  if (!text.empty() && text.front() == '[') {
+    size_t close = FindCp932Char(text, ']');
+    if (close != std::string::npos) {
+      host = text.substr(1, close - 1);
+      if (close + 1 < text.size() && text[close + 1] == ':') port = text.substr(close + 2);
+    }
+  } else if (size_t colon = text.find(':');
+             colon != std::string::npos && text.find(':', colon + 1) == std::string::npos &&
+             colon + 1 < text.size()) {
     host = text.substr(0, colon);
     port = text.substr(colon + 1);
-  } else {
-    host = text;
-    port = defaultPort;
   }
+  if (port.empty()) port = defaultPort;
 }
 
 std::string Credentials(const Descriptor& d) {
@@ -46,11 +55,19 @@ std::string Credentials(const Descriptor& d) {
 }  // namespace
 
 std::string OdbcValue(const std::string& value) {
-  if (value.find_first_of(";{}=") == std::string::npos && Trim(value) == value) return value;
+  // The decision is made on the characters that reach the driver (UTF-8),
+  // not on CP932 bytes: the second byte of a double-byte character may be
+  // "{", "}", ";" never. Only what would end the value or open a braced one
+  // needs the braces, which several drivers would otherwise keep literally.
+  const bool needs = Trim(value) != value || (!value.empty() && value[0] == '{') ||
+                     FindCp932Char(value, ';') != std::string::npos;
+  if (!needs) return value;
   std::string out = "{";
-  for (char c : value) {
-    out += c;
-    if (c == '}') out += '}';
+  for (size_t i = 0; i < value.size();) {
+    const size_t len = Cp932CharLength(value, i);
+    out.append(value, i, len);
+    if (len == 1 && value[i] == '}') out += '}';
+    i += len;
   }
   return out + "}";
 }
@@ -78,7 +95,9 @@ std::string OdbcConnectionStringFor(SourceCode code, const std::string& typeName
       server = left;
       database = right;
     }
-    HostPort(server, host, port, defaultPort);
+    // A SQL Server instance name ("host\\INSTANCE") finds its own port.
+    const bool instance = FindCp932Char(server, '\\') != std::string::npos;
+    HostPort(server, host, port, instance ? "" : defaultPort);
     std::string s = driver(key) + Attr("Server", host);
     if (!port.empty()) s += Attr("Port", port);
     if (!database.empty()) s += Attr("Database", database);

@@ -8,6 +8,7 @@ void RecordSet::Reset(std::vector<std::string> fieldNames) {
   columns_.resize(names_.size());
   rows_ = 0;
   cursor_ = 0;
+  rowsAffected_ = -1;
   active_ = false;
 }
 

@@ -23,6 +23,9 @@ class RecordSet {
   // Appends a UTF-8 value converted to CP932 straight into the column.
   void AppendUtf8Value(size_t col, std::string_view utf8) { columns_[col].AppendUtf8(utf8); }
   void EndRow() { ++rows_; }
+  // For a statement that gave no result set (no fields): the rows it
+  // affected as the driver counts them.
+  void SetRowsAffected(long long rows) { rowsAffected_ = rows; }
   void SetActive(bool active) { active_ = active; }
   void Close();
 
@@ -31,6 +34,7 @@ class RecordSet {
   int RecordCount() const { return static_cast<int>(rows_); }
   size_t RowCount() const { return rows_; }
   int FieldCount() const { return static_cast<int>(names_.size()); }
+  long long RowsAffected() const { return rowsAffected_; }
   const std::string& FieldName(int field) const { return names_[static_cast<size_t>(field)]; }
   bool IsNull(size_t row, size_t field) const { return columns_[field].IsNull(row); }
   std::string_view Value(size_t row, size_t field) const { return columns_[field].Get(row); }
@@ -60,6 +64,7 @@ class RecordSet {
   std::vector<TextColumn> columns_;
   size_t rows_ = 0;
   size_t cursor_ = 0;
+  long long rowsAffected_ = -1;
   bool active_ = false;
 };
 

@@ -92,7 +92,7 @@ bool cAdoSessions::ExecuteCommand(const std::string& sql, int& rowsAffected) {
 
 // --- cBrenmoSessions ---
 
-cBrenmoSessions::cBrenmoSessions() { Restore(); }
+cBrenmoSessions::cBrenmoSessions(bool reconnect) { Restore(reconnect); }
 
 cBrenmoSessions::~cBrenmoSessions() {
   try {
@@ -150,7 +150,7 @@ std::optional<FieldProblem> ValidateSessionFields(const SessionFields& f) {
   return std::nullopt;
 }
 
-void cBrenmoSessions::Restore() {
+void cBrenmoSessions::Restore(bool reconnect) {
   std::vector<std::string> keys;
   ReadIniSection("Connect", keys);
   unreadable_.clear();
@@ -164,7 +164,7 @@ void cBrenmoSessions::Restore() {
       continue;
     }
     Add(e.no, e.name, e.descriptor);
-    if (e.reconnect && ConnectActive()) {
+    if (reconnect && e.reconnect && ConnectActive()) {
       reconnected = true;
       lastReconnected = e.no;
     }

@@ -106,12 +106,13 @@ bool ParseSavedEntry(const std::string& key, const std::string& value, SavedEntr
 // made, saved when destroyed.
 class cBrenmoSessions : public cAdoSessions {
  public:
-  // Restores the saved sessions, reconnecting those marked for it.
-  cBrenmoSessions();
+  // Restores the saved sessions, reconnecting those marked for it unless
+  // `reconnect` is false.
+  explicit cBrenmoSessions(bool reconnect = true);
   // Saves with the AutoConnect setting, then destroys every session.
   ~cBrenmoSessions() override;
 
-  void Restore();
+  void Restore(bool reconnect = true);
   // Leaves section "Connect" untouched at destruction (a command-line run
   // must not change what the editor saved); sessions are still closed.
   void KeepSavedOnDestroy() { saveOnDestroy_ = false; }

@@ -1,26 +1,146 @@
 #include "history/cAdoSqlHistorys.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/ByteText.h"
+#include "platform/Encoding.h"
+#include "platform/Exceptions.h"
+#include "platform/cFileIO.h"
 #include "settings/Fbrenmoini.h"
 #include "settings/Fpath.h"
 #include "sqltext/cText.h"
 
 namespace tolvane {
+namespace {
+
+std::string Reason(int err) { return Utf8ToCp932(std::strerror(err)); }
+
+std::string OpenFailed(const std::string& path, int err) {
+  return J("ファイル ") + Utf8ToCp932(path) + J(" を開けません。") + Reason(err);
+}
+
+std::string KeptUnread(const std::string& path, int err) {
+  return J("ファイル ") + Utf8ToCp932(path) + J(" を読み込めないため、上書きしません。") +
+         Reason(err);
+}
+
+// A lock on the history file itself. The file is replaced by a rename, so
+// the lock is taken again when the name has moved on to a newer file while
+// this process waited.
+class FileLock {
+ public:
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // 0 or the system's error number. An exclusive lock on a missing file
+  // creates it empty (0600) first.
+  int Acquire(const std::string& path, int operation) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) {
+        if (errno != ENOENT || operation != LOCK_EX) return errno;
+        int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made >= 0) ::close(made);
+        else if (errno != EEXIST) return errno;
+        continue;
+      }
+      while (::flock(fd_, operation) != 0)
+        if (errno != EINTR) return errno;
+      struct stat now {};
+      if (::fstat(fd_, &st_) == 0 && ::stat(path.c_str(), &now) == 0 &&
+          now.st_dev == st_.st_dev && now.st_ino == st_.st_ino)
+        return 0;
+      ::close(fd_);
+      fd_ = -1;
+    }
+    return EAGAIN;
+  }
+  const struct stat& Status() const { return st_; }
+
+ private:
+  int fd_ = -1;
+  struct stat st_ {};
+};
+
+// Reads the locked file as Shift-JIS text (EUC-JP converted), up to its
+// first zero byte; 0 or the system's error number.
+int ReadHistoryText(const std::string& path, std::string& text) {
+  std::string bytes;
+  if (int err = cFileIO::ReadBytes(path, bytes)) return err;
+  size_t zero = bytes.find('\0');
+  if (zero != std::string::npos) bytes.resize(zero);
+  if (cText::DetectCharCode(bytes) == kCodeEuc) text = cText::EucToSjis(bytes);
+  else text = std::move(bytes);
+  return 0;
+}
+
+// Locks the file, refuses it when others could change it, removes the
+// temporaries of saves that were killed and reads it. False, with the reason
+// shown through `failed` (or the refusal), when any step fails.
+bool LockAndRead(FileLock& lock, const std::string& path, int operation, std::string& text,
+                 std::string (*failed)(const std::string&, int)) {
+  if (int err = lock.Acquire(path, operation)) {
+    ShowException(err == ENOENT ? OpenFailed(path, err) : failed(path, err));
+    return false;
+  }
+  if (std::string unsafe = cFileIO::UnsafeFileMessage(path, lock.Status()); !unsafe.empty()) {
+    ShowException(unsafe);
+    return false;
+  }
+  cFileIO::RemoveStaleTemporaries(path);
+  if (int err = ReadHistoryText(path, text)) {
+    ShowException(failed(path, err));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string HistoryFileName() { return ExeDirFile("SQLHistory.Dat"); }
 
 cAdoSqlHistorys::cAdoSqlHistorys() : limit_(GetHistoryNum()) {}
 
-void cAdoSqlHistorys::Add(const std::string& sql, const std::string& descriptor) {
-  auto r = std::make_unique<cAdoSqlHistory>();
-  r->no = records_.empty() ? 0 : records_.back()->no + 1;
-  r->sql = sql;
-  r->descriptor = ParseDescriptor(descriptor);
-  records_.push_back(std::move(r));
+uint32_t cAdoSqlHistorys::DescriptorIndex(std::string_view raw) {
+  if (!joined_.empty() && raw == lastRaw_) return lastIndex_;
+  auto it = descriptorIndex_.find(raw);
+  if (it == descriptorIndex_.end()) {
+    joined_.push_back(ParseDescriptor(std::string(raw)).Join());
+    it = descriptorIndex_.emplace(std::string(raw), static_cast<uint32_t>(joined_.size() - 1)).first;
+  }
+  lastRaw_.assign(raw);
+  lastIndex_ = it->second;
+  return lastIndex_;
+}
+
+void cAdoSqlHistorys::Append(std::string_view sql, std::string_view descriptor, bool own) {
+  Rec r;
+  r.offset = text_.size();
+  r.length = static_cast<uint32_t>(sql.size());
+  r.descriptor = DescriptorIndex(descriptor) | (own ? kOwn : 0);
+  text_.append(sql);
+  records_.push_back(r);
   current_ = static_cast<long>(records_.size()) - 1;
+}
+
+void cAdoSqlHistorys::Add(const std::string& sql, const std::string& descriptor) {
+  Append(sql, descriptor, true);
 }
 
 void cAdoSqlHistorys::Clear() {
   records_.clear();
+  records_.shrink_to_fit();
+  text_.clear();
+  text_.shrink_to_fit();
+  descriptorIndex_.clear();
+  joined_.clear();
+  lastRaw_.clear();
   current_ = -1;
 }
 
@@ -36,13 +156,21 @@ bool cAdoSqlHistorys::Next() {
   return true;
 }
 
-const cAdoSqlHistory* cAdoSqlHistorys::GetCurrent() const {
-  return current_ < 0 ? nullptr : records_[static_cast<size_t>(current_)].get();
+std::string cAdoSqlHistorys::GetCurrentSql() const {
+  if (current_ < 0) return {};
+  return std::string(SqlOf(records_[static_cast<size_t>(current_)]));
 }
 
-std::string cAdoSqlHistorys::GetCurrentSql() const {
-  const auto* r = GetCurrent();
-  return r ? r->sql : std::string();
+cAdoSqlHistory cAdoSqlHistorys::At(int i) const {
+  const Rec& r = records_[static_cast<size_t>(i)];
+  return {i, std::string(SqlOf(r)), ParseDescriptor(DescriptorOf(r))};
+}
+
+size_t cAdoSqlHistorys::MemoryBytes() const {
+  size_t n = records_.capacity() * sizeof(Rec) + text_.capacity();
+  for (const auto& d : joined_) n += d.capacity() + sizeof d;
+  for (const auto& [raw, index] : descriptorIndex_) n += raw.capacity() + sizeof raw + 48;
+  return n;
 }
 
 std::string cAdoSqlHistorys::FileText() const {
@@ -52,53 +180,94 @@ std::string cAdoSqlHistorys::FileText() const {
   else if (static_cast<size_t>(limit_) < n) first = n - static_cast<size_t>(limit_);
   std::string out;
   for (size_t i = first; i < n; ++i) {
-    const auto& r = *records_[i];
-    for (char c : r.sql) {
-      out += c;
-      if (c == '@') out += '@';
+    const std::string_view sql = SqlOf(records_[i]);
+    for (size_t k = 0; k < sql.size();) {
+      // A double-byte character goes whole: its second byte may be 0x40.
+      const size_t len = Cp932CharLength(sql, k);
+      out.append(sql, k, len);
+      if (len == 1 && sql[k] == '@') out += '@';
+      k += len;
     }
     out += '@';
-    out += r.descriptor.Join();
+    out += DescriptorOf(records_[i]);
     out += ';';
   }
   return out;
 }
 
-bool cAdoSqlHistorys::SaveToFile(const std::string& path) const {
-  // The history holds passwords: a new file is readable by its owner only.
-  return cFileIO::WriteText(path, FileText(), 0600);
-}
-
-bool cAdoSqlHistorys::LoadFromFile(const std::string& path) {
-  cText text;
-  if (!text.LoadFile(path)) return false;
-  const std::string all = text.GetSjisText();
+void cAdoSqlHistorys::ParseText(std::string_view all) {
+  std::string unescaped;
+  // One record a ";" at most: the list grows once, not by doubling.
+  size_t pieces = 0;
+  for (const char* p = all.data(); (p = static_cast<const char*>(
+                                        std::memchr(p, ';', all.data() + all.size() - p)));
+       ++p)
+    ++pieces;
+  records_.reserve(records_.size() + pieces);
   size_t pos = 0;
-  for (size_t semi; (semi = all.find(';', pos)) != std::string::npos; pos = semi + 1) {
-    // The separator is the first "@" that is not doubled; "@@" is an "@" of
-    // the SQL text.
-    std::string sql;
-    size_t i = pos;
-    bool found = false;
+  for (size_t semi; (semi = all.find(';', pos)) != std::string_view::npos; pos = semi + 1) {
+    // The separator is the first "@" that is a character of its own and not
+    // doubled; "@@" is an "@" of the SQL text. A double-byte character is
+    // passed over whole, whatever its second byte.
+    size_t i = pos, sep = std::string_view::npos;
+    bool doubled = false;
     while (i < semi) {
-      char c = all[i];
-      if (c != '@') {
-        sql += c;
-        ++i;
+      if (const size_t len = Cp932CharLength(all, i); len == 2 || all[i] != '@') {
+        i += len;
       } else if (i + 1 < semi && all[i + 1] == '@') {
-        sql += '@';
+        doubled = true;
         i += 2;
       } else {
-        found = true;
+        sep = i;
         break;
       }
     }
+    // A double-byte character cannot reach past the record's ";" (0x3B is
+    // never a second byte), so the scan ends at `semi` or at the separator.
     // A piece without any separator is not a record the program wrote (a
     // descriptor holding ";" leaves such pieces): it is passed over.
-    if (!found) continue;
-    Add(sql, all.substr(i + 1, semi - i - 1));
+    if (sep == std::string_view::npos) continue;
+    std::string_view sql = all.substr(pos, sep - pos);
+    if (doubled) {
+      unescaped.clear();
+      for (size_t k = 0; k < sql.size();) {
+        const size_t len = Cp932CharLength(sql, k);
+        unescaped.append(sql, k, len);
+        // The second "@" of a doubled one is dropped.
+        k += len + (len == 1 && sql[k] == '@' ? 1 : 0);
+      }
+      sql = unescaped;
+    }
+    Append(sql, all.substr(sep + 1, semi - sep - 1), false);
   }
+}
+
+bool cAdoSqlHistorys::LoadFromFile(const std::string& path) {
+  FileLock lock;
+  std::string text;
+  if (!LockAndRead(lock, path, LOCK_SH, text, OpenFailed)) return false;
+  ParseText(text);
   return true;
+}
+
+bool cAdoSqlHistorys::SaveToFile(const std::string& path) const {
+  // What the file holds now: its records stay, others' included; this
+  // process's own records follow them; the limit applies to the whole.
+  FileLock lock;
+  std::string current;
+  if (!LockAndRead(lock, path, LOCK_EX, current, KeptUnread)) return false;
+  cAdoSqlHistorys merged(limit_);
+  merged.ParseText(current);
+  for (const Rec& r : records_)
+    if (r.descriptor & kOwn) merged.Append(SqlOf(r), DescriptorOf(r), true);
+  try {
+    // The history holds passwords: readable by its owner only, always.
+    cFileIO::WritePrivateFileAtomic(path, merged.FileText());
+    return true;
+  } catch (const EError& e) {
+    ShowException(e.what());
+    return false;
+  }
 }
 
 }  // namespace tolvane

@@ -1,10 +1,15 @@
 #include "platform/cFileIO.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -24,13 +29,21 @@ std::string CreateFailed(const std::string& path, int err) {
   return J("ファイル ") + Utf8ToCp932(path) + J(" を作成できません。") + Reason(err);
 }
 
+std::string ReadFailed(const std::string& path, int err) {
+  return J("ファイル ") + Utf8ToCp932(path) + J(" を読み込めません。") + Reason(err);
+}
+
 class Fd {
  public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
   int release() {
     int f = fd_;
     fd_ = -1;
@@ -40,6 +53,156 @@ class Fd {
  private:
   int fd_;
 };
+
+std::atomic<void (*)(const std::string&)> bytesWritten{nullptr};
+
+constexpr const char kTmpMark[] = ".tmp";
+constexpr size_t kTmpDigits = 16;
+
+std::string DirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TemporaryName(const std::string& target) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "%s%016llx", kTmpMark,
+                static_cast<unsigned long long>(rng()));
+  return target + suffix;
+}
+
+// The process's umask, read without changing it.
+mode_t CurrentUmask() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  mode_t mask = 022;
+  if (!f) return mask;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned int m = 0;
+    if (std::sscanf(line, "Umask: %o", &m) == 1) {
+      mask = static_cast<mode_t>(m);
+      break;
+    }
+  }
+  std::fclose(f);
+  return mask;
+}
+
+void WriteAll(int fd, const std::string& text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t w = ::write(fd, p, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      throw errno;
+    }
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+}
+
+// Opens a named temporary beside `target` and holds its lock, so that the
+// clean-up of stale temporaries leaves it alone. Returns its name.
+std::string OpenNamedTemporary(const std::string& target, Fd& fd) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string tmp = TemporaryName(target);
+    fd.reset(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+      if (errno == EEXIST) continue;
+      throw errno;
+    }
+    if (::flock(fd.get(), LOCK_EX) != 0) throw errno;
+    // A clean-up that took the lock first has removed the name: try another.
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && st.st_nlink > 0) return tmp;
+  }
+  throw EEXIST;
+}
+
+// Gives the complete unnamed file `fd` a temporary name beside `target`;
+// empty when the system cannot link it.
+std::string LinkUnnamed(int fd, const std::string& target) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string tmp = TemporaryName(target);
+    if (::linkat(AT_FDCWD, proc, AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) return tmp;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+void SyncFolder(const std::string& dir) {
+  Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (d.get() >= 0) ::fsync(d.get());
+}
+
+void Replace(const std::string& path, const std::string& text, mode_t newFileMode,
+             bool privateFile) {
+  const std::string target = cFileIO::ResolveLinks(path);
+  mode_t mode = privateFile ? 0600 : (newFileMode & ~CurrentUmask() & 07777);
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) throw EError(CreateFailed(path, EISDIR));
+    if (!privateFile) mode = st.st_mode & 07777;
+    // Refuse before touching anything when the target itself is read-only,
+    // as replacing it would otherwise succeed through the folder's
+    // permissions.
+    if (::access(target.c_str(), W_OK) != 0) throw EError(CreateFailed(path, errno));
+  }
+  const std::string dir = DirOf(target);
+  std::string tmp;
+  try {
+    // An unnamed file first: a kill before the rename leaves nothing behind.
+    Fd fd(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    const bool unnamed = fd.get() >= 0;
+    if (!unnamed) tmp = OpenNamedTemporary(target, fd);
+    WriteAll(fd.get(), text);
+    if (::fchmod(fd.get(), mode) != 0) throw errno;
+    if (::fsync(fd.get()) != 0) throw errno;
+    if (auto hook = bytesWritten.load()) hook(target);
+    if (unnamed) {
+      if (::flock(fd.get(), LOCK_EX) != 0) throw errno;
+      tmp = LinkUnnamed(fd.get(), target);
+      if (tmp.empty()) {
+        // No way to name it here: write again through a named temporary.
+        fd.reset();
+        tmp = OpenNamedTemporary(target, fd);
+        WriteAll(fd.get(), text);
+        if (::fchmod(fd.get(), mode) != 0) throw errno;
+        if (::fsync(fd.get()) != 0) throw errno;
+      }
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) throw errno;
+    tmp.clear();
+    // The lock goes with the descriptor, after the rename.
+  } catch (int err) {
+    if (!tmp.empty()) ::unlink(tmp.c_str());
+    throw EError(CreateFailed(path, err));
+  }
+  SyncFolder(dir);
+}
+
+bool IsOurTemporary(const std::string& name, const std::string& base) {
+  const size_t head = base.size() + sizeof kTmpMark - 1;
+  if (name.size() != head + kTmpDigits) return false;
+  if (name.compare(0, base.size(), base) != 0) return false;
+  if (name.compare(base.size(), sizeof kTmpMark - 1, kTmpMark) != 0) return false;
+  for (size_t i = head; i < name.size(); ++i) {
+    char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -62,13 +225,16 @@ int cFileIO::ReadBytesFrom(int fd, std::string& bytes, size_t sizeHint) {
   return 0;
 }
 
-int cFileIO::ReadBytes(const std::string& path, std::string& bytes) {
+int cFileIO::ReadBytes(const std::string& path, std::string& bytes, struct stat* status) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return errno;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
-  return ReadBytesFrom(fd.get(), bytes, st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 0);
+  if (int err = ReadBytesFrom(fd.get(), bytes, st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 0))
+    return err;
+  if (status) *status = st;
+  return 0;
 }
 
 namespace {
@@ -84,8 +250,7 @@ bool cFileIO::ReadText(const std::string& path, std::string& text) {
     // Opening and reading fail with different words.
     const bool opened = err != ENOENT && err != EACCES && err != EISDIR && err != ENOTDIR &&
                         err != ELOOP && err != ENAMETOOLONG;
-    ShowException(opened ? J("ファイル ") + Utf8ToCp932(path) + J(" を読み込めません。") + Reason(err)
-                         : OpenFailed(path, err));
+    ShowException(opened ? ReadFailed(path, err) : OpenFailed(path, err));
     return false;
   }
   CutAtZero(buf);
@@ -104,57 +269,32 @@ bool cFileIO::ReadStdin(std::string& text) {
   return true;
 }
 
+std::string cFileIO::ResolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n < 0) return current;
+    if (static_cast<size_t>(n) >= target.size()) {
+      target.resize(4096);
+      n = ::readlink(current.c_str(), target.data(), target.size());
+      if (n < 0 || static_cast<size_t>(n) >= target.size()) return current;
+    }
+    target.resize(static_cast<size_t>(n));
+    current = target.front() == '/' ? target : DirOf(current) + "/" + target;
+  }
+  throw EError(CreateFailed(path, ELOOP));
+}
+
 void cFileIO::WriteFileAtomic(const std::string& path, const std::string& text,
                               mode_t newFileMode) {
-  mode_t mode = newFileMode;
-  bool keepOwner = false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw EError(CreateFailed(path, EISDIR));
-    mode = st.st_mode & 07777;
-    keepOwner = true;
-  }
-  // Refuse before touching anything when the target itself is read-only, as
-  // replacing it would otherwise succeed through the folder's permissions.
-  if (keepOwner && ::access(path.c_str(), W_OK) != 0)
-    throw EError(CreateFailed(path, errno));
+  Replace(path, text, newFileMode, false);
+}
 
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp%016llx",
-                  static_cast<unsigned long long>(rng()));
-    tmp = path + suffix;
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepOwner ? 0600 : mode);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw EError(CreateFailed(path, errno));
-  Fd guard(fd);
-  auto fail = [&](int err) {
-    ::unlink(tmp.c_str());
-    throw EError(CreateFailed(path, err));
-  };
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t w = ::write(fd, p, left);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    p += w;
-    left -= static_cast<size_t>(w);
-  }
-  if (keepOwner && ::fchmod(fd, mode) != 0) fail(errno);
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(guard.release()) != 0) fail(errno);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw EError(CreateFailed(path, err));
-  }
+void cFileIO::WritePrivateFileAtomic(const std::string& path, const std::string& text) {
+  Replace(path, text, 0600, true);
 }
 
 bool cFileIO::WriteText(const std::string& path, const std::string& text, mode_t newFileMode) {
@@ -166,5 +306,47 @@ bool cFileIO::WriteText(const std::string& path, const std::string& text, mode_t
     return false;
   }
 }
+
+void cFileIO::RemoveStaleTemporaries(const std::string& path) {
+  std::string target;
+  try {
+    target = ResolveLinks(path);
+  } catch (const EError&) {
+    return;
+  }
+  const std::string dir = DirOf(target), base = BaseOf(target);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (!IsOurTemporary(name, base)) continue;
+    const std::string full = dir + "/" + name;
+    Fd fd(::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) continue;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    // A replacement that is still running holds the lock of its temporary.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    ::unlink(full.c_str());
+  }
+  ::closedir(d);
+}
+
+std::string cFileIO::UnsafeFileMessage(const std::string& path, const struct stat& st) {
+  const std::string shown = Utf8ToCp932(path);
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    std::string user = std::to_string(::geteuid());
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) user = pw->pw_name;
+    return J("ファイル ") + shown + J(" は他のユーザーが所有しているため使用しません。") +
+           J("「chown ") + Utf8ToCp932(user) + " " + shown + J("」で所有者を直してください。");
+  }
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    return J("ファイル ") + shown + J(" はグループまたは他のユーザーが書き込めるため使用しません。") +
+           J("「chmod 600 ") + shown + J("」で権限を直してください。");
+  }
+  return {};
+}
+
+void cFileIO::SetBytesWrittenHook(void (*hook)(const std::string& target)) { bytesWritten = hook; }
 
 }  // namespace tolvane

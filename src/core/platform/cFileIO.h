@@ -1,7 +1,9 @@
 #pragma once
 // Whole-file reading and writing of byte strings.
-#include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include <string>
 
 namespace tolvane {
 
@@ -20,16 +22,19 @@ class cFileIO {
 
   // Silent whole-file reading: every byte of the file (zero bytes included).
   // Returns 0, or the errno of the failure (ENOENT for a missing file,
-  // EISDIR for a folder), leaving `bytes` as it was.
-  static int ReadBytes(const std::string& path, std::string& bytes);
+  // EISDIR for a folder), leaving `bytes` as it was. `st`, when given,
+  // receives the status of the file that was read.
+  static int ReadBytes(const std::string& path, std::string& bytes, struct stat* st = nullptr);
   // Every byte up to the end of an open descriptor; 0 or the errno.
   static int ReadBytesFrom(int fd, std::string& bytes, size_t sizeHint = 0);
 
-  // Replaces the file with exactly the bytes of `text`. The bytes go to a
-  // temporary file in the same folder which is then renamed over the target,
-  // so the file is never left half-written. A new file gets `newFileMode`
-  // (before the umask); an existing file keeps its permissions. On failure
-  // the error is shown and the result is false.
+  // Replaces the file with exactly the bytes of `text`. The bytes go to an
+  // unnamed file in the same folder (a named temporary where the file system
+  // has none) which then takes the file's place in one rename, so the file is
+  // never left half-written. A path that is a symbolic link replaces the
+  // file the link points to. A new file gets `newFileMode` (before the
+  // umask); an existing file keeps its permissions. On failure the error is
+  // shown and the result is false.
   static bool WriteText(const std::string& path, const std::string& text,
                         mode_t newFileMode = 0666);
 
@@ -37,6 +42,28 @@ class cFileIO {
   // of showing it.
   static void WriteFileAtomic(const std::string& path, const std::string& text,
                               mode_t newFileMode = 0666);
+
+  // The same replacement for a file that holds passwords: the result is
+  // always 0600, whatever the old file's mode or the umask.
+  static void WritePrivateFileAtomic(const std::string& path, const std::string& text);
+
+  // Removes the temporaries that replacements of `path` left behind when
+  // they were killed ("<name>.tmp" and 16 hexadecimal digits beside it).
+  // A temporary that a running replacement still holds is left alone.
+  static void RemoveStaleTemporaries(const std::string& path);
+
+  // The file a path finally names, following symbolic links (also to a
+  // target that does not exist yet). Throws EError for a loop.
+  static std::string ResolveLinks(const std::string& path);
+
+  // For a file whose contents decide what the program loads or who may read
+  // passwords: the message that refuses it when another user owns it or
+  // group or others may write it; empty when it is safe.
+  static std::string UnsafeFileMessage(const std::string& path, const struct stat& st);
+
+  // Called in a replacement once all the bytes are written and synced, before
+  // they get any name (tests look at the folder there). nullptr for none.
+  static void SetBytesWrittenHook(void (*hook)(const std::string& target));
 };
 
 }  // namespace tolvane

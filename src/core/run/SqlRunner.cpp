@@ -47,7 +47,10 @@ void SqlRunner::RunStatement(const std::string& statement, SqlRunSummary& summar
     auto set = std::make_unique<RecordSet>();
     if (sessions_.OpenQuery(statement, *set)) {
       ++summary.succeeded;
-      ShowQueryResult(std::move(set));
+      // A query that gives no result set (SELECT ... INTO) is reported as
+      // the command it was, with the rows it affected.
+      if (set->FieldCount() == 0) ShowCommandResult(static_cast<int>(set->RowsAffected()));
+      else ShowQueryResult(std::move(set));
     } else {
       ++summary.failed;
     }

@@ -103,6 +103,8 @@ void SettingsEdit::Commit() {
 
 std::string GetIniFileName() { return ExeDirFile("tolvane.ini"); }
 
+std::string SettingsFileProblem() { return IniFile(GetIniFileName()).Problem(); }
+
 int ParseIniInt(const std::string& text, int defaultValue) {
   if (text.empty()) return defaultValue;
   const char* s = text.c_str();

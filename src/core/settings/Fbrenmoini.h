@@ -1,7 +1,8 @@
 #pragma once
 // The settings file tolvane.ini: one getter and one setter per key, and the
 // generic operations used for the saved sessions and the SQL formatter.
-// Every call reads the file afresh or writes it at once; nothing is cached.
+// Every call sees the file as it is now (the parsed file is kept only while
+// the file stays the same) and every write is in the file at once.
 // Texts are CP932. A setter whose write the file system refuses throws EError
 // "<path> に書き込めません".
 #include <memory>
@@ -30,6 +31,11 @@ class SettingsEdit {
 };
 
 std::string GetIniFileName();
+
+// Why tolvane.ini cannot be used (it exists but cannot be read, or another
+// user owns it or group or others may write it, with the command that fixes
+// it); empty when it can, also when it does not exist.
+std::string SettingsFileProblem();
 
 // Value parsing as the store reads it: "0x"/"0X" followed by at least one
 // more character is hexadecimal, other text decimal; anything that does not

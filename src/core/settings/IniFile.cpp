@@ -1,10 +1,15 @@
 #include "settings/IniFile.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
@@ -18,6 +23,40 @@ std::string TrimSpaces(const std::string& s) {
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
   return s.substr(b, e - b);
+}
+
+// The parsed files, each kept with the identity of the file it came from.
+struct CacheEntry {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  std::shared_ptr<const void> doc;
+};
+
+struct Cache {
+  std::mutex mutex;
+  std::map<std::string, CacheEntry> entries;
+  std::map<std::string, std::string> shownProblems;  // path -> problem shown
+  std::set<std::string> cleaned;
+  bool enabled = true;
+};
+
+Cache& TheCache() {
+  static Cache cache;
+  return cache;
+}
+
+std::atomic<unsigned long> readCount{0};
+
+bool SameFile(const CacheEntry& e, const struct stat& st) {
+  return e.doc && e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size &&
+         e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+std::string ReadProblem(const std::string& path, int err) {
+  return J("ファイル ") + Utf8ToCp932(path) + J(" を読み込めません。") +
+         Utf8ToCp932(std::strerror(err));
 }
 
 // Values with blanks at either end, or enclosed in double quotes already,
@@ -47,9 +86,22 @@ std::string IniFile::WriteErrorMessage() const {
   return Utf8ToCp932(path_) + J(" に書き込めません");
 }
 
-bool IniFile::Load(Doc& doc) const {
-  std::string raw;
-  if (cFileIO::ReadBytes(path_, raw) != 0) return false;
+unsigned long IniFile::ReadCount() { return readCount.load(); }
+
+void IniFile::SetCacheEnabled(bool enabled) {
+  Cache& cache = TheCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.enabled = enabled;
+  cache.entries.clear();
+}
+
+IniFile::Doc IniFile::Parse(std::string raw) {
+  Doc doc;
+  // A byte-order mark left by a UTF-8 editor is not part of the first line.
+  if (raw.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    doc.bom = true;
+    raw.erase(0, 3);
+  }
   // Anything after a zero byte is not text.
   size_t z = raw.find('\0');
   if (z != std::string::npos) raw.resize(z);
@@ -85,18 +137,108 @@ bool IniFile::Load(Doc& doc) const {
     doc.lines.push_back(std::move(line));
     i = j == std::string::npos ? raw.size() : j + 1;
   }
-  return true;
+  return doc;
+}
+
+IniFile::Loaded IniFile::Load() const {
+  static const auto empty = std::make_shared<const Doc>();
+  Loaded out;
+  out.doc = empty;
+  Cache& cache = TheCache();
+  bool firstUse;
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    firstUse = cache.cleaned.insert(path_).second;
+  }
+  // Temporaries of replacements that were killed go at the first use.
+  if (firstUse) cFileIO::RemoveStaleTemporaries(path_);
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) {
+      out.state = State::kUnusable;
+      out.problem = ReadProblem(path_, errno);
+    }
+  } else if (out.problem = cFileIO::UnsafeFileMessage(path_, st); !out.problem.empty()) {
+    out.state = State::kUnusable;
+  } else {
+    {
+      std::lock_guard<std::mutex> lock(cache.mutex);
+      auto it = cache.entries.find(path_);
+      if (cache.enabled && it != cache.entries.end() && SameFile(it->second, st)) {
+        out.state = State::kRead;
+        out.doc = std::static_pointer_cast<const Doc>(it->second.doc);
+        return out;  // only a file that was fine is kept
+      }
+    }
+    std::string raw;
+    struct stat fst {};
+    int err = cFileIO::ReadBytes(path_, raw, &fst);
+    ++readCount;
+    if (err == ENOENT) {
+      // missing: nothing to read
+    } else if (err != 0) {
+      out.state = State::kUnusable;
+      out.problem = ReadProblem(path_, err);
+    } else if (out.problem = cFileIO::UnsafeFileMessage(path_, fst); !out.problem.empty()) {
+      out.state = State::kUnusable;
+    } else {
+      auto doc = std::make_shared<const Doc>(Parse(std::move(raw)));
+      std::lock_guard<std::mutex> lock(cache.mutex);
+      // File times are coarse: a file changed within the last second could
+      // change again without its identity showing it, so it is not kept yet.
+      timespec now {};
+      ::clock_gettime(CLOCK_REALTIME, &now);
+      const bool settled = now.tv_sec - fst.st_mtim.tv_sec > 1 ||
+                           (now.tv_sec - fst.st_mtim.tv_sec == 1 &&
+                            now.tv_nsec >= fst.st_mtim.tv_nsec);
+      if (cache.enabled && settled) {
+        CacheEntry& e = cache.entries[path_];
+        e.dev = fst.st_dev;
+        e.ino = fst.st_ino;
+        e.size = fst.st_size;
+        e.mtime = fst.st_mtim;
+        e.doc = doc;
+      }
+      out.state = State::kRead;
+      out.doc = std::move(doc);
+    }
+  }
+  // A problem is shown once, and again only after the file was fine between.
+  bool show = false;
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (out.state != State::kUnusable) {
+      if (!cache.shownProblems.empty()) cache.shownProblems.erase(path_);
+    } else {
+      std::string& shown = cache.shownProblems[path_];
+      show = shown != out.problem;
+      shown = out.problem;
+    }
+  }
+  if (show) ShowException(out.problem);
+  return out;
+}
+
+std::string IniFile::Problem() const {
+  Loaded l = Load();
+  return l.state == State::kUnusable ? l.problem : std::string();
 }
 
 void IniFile::Save(const Doc& doc) const {
   std::string out;
+  if (doc.bom) out = "\xEF\xBB\xBF";
   for (size_t i = 0; i < doc.lines.size(); ++i) {
     out += doc.lines[i].text;
     if (i + 1 < doc.lines.size() || doc.finalEol) out += doc.eol;
   }
+  {
+    Cache& cache = TheCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.entries.erase(path_);
+  }
   try {
-    // The file holds passwords: a new one is readable by its owner only.
-    cFileIO::WriteFileAtomic(path_, out, 0600);
+    // The file holds passwords: readable by its owner only, always.
+    cFileIO::WritePrivateFileAtomic(path_, out);
   } catch (const EError&) {
     throw EError(WriteErrorMessage());
   }
@@ -115,39 +257,65 @@ size_t IniFile::SectionEnd(const Doc& doc, size_t header) {
   return i;
 }
 
-IniFile::Edit::Edit(const IniFile& file) : file_(file) { loaded_ = file_.Load(doc_); }
+std::optional<std::string> IniFile::ReadIn(const Doc& doc, const std::string& section,
+                                           const std::string& key) {
+  long h = FindSection(doc, section);
+  if (h < 0) return std::nullopt;
+  size_t end = SectionEnd(doc, static_cast<size_t>(h));
+  for (size_t i = static_cast<size_t>(h) + 1; i < end; ++i)
+    if (doc.lines[i].kind == Line::kKey && IniNameEquals(doc.lines[i].name, key))
+      return doc.lines[i].value;
+  return std::nullopt;
+}
+
+std::vector<std::string> IniFile::KeysIn(const Doc& doc, const std::string& section) {
+  std::vector<std::string> keys;
+  long h = FindSection(doc, section);
+  if (h < 0) return keys;
+  size_t end = SectionEnd(doc, static_cast<size_t>(h));
+  for (size_t i = static_cast<size_t>(h) + 1; i < end; ++i)
+    if (doc.lines[i].kind == Line::kKey) keys.push_back(doc.lines[i].name);
+  return keys;
+}
+
+IniFile::Edit::Edit(const IniFile& file) : file_(file) {
+  IniFile::Loaded loaded = file_.Load();
+  base_ = std::move(loaded.doc);
+  loaded_ = loaded.state == State::kRead;
+  if (loaded.state == State::kUnusable) problem_ = std::move(loaded.problem);
+}
+
+IniFile::Doc& IniFile::Edit::Mutable() {
+  RefuseUnusable();
+  if (!own_) own_ = std::make_unique<Doc>(*base_);
+  changed_ = true;
+  return *own_;
+}
+
+void IniFile::Edit::RefuseUnusable() const {
+  // Never change a file that is there but could not be read or used.
+  if (!problem_.empty()) throw EError(problem_ + "\n" + file_.WriteErrorMessage());
+}
 
 void IniFile::Edit::Save() {
   if (!changed_) return;
-  file_.Save(doc_);
+  RefuseUnusable();
+  file_.Save(*own_);
   changed_ = false;
 }
 
 std::optional<std::string> IniFile::Edit::Read(const std::string& section,
                                                const std::string& key) const {
-  long h = FindSection(doc_, section);
-  if (h < 0) return std::nullopt;
-  size_t end = SectionEnd(doc_, static_cast<size_t>(h));
-  for (size_t i = static_cast<size_t>(h) + 1; i < end; ++i)
-    if (doc_.lines[i].kind == Line::kKey && IniNameEquals(doc_.lines[i].name, key))
-      return doc_.lines[i].value;
-  return std::nullopt;
+  return ReadIn(Current(), section, key);
 }
 
 std::vector<std::string> IniFile::Edit::Keys(const std::string& section) const {
-  std::vector<std::string> keys;
-  long h = FindSection(doc_, section);
-  if (h < 0) return keys;
-  size_t end = SectionEnd(doc_, static_cast<size_t>(h));
-  for (size_t i = static_cast<size_t>(h) + 1; i < end; ++i)
-    if (doc_.lines[i].kind == Line::kKey) keys.push_back(doc_.lines[i].name);
-  return keys;
+  return KeysIn(Current(), section);
 }
 
 void IniFile::Edit::Write(const std::string& section, const std::string& key,
                           const std::string& value) {
-  Doc& doc = doc_;
-  changed_ = true;
+  Doc& doc = Mutable();
   Line line;
   line.kind = Line::kKey;
   line.name = key;
@@ -185,32 +353,36 @@ void IniFile::Edit::Write(const std::string& section, const std::string& key,
 }
 
 void IniFile::Edit::EraseSection(const std::string& section) {
-  for (long h; (h = FindSection(doc_, section)) >= 0;) {
-    size_t end = SectionEnd(doc_, static_cast<size_t>(h));
-    doc_.lines.erase(doc_.lines.begin() + h, doc_.lines.begin() + static_cast<long>(end));
-    changed_ = true;
+  RefuseUnusable();
+  if (FindSection(Current(), section) < 0) return;
+  Doc& doc = Mutable();
+  for (long h; (h = FindSection(doc, section)) >= 0;) {
+    size_t end = SectionEnd(doc, static_cast<size_t>(h));
+    doc.lines.erase(doc.lines.begin() + h, doc.lines.begin() + static_cast<long>(end));
   }
 }
 
 void IniFile::Edit::DeleteKey(const std::string& section, const std::string& key) {
-  long h = FindSection(doc_, section);
+  RefuseUnusable();
+  const Doc& current = Current();
+  long h = FindSection(current, section);
   if (h < 0) return;
-  size_t end = SectionEnd(doc_, static_cast<size_t>(h));
+  size_t end = SectionEnd(current, static_cast<size_t>(h));
   for (size_t i = static_cast<size_t>(h) + 1; i < end; ++i) {
-    if (doc_.lines[i].kind == Line::kKey && IniNameEquals(doc_.lines[i].name, key)) {
-      doc_.lines.erase(doc_.lines.begin() + static_cast<long>(i));
-      changed_ = true;
+    if (current.lines[i].kind == Line::kKey && IniNameEquals(current.lines[i].name, key)) {
+      Doc& doc = Mutable();
+      doc.lines.erase(doc.lines.begin() + static_cast<long>(i));
       return;
     }
   }
 }
 
 std::optional<std::string> IniFile::Read(const std::string& section, const std::string& key) const {
-  return Edit(*this).Read(section, key);
+  return ReadIn(*Load().doc, section, key);
 }
 
 std::vector<std::string> IniFile::Keys(const std::string& section) const {
-  return Edit(*this).Keys(section);
+  return KeysIn(*Load().doc, section);
 }
 
 void IniFile::Write(const std::string& section, const std::string& key,

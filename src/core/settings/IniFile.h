@@ -2,9 +2,17 @@
 // A small INI file reader and writer that keeps a file as a person wrote it:
 // comments, blank lines, unknown sections and the line-break style survive a
 // write. Section and key names compare without regard to ASCII case; white
-// space around names and values is ignored. The file is read afresh for every
-// operation and written at once by replacing it atomically; a group of
-// changes made through an Edit is one reading and one write.
+// space around names and values is ignored. Every operation sees the file as
+// it is now: the parsed file is kept only while the file's identity (device,
+// inode, size, modification time) stays the same. A write replaces the file
+// atomically at once; a group of changes made through an Edit is one reading
+// and one write. A byte-order mark at the start is passed over and kept.
+//
+// The file decides which driver libraries are loaded and holds passwords:
+// one that another user owns or that group or others may write is not used
+// (reads give nothing, writes are refused) and the refusal is shown once. A
+// file that exists but cannot be read is never written over.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +45,16 @@ class IniFile {
   // The refusal raised when the file cannot be written.
   std::string WriteErrorMessage() const;
 
+  // Why the file cannot be used (unreadable for another reason than being
+  // missing, or unsafe); empty when it can.
+  std::string Problem() const;
+
+  // How many times any settings file was read from the disk in this
+  // process: for tests and measurements of the cache.
+  static unsigned long ReadCount();
+  // Switches the cache off (every operation reads the file) or on again.
+  static void SetCacheEnabled(bool enabled);
+
   class Edit;
 
  private:
@@ -50,9 +68,20 @@ class IniFile {
     std::vector<Line> lines;
     std::string eol = "\r\n";
     bool finalEol = true;
+    bool bom = false;
+  };
+  enum class State { kRead, kMissing, kUnusable };
+  struct Loaded {
+    State state = State::kMissing;
+    std::shared_ptr<const Doc> doc;  // never null
+    std::string problem;             // for kUnusable
   };
 
-  bool Load(Doc& doc) const;
+  Loaded Load() const;
+  static Doc Parse(std::string raw);
+  static std::optional<std::string> ReadIn(const Doc& doc, const std::string& section,
+                                           const std::string& key);
+  static std::vector<std::string> KeysIn(const Doc& doc, const std::string& section);
   void Save(const Doc& doc) const;
   // First line index of the section's header, or -1.
   static long FindSection(const Doc& doc, const std::string& section);
@@ -78,12 +107,21 @@ class IniFile::Edit {
   // False when the file was missing or could not be read.
   bool Loaded() const { return loaded_; }
   bool Changed() const { return changed_; }
-  // Writes the file once when anything changed. Throws as IniFile::Write.
+  // Writes the file once when anything changed. Throws as IniFile::Write,
+  // and refuses to replace a file that is there but could not be used.
   void Save();
 
  private:
+  // The document to change: a copy of the reading, made at the first change.
+  Doc& Mutable();
+  // Throws when the file is there but could not be read or used.
+  void RefuseUnusable() const;
+  const Doc& Current() const { return own_ ? *own_ : *base_; }
+
   const IniFile& file_;
-  Doc doc_;
+  std::shared_ptr<const Doc> base_;
+  std::unique_ptr<Doc> own_;
+  std::string problem_;
   bool loaded_ = false;
   bool changed_ = false;
 };

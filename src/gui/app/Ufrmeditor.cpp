@@ -318,8 +318,7 @@ void TfrmEditor::NotYet() { MsgInfo(J("この機能はまだ使えません。")
 // --- window operations ---
 
 void TfrmEditor::NewFile() {
-  FilePath_ = QStringLiteral("Untitled");
-  CharCode_ = kCodeSjis;
+  Document_.New();
   RefreshTitle();
   RefreshSessionList();
   redEditor_->clear();
@@ -368,9 +367,9 @@ void TfrmEditor::ShowConnectionState(bool connected) {
 }
 
 void TfrmEditor::RefreshStatusBar() {
-  ShowFilePath(FilePath_);
+  ShowFilePath(FilePath());
   ShowConnectionState(Sessions_->IsActiveConnected());
-  ShowCharCode(CharCode_);
+  ShowCharCode(CharCode());
 }
 
 QString TfrmEditor::StatusText(int panel) const { return panels_[panel]->text(); }
@@ -579,35 +578,20 @@ QString FromNative(const std::string& path) { return QFile::decodeName(QByteArra
 
 }  // namespace
 
+QString TfrmEditor::FilePath() const { return FromNative(Document_.Path()); }
+
 void TfrmEditor::LoadEditorFile(const QString& path) {
-  cText text;
-  text.LoadFile(NativePath(path));  // a failure is shown by the reader
-  FilePath_ = path;
-  CharCode_ = text.GetCharCode();
-  redEditor_->setPlainText(ToQ(text.GetSjisText()));
-  ShowFilePath(FilePath_);
-  ShowCharCode(CharCode_);
+  redEditor_->setPlainText(ToQ(Document_.Load(NativePath(path))));
+  ShowFilePath(FilePath());
+  ShowCharCode(CharCode());
   QTextCursor c = redEditor_->textCursor();
   c.movePosition(QTextCursor::Start);
   redEditor_->setTextCursor(c);
 }
 
-bool TfrmEditor::WriteEditorFile(const QString& path, int code) {
-  QString text = redEditor_->toPlainText();
-  text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-  const QByteArray utf8 = text.toUtf8();
-  std::string bad;
-  if (!Utf8FitsCp932(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), &bad)) {
-    // Saving would turn the character into "?": say which one and keep the file.
-    const QString ch = QString::fromUtf8(bad.data(), static_cast<int>(bad.size()));
-    const QString code = QStringLiteral("U+%1").arg(ch.toUcs4().value(0), 4, 16, QLatin1Char('0')).toUpper();
-    MsgWarning(FromQ(Q("文字 %1 は Shift-JIS で表せないため、%2 は保存しませんでした。").arg(code, path)));
-    return false;
-  }
-  const std::string sjis = FromQ(text);
-  if (code == kCodeSjis) return cFileIO::WriteText(NativePath(path), sjis);
-  if (code == kCodeEuc) return cFileIO::WriteText(NativePath(path), cText::SjisToEuc(sjis));
-  return false;
+bool TfrmEditor::Saved(const EditorDocument::SaveResult& result) {
+  if (!result.refusal.empty()) MsgWarning(result.refusal);
+  return result.ok;
 }
 
 void TfrmEditor::acFileOpenExecute() {
@@ -618,29 +602,19 @@ void TfrmEditor::acFileOpenExecute() {
 }
 
 void TfrmEditor::acFileSaveExecute() {
-  if (FilePath_ == QStringLiteral("Untitled")) {
+  if (Document_.IsUntitled()) {
     acFileSaveAsExecute();
     return;
   }
-  WriteEditorFile(FilePath_, CharCode_);
+  Saved(Document_.Save(redEditor_->toPlainText().toStdString()));
 }
 
 void TfrmEditor::acFileSaveAsExecute() {
-  const bool untitled = FilePath_ == QStringLiteral("Untitled");
-  const int slash = static_cast<int>(FilePath_.lastIndexOf(QLatin1Char('/')));
-  const QString dir = untitled || slash < 0 ? QString() : FilePath_.left(slash + 1);
-  auto chosen = Dialogs().SaveFile(this, FilePath_, dir, QString(), QString());
+  auto chosen = Dialogs().SaveFile(this, FilePath(), FromNative(Document_.SaveAsFolder()), QString(),
+                                   QString());
   if (!chosen) return;
-  FilePath_ = *chosen;
-  const bool both = GetSaveBoth();
-  if (untitled) CharCode_ = GetSaveType();
-  if (both) {
-    WriteEditorFile(FromNative(AddFileNameSuffix(NativePath(FilePath_), "_SJIS")), kCodeSjis);
-    WriteEditorFile(FromNative(AddFileNameSuffix(NativePath(FilePath_), "_EUC")), kCodeEuc);
-  } else {
-    WriteEditorFile(FilePath_, CharCode_);
-  }
-  ShowFilePath(FilePath_);
+  Saved(Document_.SaveAs(NativePath(*chosen), redEditor_->toPlainText().toStdString()));
+  ShowFilePath(FilePath());
 }
 
 void TfrmEditor::dragEnterEvent(QDragEnterEvent* e) {
@@ -695,14 +669,28 @@ QPlainTextEdit* TfrmEditor::FocusedPane() const {
   return nullptr;
 }
 
+namespace {
+
+// Find and replace ask and tell through message boxes owned by the window.
+class WindowFindPrompts : public IFindPrompts {
+ public:
+  explicit WindowFindPrompts(QWidget* owner) : owner_(owner) {}
+  void SearchEnded() override { MsgInfo(J("検索が終了しました。")); }
+  int AskReplace() override { return MsgYesNoCancel(J("置換しますか？"), owner_); }
+  void ReplacedAll() override { MsgOkCancel(J("置換完了"), owner_); }
+
+ private:
+  QWidget* owner_;
+};
+
+}  // namespace
+
 void TfrmEditor::FindNext(int options) {
   QPlainTextEdit* pane = FocusedPane();
   if (!pane) return;
   PaneText t(pane);
-  const int l = static_cast<int>(FindText_.size());
-  const int pos = t.Search(FindText_, t.SelStart() + t.SelLength(), t.Length(), options);
-  if (pos < 0) MsgInfo(J("検索が終了しました。"));
-  else t.Select(pos, l);
+  WindowFindPrompts prompts(this);
+  Find_.FindNext(t, prompts, options);
   pane->setFocus();
 }
 
@@ -710,20 +698,8 @@ void TfrmEditor::FindPrevious(int options) {
   QPlainTextEdit* pane = FocusedPane();
   if (!pane) return;
   PaneText t(pane);
-  const int l = static_cast<int>(FindText_.size());
-  const int caret = t.SelStart();
-  // Repeated forward searches from the top; the last match that starts
-  // before the caret is the one selected (the ones met on the way would be
-  // selected and left at once, so only the last is).
-  int from = 0, last = -1;
-  for (;;) {
-    const int pos = t.Search(FindText_, from, caret, options);
-    if (pos < 0 || pos >= caret) break;
-    last = pos;
-    from = pos + l;
-  }
-  if (last < 0) MsgInfo(J("検索が終了しました。"));
-  else t.Select(last, l);
+  WindowFindPrompts prompts(this);
+  Find_.FindPrevious(t, prompts, options);
   pane->setFocus();
 }
 
@@ -732,13 +708,13 @@ void TfrmEditor::acFindFindExecute() {
     diaFind_ = new TfrmFind(this);
     connect(diaFind_, &TfrmFind::findNext, this, [this] { diaFindFind(); });
   }
-  diaFind_->edtFind->setText(FindText_);
+  diaFind_->edtFind->setText(QString::fromStdU16String(Find_.findText));
   diaFind_->show();
   diaFind_->raise();
 }
 
 void TfrmEditor::diaFindFind() {
-  FindText_ = diaFind_->edtFind->text();
+  Find_.findText = diaFind_->edtFind->text().toStdU16String();
   FindOptions_ = diaFind_->Options();
   if (diaFind_->rbDown->isChecked()) FindNext(FindOptions_);
   else FindPrevious(FindOptions_);
@@ -750,53 +726,25 @@ void TfrmEditor::acFindReplaceExecute() {
     connect(diaReplace_, &TfrmReplace::findNext, this, [this] { diaReplaceFind(); });
     connect(diaReplace_, &TfrmReplace::replace, this, [this](bool all) { diaReplaceReplace(all); });
   }
-  diaReplace_->edtFind->setText(FindText_);
-  diaReplace_->edtReplace->setText(ReplaceText_);
+  diaReplace_->edtFind->setText(QString::fromStdU16String(Find_.findText));
+  diaReplace_->edtReplace->setText(QString::fromStdU16String(Find_.replaceText));
   diaReplace_->show();
   diaReplace_->raise();
 }
 
 void TfrmEditor::diaReplaceFind() {
-  FindText_ = diaReplace_->edtFind->text();
+  Find_.findText = diaReplace_->edtFind->text().toStdU16String();
   PaneText t(redEditor_);
-  const int pos = t.Search(FindText_, t.SelStart() + t.SelLength(), t.Length(), diaReplace_->Options());
-  if (pos < 0) MsgInfo(J("検索が終了しました。"));
-  else t.Select(pos, static_cast<int>(FindText_.size()));
+  WindowFindPrompts prompts(this);
+  Find_.FindNext(t, prompts, diaReplace_->Options());
 }
 
 void TfrmEditor::diaReplaceReplace(bool all) {
+  Find_.findText = diaReplace_->edtFind->text().toStdU16String();
+  Find_.replaceText = diaReplace_->edtReplace->text().toStdU16String();
   PaneText t(redEditor_);
-  const int l = static_cast<int>(diaReplace_->edtFind->text().size());
-  const int n = t.Length();
-  const int s = t.SelStart(), sl = t.SelLength();
-  FindText_ = diaReplace_->edtFind->text();
-  ReplaceText_ = diaReplace_->edtReplace->text();
-  const int options = diaReplace_->Options();
-  QString inserted = ReplaceText_;
-  inserted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  const int insertedLength = static_cast<int>(inserted.size() + inserted.count(QLatin1Char('\n')));
-  if (all) {
-    // From the start of the text, whatever the caret; inserted text is not
-    // searched again.
-    t.ReplaceAll(FindText_, ReplaceText_, options);
-    MsgOkCancel(J("置換完了"), this);
-    return;
-  }
-  int from = s + sl;
-  for (;;) {
-    const int pos = t.Search(FindText_, from, n, options);
-    if (pos < 0) return;
-    t.Select(pos, l);
-    const int answer = MsgYesNoCancel(J("置換しますか？"), this);
-    if (answer == kIdYes) {
-      t.ReplaceSelection(ReplaceText_);
-      from = pos + insertedLength;
-    } else if (answer == kIdNo) {
-      from = pos + l;
-    } else {
-      return;
-    }
-  }
+  WindowFindPrompts prompts(this);
+  Find_.Replace(t, prompts, diaReplace_->Options(), all);
 }
 
 }  // namespace tolvane

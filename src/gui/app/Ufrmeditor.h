@@ -22,6 +22,8 @@
 #include "app/SqlEditor.h"
 #include "run/SqlRunner.h"
 #include "data/cAdoSessions.h"
+#include "editor/EditorDocument.h"
+#include "editor/FindReplace.h"
 #include "history/cAdoSqlHistorys.h"
 
 namespace tolvane {
@@ -55,7 +57,8 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   // Writes the editor's text (lines joined by CR LF) in code 1 (Shift-JIS) or
   // 2 (EUC-JP). A character that Shift-JIS cannot hold is named and nothing
   // is written.
-  bool WriteEditorFile(const QString& path, int code);
+  // Shows what a save refused; true when it wrote.
+  bool Saved(const EditorDocument::SaveResult& result);
 
   // Search and replace; positions count a line break as two characters.
   void FindNext(int options);
@@ -65,9 +68,9 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   void diaReplaceReplace(bool all);
   TfrmFind* FindDialog() { return diaFind_; }
   TfrmReplace* ReplaceDialog() { return diaReplace_; }
-  QString FindText() const { return FindText_; }
+  QString FindText() const { return QString::fromStdU16String(Find_.findText); }
   void SetFindText(const QString& text, int options) {
-    FindText_ = text;
+    Find_.findText = text.toStdU16String();
     FindOptions_ = options;
   }
 
@@ -111,8 +114,8 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   QString StatusText(int panel) const;
   std::vector<TfrmResult*> ResultWindows() const;
   std::vector<TfrmTableList*> TableLists() const;
-  const QString& FilePath() const { return FilePath_; }
-  int CharCode() const { return CharCode_; }
+  QString FilePath() const;
+  int CharCode() const { return Document_.CharCode(); }
   bool FirstPaintDone() const { return !FirstPaint_; }
 
  protected:
@@ -136,12 +139,11 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
 
   std::unique_ptr<cBrenmoSessions> Sessions_;
   std::unique_ptr<cAdoSqlHistorys> History_;
-  QString FilePath_;
-  int CharCode_ = 1;
+  EditorDocument Document_;
   bool FirstPaint_ = true;
   double EditorHeight_ = 0, MonitorHeight_ = 0;
   int StatusHeight_ = 0, ToolbarHeight_ = 0;
-  QString FindText_, ReplaceText_;
+  FindReplace Find_;
   int FindOptions_ = 0;
   std::unique_ptr<cHtmlHelp> Help_;
   bool closed_ = false;

@@ -9,6 +9,8 @@
 #include "common/Actions.h"
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
+#include "common/Services.h"
+#include "excel/Ufrmexcellink.h"
 #include "settings/Fbrenmoini.h"
 
 namespace tolvane {
@@ -105,8 +107,8 @@ void TfrmResult::BuildActions() {
   connect(actions_["acEditCopy"], &QAction::triggered, this, [this] { acEditCopyExecute(); });
   connect(actions_["acWindowEditorTop"], &QAction::triggered, this,
           [this] { acWindowEditorTopExecute(); });
-  for (const char* n : {"acFileTextSave", "acEditCopyWithField", "acEditCensoredWords", "acEditDif",
-                        "acExcelExcel"})
+  connect(actions_["acExcelExcel"], &QAction::triggered, this, [this] { acExcelExcelExecute(); });
+  for (const char* n : {"acFileTextSave", "acEditCopyWithField", "acEditCensoredWords", "acEditDif"})
     connect(actions_[n], &QAction::triggered, this, [this] { NotYet(); });
   connect(actions_["acEditCutText"], &QAction::triggered, redMemo_, &QPlainTextEdit::cut);
   connect(actions_["acEditPasteText"], &QAction::triggered, redMemo_, &QPlainTextEdit::paste);
@@ -242,6 +244,11 @@ void TfrmResult::acWindowEditorTopExecute() {
   owner_->raise();
   owner_->activateWindow();
   owner_->setFocus();
+}
+
+void TfrmResult::acExcelExcelExecute() {
+  TfrmExcel dialog(this, this, Grid(), rowEnd_);
+  if (dialog.Start()) RunModal(dialog);
 }
 
 void TfrmResult::NotYet() { MsgInfo(J("この機能はまだ使えません。")); }

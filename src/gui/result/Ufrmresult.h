@@ -45,6 +45,7 @@ class TfrmResult : public QMainWindow {
 
   void acEditCopyExecute();
   void acWindowEditorTopExecute();
+  void acExcelExcelExecute();
   void NotYet();
 
   std::string dateTimeText_;

@@ -1,0 +1,95 @@
+#include "excel/SpreadsheetFactory.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "settings/Fpath.h"
+
+namespace tolvane {
+namespace {
+
+// Stands in for the application when its connection cannot be loaded.
+class MissingSpreadsheet : public ISpreadsheet {
+ public:
+  void Start(const SpreadsheetStart&) override { Fail(); }
+  void SetVisible(bool) override { Fail(); }
+  void SetDisplayAlerts(bool) override { Fail(); }
+  void AddWorkbook() override { Fail(); }
+  void OpenWorkbook(const std::string&) override { Fail(); }
+  void SaveCopyAs(const std::string&) override { Fail(); }
+  void CloseWorkbook() override { Fail(); }
+  void ReleaseWorkbook() override { Fail(); }
+  std::vector<std::string> SheetNames() override { Fail(); }
+  std::string ActiveSheetName() override { Fail(); }
+  std::string AddSheet() override { Fail(); }
+  void DeleteSheet(const std::string&) override { Fail(); }
+  void RenameSheet(const std::string&, const std::string&) override { Fail(); }
+  void ActivateSheet(const std::string&) override { Fail(); }
+  void ClearSheet(const std::string&) override { Fail(); }
+  void PutValues(const std::string&, const std::string&, const SheetTable&) override { Fail(); }
+  void SelectRange(const std::string&, const std::string&) override { Fail(); }
+  void Quit() override {}
+  void Release() override {}
+
+ private:
+  [[noreturn]] static void Fail() { throw ESpreadsheetError(ESpreadsheetError::kMissing, ""); }
+};
+
+SpreadsheetFactory& Factory() {
+  static SpreadsheetFactory factory;
+  return factory;
+}
+
+std::string ProgramDir() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string path(buf, static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+using CreateFn = ISpreadsheet* (*)();
+
+CreateFn LoadModule() {
+  // Loaded once and kept for the program's lifetime: the office connection
+  // keeps threads of its own.
+  static CreateFn create = []() -> CreateFn {
+    const char* env = std::getenv("TOLVANE_CALC_MODULE");
+    const std::string path = env && *env ? std::string(env) : ProgramDir() + "/libtolvane_calc.so";
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return nullptr;
+    return reinterpret_cast<CreateFn>(::dlsym(handle, "tolvane_calc_create"));
+  }();
+  return create;
+}
+
+}  // namespace
+
+void SetSpreadsheetFactory(SpreadsheetFactory factory) { Factory() = std::move(factory); }
+
+std::unique_ptr<ISpreadsheet> CreateSpreadsheet() {
+  if (Factory()) return Factory()();
+  return LoadCalcSpreadsheet();
+}
+
+std::unique_ptr<ISpreadsheet> LoadCalcSpreadsheet() {
+  if (CreateFn create = LoadModule()) {
+    if (ISpreadsheet* s = create()) return std::unique_ptr<ISpreadsheet>(s);
+  }
+  return std::make_unique<MissingSpreadsheet>();
+}
+
+std::string SpreadsheetProfileDir() { return ExeDirFile("calc-profile"); }
+
+bool SpreadsheetHeadless() {
+  const char* forced = std::getenv("TOLVANE_OFFICE_HEADLESS");
+  if (forced && *forced && std::string(forced) != "0") return true;
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  return !(x && *x) && !(wl && *wl);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,660 @@
+#include "CalcSpreadsheet.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <com/sun/star/awt/XTopWindow.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/ModuleManager.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <osl/file.hxx>
+#include <rtl/ustring.hxx>
+
+namespace tolvane {
+
+using namespace css;
+using rtl::OUString;
+using uno::Reference;
+using uno::UNO_QUERY;
+using uno::UNO_QUERY_THROW;
+
+namespace {
+
+constexpr const char* kDefaultOffice = "/usr/lib/libreoffice/program/soffice";
+
+OUString U(const std::string& utf8) {
+  return OUString(utf8.data(), static_cast<sal_Int32>(utf8.size()), RTL_TEXTENCODING_UTF8);
+}
+
+std::string S(const OUString& s) { return OUStringToOString(s, RTL_TEXTENCODING_UTF8).getStr(); }
+
+[[noreturn]] void Fail(const std::string& detail) {
+  throw ESpreadsheetError(ESpreadsheetError::kApplication, detail);
+}
+
+// Runs one piece of work on the office; its exceptions become the link's.
+template <class F>
+auto Guard(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const uno::Exception& e) {
+    Fail(S(e.Message));
+  } catch (const cppu::BootstrapException& e) {
+    throw ESpreadsheetError(ESpreadsheetError::kMissing, S(e.getMessage()));
+  }
+}
+
+OUString FileUrl(const std::string& path) {
+  OUString sys = U(path), url;
+  // Relative names are taken from the program's current folder.
+  if (!path.empty() && path[0] != '/') {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd)) sys = U(std::string(cwd) + "/" + path);
+  }
+  if (osl::FileBase::getFileURLFromSystemPath(sys, url) != osl::FileBase::E_None)
+    Fail("bad file name: " + path);
+  return url;
+}
+
+beans::PropertyValue Prop(const char* name, const uno::Any& value) {
+  beans::PropertyValue p;
+  p.Name = OUString::createFromAscii(name);
+  p.Value = value;
+  return p;
+}
+
+uno::Sequence<beans::PropertyValue> Props(std::initializer_list<beans::PropertyValue> list) {
+  uno::Sequence<beans::PropertyValue> seq(static_cast<sal_Int32>(list.size()));
+  std::copy(list.begin(), list.end(), seq.getArray());
+  return seq;
+}
+
+std::string FindOffice() {
+  if (const char* env = std::getenv("TOLVANE_SOFFICE"); env && *env) {
+    return ::access(env, X_OK) == 0 ? std::string(env) : std::string();
+  }
+  if (::access(kDefaultOffice, X_OK) == 0) return kDefaultOffice;
+  if (const char* path = std::getenv("PATH")) {
+    std::string all(path);
+    size_t start = 0;
+    while (start <= all.size()) {
+      size_t end = all.find(':', start);
+      if (end == std::string::npos) end = all.size();
+      const std::string candidate = all.substr(start, end - start) + "/soffice";
+      if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+      start = end + 1;
+    }
+  }
+  return std::string();
+}
+
+// The UNO runtime of this process, bootstrapped once from the office's own
+// settings so that its types and the pipe connector are found.
+Reference<uno::XComponentContext> LocalContext(const std::string& office) {
+  static std::mutex m;
+  static Reference<uno::XComponentContext> local;
+  std::lock_guard<std::mutex> lock(m);
+  if (!local.is()) {
+    char real[4096];
+    std::string dir = ::realpath(office.c_str(), real) ? std::string(real) : office;
+    dir = dir.substr(0, dir.rfind('/'));
+    const std::string rc = dir + "/fundamentalrc";
+    if (::access(rc.c_str(), R_OK) == 0)
+      ::setenv("URE_BOOTSTRAP", ("vnd.sun.star.pathname:" + rc).c_str(), 0);
+    local = cppu::defaultBootstrap_InitialComponentContext();
+  }
+  return local;
+}
+
+// Reaps the launched process once it ends, so that it leaves no zombie
+// behind (the office may outlive the link by far), and tells when it ended.
+std::shared_ptr<std::atomic<bool>> ReapLater(pid_t pid) {
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::thread([pid, ended] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    *ended = true;
+  }).detach();
+  return ended;
+}
+
+// The process answering on a UNO pipe: the owner of the socket
+// ".../OSL_PIPE_<uid>_<name>", found through /proc. 0 when not found.
+pid_t PipeOwner(const std::string& pipe) {
+  const std::string tail = "OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipe;
+  std::set<std::string> sockets;
+  std::ifstream net("/proc/net/unix");
+  std::string line;
+  while (std::getline(net, line)) {
+    if (line.size() < tail.size() ||
+        line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+      continue;
+    std::istringstream fields(line);
+    std::string skip, inode;
+    for (int i = 0; i < 6; ++i) fields >> skip;
+    fields >> inode;
+    sockets.insert("socket:[" + inode + "]");
+  }
+  if (sockets.empty()) return 0;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return 0;
+  pid_t found = 0;
+  while (dirent* e = ::readdir(proc)) {
+    if (found || !std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
+    const std::string fdDir = std::string("/proc/") + e->d_name + "/fd";
+    DIR* fds = ::opendir(fdDir.c_str());
+    if (!fds) continue;
+    while (dirent* f = ::readdir(fds)) {
+      char target[64];
+      const ssize_t n = ::readlink((fdDir + "/" + f->d_name).c_str(), target, sizeof target - 1);
+      if (n > 0 && sockets.count(std::string(target, static_cast<size_t>(n)))) {
+        found = static_cast<pid_t>(std::atoi(e->d_name));
+        break;
+      }
+    }
+    ::closedir(fds);
+  }
+  ::closedir(proc);
+  return found;
+}
+
+// Whether `pid` is `ancestor` or one of its descendants.
+bool Descends(pid_t pid, pid_t ancestor) {
+  for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+    if (pid == ancestor) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');  // the command name may hold anything
+    if (close == std::string::npos) return false;
+    std::istringstream rest(text.substr(close + 1));
+    std::string state;
+    rest >> state >> pid;
+  }
+  return pid == ancestor;
+}
+
+}  // namespace
+
+CalcSpreadsheet::~CalcSpreadsheet() {
+  try {
+    Release();
+  } catch (...) {
+  }
+}
+
+void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
+  const std::string office = FindOffice();
+  if (office.empty()) throw ESpreadsheetError(ESpreadsheetError::kMissing, "");
+  headless_ = options.headless;
+
+  Reference<uno::XComponentContext> local = Guard([&] { return LocalContext(office); });
+
+  static std::atomic<int> serial{0};
+  const std::string pipe =
+      "tolvane_calc_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + "_" +
+      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
+  OUString profileUrl;
+  if (osl::FileBase::getFileURLFromSystemPath(U(options.profileDir), profileUrl) !=
+      osl::FileBase::E_None)
+    Fail("bad profile folder: " + options.profileDir);
+
+  // Everything the child needs is made before fork: after it only calls
+  // that are safe in a forked copy of a threaded process.
+  std::vector<std::string> args = {office};
+  if (options.headless) args.push_back("--headless");
+  for (const char* a : {"--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck"})
+    args.push_back(a);
+  args.push_back("-env:UserInstallation=" + S(profileUrl));
+  args.push_back("--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) Fail(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0) {
+    // Its own session: the office stays for the user when this program ends.
+    ::setsid();
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  pid_ = pid;
+  ended_ = ReapLater(pid);
+
+  // Connect, bounded: the office either answers on the pipe, or (when one
+  // already runs on this settings folder) hands the request to the running
+  // one and ends at once.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  Reference<bridge::XUnoUrlResolver> resolver =
+      Guard([&] { return bridge::UnoUrlResolver::create(local); });
+  const OUString url = U("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
+  while (!ctx_.is()) {
+    if (options.waiting) options.waiting();
+    try {
+      ctx_.set(resolver->resolve(url), UNO_QUERY);
+    } catch (const connection::NoConnectException&) {
+    } catch (const uno::Exception&) {
+    }
+    if (ctx_.is()) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (!*ended_) ::kill(-pid, SIGKILL);  // its whole process group
+      pid_ = 0;
+      throw ESpreadsheetError(ESpreadsheetError::kTimeout, "", options.timeoutSeconds);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+
+  // Our own office, or one already running on the settings folder that the
+  // launch handed the request to: told by who answers on the pipe.
+  const pid_t owner = PipeOwner(pipe);
+  ours_ = owner > 0 ? (Descends(owner, pid) ? 1 : 0) : -1;
+
+  Guard([&] {
+    desktop_ = frame::Desktop::create(ctx_);
+    // LibreOffice without its spreadsheet part is no use to the link.
+    Reference<container::XNameAccess> modules(frame::ModuleManager::create(ctx_), UNO_QUERY_THROW);
+    if (!modules->hasByName("com.sun.star.sheet.SpreadsheetDocument")) {
+      Quit();
+      throw ESpreadsheetError(ESpreadsheetError::kMissing, "");
+    }
+  });
+}
+
+void CalcSpreadsheet::SetVisible(bool visible) {
+  // Workbooks are loaded hidden; showing the application means showing the
+  // window of the last workbook worked on.
+  if (!visible || headless_ || !last_.is()) return;
+  Guard([&] {
+    Reference<frame::XModel> model(last_, UNO_QUERY_THROW);
+    Reference<frame::XFrame> frame = model->getCurrentController()->getFrame();
+    Reference<awt::XWindow> window = frame->getContainerWindow();
+    window->setVisible(true);
+    Reference<awt::XTopWindow> top(window, UNO_QUERY);
+    if (top.is()) top->toFront();
+    frame->activate();
+  });
+}
+
+void CalcSpreadsheet::SetDisplayAlerts(bool) {
+  // Nothing to do: documents are loaded and stored without an interaction
+  // handler, so the office never asks.
+}
+
+void CalcSpreadsheet::Track(const Doc& doc) {
+  opened_.emplace_back(doc);
+  doc_ = doc;
+  last_ = doc;
+}
+
+CalcSpreadsheet::Doc CalcSpreadsheet::Current() const {
+  if (!doc_.is()) Fail("no workbook");
+  return doc_;
+}
+
+void CalcSpreadsheet::AddWorkbook() {
+  Guard([&] {
+    if (!desktop_.is()) Fail("no office");
+    const auto args = Props({Prop("Hidden", uno::Any(true))});
+    Doc doc = desktop_->loadComponentFromURL("private:factory/scalc", "_blank", 0, args);
+    if (!Reference<sheet::XSpreadsheetDocument>(doc, UNO_QUERY).is())
+      throw ESpreadsheetError(ESpreadsheetError::kMissing, "");
+    borrowed_ = false;
+    Track(doc);
+  });
+}
+
+void CalcSpreadsheet::OpenWorkbook(const std::string& path) {
+  Guard([&] {
+    if (!desktop_.is()) Fail("no office");
+    const OUString url = FileUrl(path);
+    // A workbook the office already holds (left open by an earlier paste)
+    // is used as it is and never closed here.
+    Reference<container::XEnumeration> e = desktop_->getComponents()->createEnumeration();
+    while (e->hasMoreElements()) {
+      Reference<frame::XModel> model(e->nextElement(), UNO_QUERY);
+      if (model.is() && model->getURL() == url &&
+          Reference<sheet::XSpreadsheetDocument>(model, UNO_QUERY).is()) {
+        doc_.set(model, UNO_QUERY_THROW);
+        last_ = doc_;
+        borrowed_ = true;
+        return;
+      }
+    }
+    const auto args = Props({Prop("Hidden", uno::Any(true))});
+    Doc doc = desktop_->loadComponentFromURL(url, "_blank", 0, args);
+    if (!doc.is()) Fail("cannot open " + path);
+    if (!Reference<sheet::XSpreadsheetDocument>(doc, UNO_QUERY).is()) {
+      Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+      Fail("not a workbook: " + path);
+    }
+    borrowed_ = false;
+    Track(doc);
+  });
+}
+
+void CalcSpreadsheet::SaveCopyAs(const std::string& path) {
+  Guard([&] {
+    Reference<frame::XStorable> storable(Current(), UNO_QUERY_THROW);
+    const auto args = Props(
+        {Prop("FilterName", uno::Any(OUString("MS Excel 97"))), Prop("Overwrite", uno::Any(true))});
+    storable->storeToURL(FileUrl(path), args);
+  });
+}
+
+void CalcSpreadsheet::CloseWorkbook() {
+  if (!doc_.is()) return;
+  Doc doc = doc_;
+  doc_.clear();
+  if (last_ == doc) last_.clear();
+  if (borrowed_) return;
+  Guard([&] {
+    Reference<util::XCloseable> closeable(doc, UNO_QUERY);
+    if (closeable.is())
+      closeable->close(true);
+    else
+      doc->dispose();
+  });
+}
+
+void CalcSpreadsheet::ReleaseWorkbook() { doc_.clear(); }
+
+Reference<sheet::XSpreadsheet> CalcSpreadsheet::Sheet(const Doc& doc, const std::string& name) {
+  Reference<sheet::XSpreadsheetDocument> sdoc(doc, UNO_QUERY_THROW);
+  Reference<container::XNameAccess> sheets(sdoc->getSheets(), UNO_QUERY_THROW);
+  const OUString n = U(name);
+  if (!sheets->hasByName(n)) Fail("no sheet " + name);
+  return Reference<sheet::XSpreadsheet>(sheets->getByName(n), UNO_QUERY_THROW);
+}
+
+std::vector<std::string> CalcSpreadsheet::SheetNames() {
+  return Guard([&] {
+    Reference<sheet::XSpreadsheetDocument> sdoc(Current(), UNO_QUERY_THROW);
+    Reference<container::XIndexAccess> sheets(sdoc->getSheets(), UNO_QUERY_THROW);
+    std::vector<std::string> names;
+    for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+      Reference<container::XNamed> named(sheets->getByIndex(i), UNO_QUERY_THROW);
+      names.push_back(S(named->getName()));
+    }
+    return names;
+  });
+}
+
+std::string CalcSpreadsheet::ActiveSheetName() {
+  return Guard([&] {
+    Reference<frame::XModel> model(Current(), UNO_QUERY_THROW);
+    Reference<sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY_THROW);
+    Reference<container::XNamed> named(view->getActiveSheet(), UNO_QUERY_THROW);
+    return S(named->getName());
+  });
+}
+
+std::string CalcSpreadsheet::AddSheet() {
+  return Guard([&] {
+    Doc doc = Current();
+    Reference<sheet::XSpreadsheetDocument> sdoc(doc, UNO_QUERY_THROW);
+    Reference<sheet::XSpreadsheets> sheets = sdoc->getSheets();
+    Reference<container::XIndexAccess> indexed(sheets, UNO_QUERY_THROW);
+    // The new sheet goes in front of the active one, named "SheetN" with
+    // the first N from the count on that is free.
+    Reference<frame::XModel> model(doc, UNO_QUERY_THROW);
+    Reference<sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY_THROW);
+    Reference<sheet::XCellRangeAddressable> active(view->getActiveSheet(), UNO_QUERY_THROW);
+    const sal_Int16 position = active->getRangeAddress().Sheet;
+    std::string name;
+    for (sal_Int32 n = indexed->getCount() + 1;; ++n) {
+      name = "Sheet" + std::to_string(n);
+      if (!sheets->hasByName(U(name))) break;
+    }
+    sheets->insertNewByName(U(name), position);
+    view->setActiveSheet(
+        Reference<sheet::XSpreadsheet>(sheets->getByName(U(name)), UNO_QUERY_THROW));
+    return name;
+  });
+}
+
+void CalcSpreadsheet::DeleteSheet(const std::string& name) {
+  Guard([&] {
+    Reference<sheet::XSpreadsheetDocument> sdoc(Current(), UNO_QUERY_THROW);
+    sdoc->getSheets()->removeByName(U(name));
+  });
+}
+
+void CalcSpreadsheet::RenameSheet(const std::string& name, const std::string& newName) {
+  Guard([&] {
+    Reference<container::XNamed> named(Sheet(Current(), name), UNO_QUERY_THROW);
+    named->setName(U(newName));
+    if (named->getName() != U(newName)) Fail("cannot name a sheet " + newName);
+  });
+}
+
+void CalcSpreadsheet::ActivateSheet(const std::string& name) {
+  Guard([&] {
+    Doc doc = Current();
+    Reference<frame::XModel> model(doc, UNO_QUERY_THROW);
+    Reference<sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY_THROW);
+    view->setActiveSheet(Sheet(doc, name));
+  });
+}
+
+void CalcSpreadsheet::ClearSheet(const std::string& name) {
+  Guard([&] {
+    Reference<sheet::XSheetOperation> op(Sheet(Current(), name), UNO_QUERY_THROW);
+    using namespace sheet::CellFlags;
+    op->clearContents(VALUE | DATETIME | STRING | ANNOTATION | FORMULA | HARDATTR | STYLES |
+                      OBJECTS | EDITATTR | FORMATTED);
+  });
+}
+
+void CalcSpreadsheet::PutValues(const std::string& sheetName, const std::string& address,
+                                const SheetTable& values) {
+  Guard([&] {
+    Reference<table::XCellRange> block =
+        Sheet(Current(), sheetName)->getCellRangeByName(U(address));
+    if (values.empty()) return;
+    const sal_Int32 cols = static_cast<sal_Int32>(values[0].size());
+    // In slices, so that no single call carries the whole result.
+    constexpr size_t kSlice = 4096;
+    for (size_t first = 0; first < values.size(); first += kSlice) {
+      const size_t last = std::min(values.size(), first + kSlice) - 1;
+      uno::Sequence<uno::Sequence<uno::Any>> data(static_cast<sal_Int32>(last - first + 1));
+      auto* rows = data.getArray();
+      for (size_t r = first; r <= last; ++r) {
+        const SheetRow& row = values[r];
+        if (static_cast<sal_Int32>(row.size()) != cols) Fail("ragged rows");
+        uno::Sequence<uno::Any> cells(cols);
+        auto* c = cells.getArray();
+        for (sal_Int32 i = 0; i < cols; ++i) {
+          const SheetValue& v = row[static_cast<size_t>(i)];
+          if (v.isNumber)
+            c[i] <<= v.number;
+          else
+            c[i] <<= U(v.text);
+        }
+        rows[r - first] = cells;
+      }
+      Reference<sheet::XCellRangeData> slice(
+          block->getCellRangeByPosition(0, static_cast<sal_Int32>(first), cols - 1,
+                                        static_cast<sal_Int32>(last)),
+          UNO_QUERY_THROW);
+      slice->setDataArray(data);
+    }
+  });
+}
+
+void CalcSpreadsheet::SelectRange(const std::string& sheetName, const std::string& address) {
+  Guard([&] {
+    Doc doc = Current();
+    Reference<frame::XModel> model(doc, UNO_QUERY_THROW);
+    Reference<view::XSelectionSupplier> selection(model->getCurrentController(), UNO_QUERY_THROW);
+    selection->select(uno::Any(Sheet(doc, sheetName)->getCellRangeByName(U(address))));
+  });
+}
+
+void CalcSpreadsheet::Quit() {
+  if (!desktop_.is()) return;
+  Guard([&] {
+    for (auto& weak : opened_) {
+      Doc doc(weak.get(), UNO_QUERY);
+      if (!doc.is()) continue;
+      try {
+        Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+      } catch (const uno::Exception&) {
+      }
+    }
+    opened_.clear();
+    doc_.clear();
+    last_.clear();
+    // Only an office this link started is ended, and only when nothing
+    // else is open in it.
+    if (!OfficeIsOurs()) return;
+    Reference<container::XEnumeration> e = desktop_->getComponents()->createEnumeration();
+    if (e->hasMoreElements()) return;
+    Terminate();
+  });
+}
+
+bool CalcSpreadsheet::OfficeIsOurs() {
+  if (pid_ <= 0 || !ended_) return false;
+  if (ours_ >= 0) return ours_ == 1 && !*ended_;
+  // Without /proc: a launch that found an office running on the same
+  // settings folder hands the connection request over and ends, perhaps
+  // only just after the connection is made, so it is given a moment.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!*ended_ && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return !*ended_;
+}
+
+void CalcSpreadsheet::Terminate() {
+  if (!desktop_.is()) return;
+  const bool ours = OfficeIsOurs();
+  try {
+    // Modified workbooks would hold the office up: they go unsaved.
+    Reference<container::XEnumeration> e = desktop_->getComponents()->createEnumeration();
+    while (e->hasMoreElements()) {
+      Reference<util::XCloseable> doc(e->nextElement(), UNO_QUERY);
+      if (doc.is()) doc->close(true);
+    }
+  } catch (const uno::Exception&) {
+  }
+  try {
+    desktop_->terminate();
+  } catch (const uno::Exception&) {
+    // The connection drops while the office ends.
+  }
+  desktop_.clear();
+  ctx_.clear();
+  if (ours) WaitForOfficeExit(15);
+}
+
+void CalcSpreadsheet::WaitForOfficeExit(int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!*ended_) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(-pid_, SIGKILL);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  pid_ = 0;
+}
+
+void CalcSpreadsheet::Release() {
+  doc_.clear();
+  last_.clear();
+  opened_.clear();
+  desktop_.clear();
+  ctx_.clear();
+}
+
+SheetTable CalcSpreadsheet::ReadValues(const std::string& sheetName, const std::string& address) {
+  return Guard([&] {
+    Doc doc = doc_.is() ? doc_ : last_;
+    if (!doc.is()) Fail("no workbook");
+    Reference<sheet::XCellRangeData> data(Sheet(doc, sheetName)->getCellRangeByName(U(address)),
+                                          UNO_QUERY_THROW);
+    SheetTable table;
+    for (const auto& row : data->getDataArray()) {
+      SheetRow out;
+      for (const uno::Any& a : row) {
+        SheetValue v;
+        if (a.getValueTypeClass() == uno::TypeClass_DOUBLE) {
+          v.isNumber = true;
+          a >>= v.number;
+        } else {
+          OUString s;
+          a >>= s;
+          v.text = S(s);
+        }
+        out.push_back(v);
+      }
+      table.push_back(out);
+    }
+    return table;
+  });
+}
+
+std::vector<std::string> CalcSpreadsheet::LastWorkbookSheets() {
+  Doc keep = doc_;
+  doc_ = doc_.is() ? doc_ : last_;
+  std::vector<std::string> names;
+  try {
+    names = SheetNames();
+  } catch (...) {
+    doc_ = keep;
+    throw;
+  }
+  doc_ = keep;
+  return names;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,327 @@
+// The link against LibreOffice Calc itself, headless, values read back
+// through UNO. One office serves the whole program: it is started first, and
+// every link started afterwards reaches it through the shared settings
+// folder, as a user's second paste does. Only the Cancel test starts an
+// office of its own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "CalcSpreadsheet.h"
+#include "excel/FakeSpreadsheet.h"
+#include "excel/SpreadsheetFactory.h"
+#include "excel/cExcelLink.h"
+#include "support/TestSupport.h"
+
+using namespace tolvane;
+using namespace tolvane::test;
+
+namespace {
+
+// Fields id, name, amount; rows 1..n with a Japanese text, a text that looks
+// like a formula, one with a leading zero, decimals and an empty value.
+GridStore Result(int rows) {
+  GridStore g;
+  g.SetRows(rows + 1);
+  g.SetCols(4);
+  const char* names[] = {"id", "name", "amount"};
+  for (int c = 1; c <= 3; ++c) SetCellText(g, 0, c, names[c - 1]);
+  const char* texts[] = {"名前1", "=1+1", "007", "ｴｸｾﾙ", "x"};
+  const char* amounts[] = {"1.5", "", "-20", "12345678901234567", "0"};
+  for (int r = 1; r <= rows; ++r) {
+    SetCellText(g, r, 0, std::to_string(r));
+    SetCellText(g, r, 1, std::to_string(r));
+    SetCellText(g, r, 2, S(texts[(r - 1) % 5]));
+    SetCellText(g, r, 3, amounts[(r - 1) % 5]);
+  }
+  return g;
+}
+
+SheetValue N(double n) {
+  SheetValue v;
+  v.isNumber = true;
+  v.number = n;
+  return v;
+}
+SheetValue T(const char* utf8) {
+  SheetValue v;
+  v.text = utf8;
+  return v;
+}
+
+// Cells written as "1" for numbers and "'x" for texts, for readable failures.
+std::string Show(const SheetTable& t) {
+  std::string s;
+  for (const auto& row : t) {
+    for (const auto& v : row) s += (v.isNumber ? std::to_string(v.number) : "'" + v.text) + "|";
+    s += "\n";
+  }
+  return s;
+}
+
+std::string Shown(const RecordingLinkHost& h) {
+  std::string s;
+  for (const auto& m : h.shown) s += Cp932ToUtf8(m) + "\n";
+  return s;
+}
+
+class Office : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { profile_ = new TempDir; }
+  static void TearDownTestSuite() {
+    if (keeper_) Keeper().Terminate();
+    delete keeper_;
+    keeper_ = nullptr;
+    delete profile_;
+  }
+  // The shared office, started at the first use.
+  static CalcSpreadsheet& Keeper() {
+    if (!keeper_) {
+      keeper_ = new CalcSpreadsheet;
+      keeper_->Start(Options(profile_->path()));
+    }
+    return *keeper_;
+  }
+  void SetUp() override { Keeper(); }
+  static SpreadsheetStart Options(const std::string& profile) {
+    SpreadsheetStart s;
+    s.profileDir = profile;
+    s.headless = true;
+    s.timeoutSeconds = 120;
+    return s;
+  }
+
+  // A workbook file with sheets "売上" (A1 "old sales") and "在庫" (A1 "old stock").
+  std::string MakeBook(const std::string& name) {
+    const std::string path = dir_.File(name);
+    Keeper().AddWorkbook();
+    const std::string first = Keeper().ActiveSheetName();
+    Keeper().RenameSheet(first, "売上");
+    Keeper().RenameSheet(Keeper().AddSheet(), "在庫");
+    Keeper().PutValues("売上", "A1:A1", {{T("old sales")}});
+    Keeper().PutValues("在庫", "A1:A1", {{T("old stock")}});
+    Keeper().SaveCopyAs(path);
+    Keeper().CloseWorkbook();
+    return path;
+  }
+  // The sheets and one cell of a workbook file, read by the keeper.
+  std::vector<std::string> SheetsOf(const std::string& path, const std::string& sheet,
+                                    std::string* a1) {
+    Keeper().OpenWorkbook(path);
+    auto names = Keeper().SheetNames();
+    *a1 = Keeper().ReadValues(sheet, "A1:A1")[0][0].text;
+    Keeper().CloseWorkbook();
+    return names;
+  }
+
+  struct Run {
+    explicit Run(int rows) : grid(Result(rows)), link(app, host, grid, rows + 1) {}
+    ~Run() {
+      // Close what this link opened; the shared office stays.
+      try {
+        app.Quit();
+      } catch (...) {
+      }
+    }
+    CalcSpreadsheet app;
+    RecordingLinkHost host;
+    GridStore grid;
+    cExcelLink link;
+  };
+  std::unique_ptr<Run> Started(int rows) {
+    auto r = std::make_unique<Run>(rows);
+    EXPECT_TRUE(r->link.Start(Options(profile_->path())));
+    EXPECT_EQ(r->app.OfficePid(), 0);  // the shared office answered
+    return r;
+  }
+
+  static TempDir* profile_;
+  static CalcSpreadsheet* keeper_;
+  TempDir dir_;
+};
+TempDir* Office::profile_ = nullptr;
+CalcSpreadsheet* Office::keeper_ = nullptr;
+
+// First, before the shared office runs: the first start also makes the
+// settings folder, which the shared office then uses.
+class OfficeFirst : public Office {
+ protected:
+  void SetUp() override {}
+};
+TEST_F(OfficeFirst, CancelEndsTheOfficeTheLinkStarted) {
+  TempDir own;
+  const std::string profile = keeper_ ? own.path() : profile_->path();
+  GridStore grid = Result(1);
+  CalcSpreadsheet app;
+  RecordingLinkHost host;
+  cExcelLink link(app, host, grid, 2);
+  ASSERT_TRUE(link.Start(Options(profile)));
+  const pid_t pid = app.OfficePid();
+  ASSERT_GT(pid, 0);
+  link.Cancel();
+  link.Close();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_NE(::kill(pid, 0), 0) << "the office is still running";
+}
+
+TEST_F(Office, NewWorkbookWholeResultWithAndWithoutTheTitleRow) {
+  for (bool title : {false, true}) {
+    auto r = Started(3);
+    ExcelLinkOptions o;
+    o.title = title;
+    ASSERT_TRUE(r->link.Ok(o)) << (r->host.shown.empty() ? "" : r->host.shown.back());
+    const std::string sheet = r->app.LastWorkbookSheets().at(0);
+    SheetTable want = {{N(1), T("名前1"), N(1.5)},
+                       {N(2), T("=1+1"), T("")},
+                       {N(3), T("007"), N(-20)},
+                       {T(""), T(""), T("")}};
+    if (title) want.insert(want.begin(), {T("id"), T("name"), T("amount")});
+    const SheetTable got = r->app.ReadValues(sheet, title ? "A1:C5" : "A1:C4");
+    EXPECT_EQ(Show(got), Show(want));
+  }
+}
+
+TEST_F(Office, SelectionDraggedUpwardWithTheTitleRow) {
+  auto r = Started(5);
+  r->grid.Select(5, 3, 3, 2);  // from the last row up to row 3, columns name..amount
+  ExcelLinkOptions o;
+  o.allRows = false;
+  o.title = true;
+  ASSERT_TRUE(r->link.Ok(o)) << Shown(r->host);
+  EXPECT_EQ(r->host.shown.front(), "Q:3" + S("件をｴｸｾﾙに貼り付けます。よろしいですか？"));
+  const SheetTable got = r->app.ReadValues(r->app.LastWorkbookSheets().at(0), "A1:C5");
+  const SheetTable want = {{T("name"), T("amount"), T("")},
+                           {T("007"), N(-20), T("")},
+                           {T("ｴｸｾﾙ"), T("12345678901234567"), T("")},
+                           {T("x"), N(0), T("")},
+                           {T(""), T(""), T("")}};
+  EXPECT_EQ(Show(got), Show(want));
+}
+
+TEST_F(Office, ExistingFileIntoAnExistingSheetAndACopiedSheet) {
+  const std::string book = MakeBook("book.xls");
+  {
+    auto r = Started(2);
+    ASSERT_TRUE(r->link.ListSheets(book));
+    EXPECT_EQ(r->link.SheetList().size(), 2u);
+    ExcelLinkOptions o;
+    o.fileMode = kFileExisting;
+    o.sheetMode = kSheetExisting;
+    o.srcFile = book;
+    o.srcSheet = S("在庫");
+    ASSERT_TRUE(r->link.Ok(o)) << Shown(r->host);
+    EXPECT_EQ(Show(r->app.ReadValues("在庫", "A1:C3")),
+              Show({{N(1), T("名前1"), N(1.5)}, {N(2), T("=1+1"), T("")}, {T(""), T(""), T("")}}));
+    EXPECT_EQ(r->app.ReadValues("売上", "A1:A1")[0][0].text, "old sales");
+    EXPECT_EQ(r->app.LastWorkbookSheets().size(), 2u);
+  }
+  {
+    // The destination exists: after OK to the question the old destination
+    // is gone, the old source carries its name, the rows are in a fresh
+    // sheet under the source's name.
+    auto r = Started(1);
+    ASSERT_TRUE(r->link.ListSheets(book));
+    ExcelLinkOptions o;
+    o.fileMode = kFileExisting;
+    o.sheetMode = kSheetCopy;
+    o.srcFile = book;
+    o.srcSheet = S("売上");
+    o.destSheet = S("在庫");
+    ASSERT_TRUE(r->link.Ok(o)) << Shown(r->host);
+    EXPECT_TRUE(r->link.OverwriteSheet());
+    auto sheets = r->app.LastWorkbookSheets();
+    std::sort(sheets.begin(), sheets.end());
+    EXPECT_EQ(sheets, (std::vector<std::string>{"在庫", "売上"}));
+    EXPECT_EQ(r->app.ReadValues("在庫", "A1:A1")[0][0].text, "old sales");
+    EXPECT_EQ(Show(r->app.ReadValues("売上", "A1:C2")),
+              Show({{N(1), T("名前1"), N(1.5)}, {T(""), T(""), T("")}}));
+  }
+  // Nothing was saved into the file.
+  std::string a1;
+  EXPECT_EQ(SheetsOf(book, "在庫", &a1).size(), 2u);
+  EXPECT_EQ(a1, "old stock");
+}
+
+TEST_F(Office, CopyOfAFileHoldsTheWorkbookAsItWasBeforeThePaste) {
+  const std::string book = MakeBook("source.xls");
+  const std::string copy = dir_.File("コピー.xls");
+  WriteFile(copy, "an older file");
+  {
+    auto r = Started(2);
+    ASSERT_TRUE(r->link.ListSheets(book));
+    ExcelLinkOptions o;
+    o.fileMode = kFileCopy;
+    o.sheetMode = kSheetNew;
+    o.srcFile = book;
+    o.destFile = copy;
+    ASSERT_TRUE(r->link.Ok(o)) << Shown(r->host);
+    EXPECT_EQ(r->app.LastWorkbookSheets().size(), 3u);
+  }
+  std::string a1;
+  EXPECT_EQ(SheetsOf(copy, "売上", &a1).size(), 2u);
+  EXPECT_EQ(a1, "old sales");
+  EXPECT_EQ(SheetsOf(book, "在庫", &a1).size(), 2u);
+  EXPECT_EQ(a1, "old stock");
+}
+
+TEST_F(Office, AnOfficeErrorIsShownAndTheDialogStaysUsable) {
+  const std::string book = MakeBook("names.xls");
+  auto r = Started(1);
+  ExcelLinkOptions o;
+  o.fileMode = kFileExisting;
+  o.sheetMode = kSheetExisting;
+  o.srcFile = book;
+  o.srcSheet = "nosuchsheet";  // e.g. a list read from another file
+  EXPECT_FALSE(r->link.Ok(o));
+  ASSERT_FALSE(r->host.shown.empty());
+  EXPECT_EQ(r->host.shown[1].rfind("W:" + S("ｴｸｾﾙ連携に失敗しました。"), 0), 0u);
+  EXPECT_FALSE(r->link.Pasted());
+  o.srcSheet = S("売上");
+  EXPECT_TRUE(r->link.Ok(o));  // a second try works
+}
+
+TEST_F(Office, TheLinkingModuleLoadsAndAMissingOfficeIsReported) {
+  // The module the program loads (TOLVANE_CALC_MODULE, set by the test command).
+  std::unique_ptr<ISpreadsheet> loaded = LoadCalcSpreadsheet();
+  RecordingLinkHost host;
+  GridStore grid = Result(1);
+  {
+    ::setenv("TOLVANE_SOFFICE", "/nonexistent/soffice", 1);
+    cExcelLink link(*loaded, host, grid, 2);
+    EXPECT_FALSE(link.Start(Options(dir_.path())));
+    ::unsetenv("TOLVANE_SOFFICE");
+    EXPECT_EQ(host.shown, std::vector<std::string>{"W:" + MissingSpreadsheetMessage()});
+  }
+  {
+    // An office that never answers: reported after the bounded wait.
+    const std::string fake = dir_.File("soffice");
+    WriteFile(fake, "#!/bin/sh\nexec sleep 60\n");
+    ::chmod(fake.c_str(), 0755);
+    ::setenv("TOLVANE_SOFFICE", fake.c_str(), 1);
+    CalcSpreadsheet app;
+    RecordingLinkHost h;
+    cExcelLink link(app, h, grid, 2);
+    SpreadsheetStart s = Options(dir_.path());
+    s.timeoutSeconds = 1;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(link.Start(s));
+    ::unsetenv("TOLVANE_SOFFICE");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_EQ(h.shown,
+              std::vector<std::string>{"W:" + MissingSpreadsheetMessage() + "\n" +
+                                       S("LibreOffice Calcが1秒以内に起動しませんでした。")});
+  }
+  // The same module reaches the real office.
+  std::unique_ptr<ISpreadsheet> again = LoadCalcSpreadsheet();
+  again->Start(Options(profile_->path()));
+  again->Release();
+}
+
+}  // namespace
