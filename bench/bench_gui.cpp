@@ -11,6 +11,8 @@
 //                               prints both times and peak memory
 //   bench_gui plain FILE        the same text in a bare QPlainTextEdit (no highlighting,
 //                               no line numbers): the floor Qt sets
+//   bench_gui tables DB         Ctrl+T on a session of DB until the table list is
+//                               shown, then the field list of its last table
 #include <sys/resource.h>
 
 #include <QElapsedTimer>
@@ -30,6 +32,8 @@
 #include "common/QtText.h"
 #include "app/Ufrmeditor.h"
 #include "result/Ufrmresult.h"
+#include "schema/Ufrmfieldlist.h"
+#include "schema/Ufrmtablelist.h"
 #include "settings/Fbrenmoini.h"
 
 using namespace tolvane;
@@ -181,6 +185,28 @@ int main(int argc, char** argv) {
     report("caret to the end, painted", t1);
     std::printf("%d lines, %lld characters\n", pane->blockCount(),
                 static_cast<long long>(pane->document()->characterCount()));
+  if (mode == "tables" && argc > 2) {
+    WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + Utf8ToCp932(argv[2]) + ",,,");
+    TfrmEditor w;
+    w.show();
+    QCoreApplication::processEvents();
+    auto t0 = std::chrono::steady_clock::now();
+    w.Action("actDispTable")->trigger();
+    auto lists = w.TableLists();
+    if (lists.empty()) return 1;
+    QCoreApplication::processEvents();  // laid out and painted
+    lists[0]->grab();
+    auto t1 = std::chrono::steady_clock::now();
+    lists[0]->acDispFieldExecute();
+    auto fields = lists[0]->FieldLists();
+    if (fields.empty()) return 1;
+    QCoreApplication::processEvents();
+    fields[0]->grab();
+    auto t2 = std::chrono::steady_clock::now();
+    std::printf("Ctrl+T to table list shown: %.3f s (%d tables)\n",
+                std::chrono::duration<double>(t1 - t0).count(), lists[0]->Grid().Rows() - 1);
+    std::printf("field list shown: %.3f s (%d columns)\n",
+                std::chrono::duration<double>(t2 - t1).count(), fields[0]->Grid().Rows() - 1);
     return 0;
   }
   std::fprintf(stderr, "unknown mode\n");

@@ -8,7 +8,8 @@
 #   db-servers.sh stop DIR    stops both by the pids recorded under DIR.
 #
 # The servers listen on 127.0.0.1 only. Each has a database "tolvane_test" and
-# a user "tolvane" with the password "tolvane-pw".
+# a user "tolvane" with the password "tolvane-pw"; no test puts a table in their
+# database "tolvane_empty".
 set -euo pipefail
 
 cmd=${1:-}
@@ -71,6 +72,8 @@ DO \$\$ BEGIN
 END \$\$;
 SELECT 'CREATE DATABASE tolvane_test OWNER tolvane ENCODING ''UTF8'''
 WHERE NOT EXISTS (SELECT FROM pg_database WHERE datname = 'tolvane_test')\gexec
+SELECT 'CREATE DATABASE tolvane_empty OWNER tolvane ENCODING ''UTF8'''
+WHERE NOT EXISTS (SELECT FROM pg_database WHERE datname = 'tolvane_empty')\gexec
 SQL
   echo "$port" > "$dir/pg.port"
 }
@@ -96,6 +99,8 @@ start_maria() {
 CREATE DATABASE IF NOT EXISTS tolvane_test CHARACTER SET utf8mb4;
 CREATE USER IF NOT EXISTS 'tolvane'@'127.0.0.1' IDENTIFIED BY 'tolvane-pw';
 GRANT ALL ON tolvane_test.* TO 'tolvane'@'127.0.0.1';
+CREATE DATABASE IF NOT EXISTS tolvane_empty CHARACTER SET utf8mb4;
+GRANT ALL ON tolvane_empty.* TO 'tolvane'@'127.0.0.1';
 FLUSH PRIVILEGES;
 SQL
   echo "$port" > "$dir/maria.port"

@@ -10,6 +10,7 @@
 #include "run/SampleDatabase.h"
 #include "RunCommand.h"
 #include "SaveCommand.h"
+#include "SchemaCommand.h"
 #include "settings/Fbrenmoini.h"
 #include "settings/Fpath.h"
 #include "platform/Encoding.h"
@@ -46,6 +47,11 @@ constexpr const char* kUsage =
     "                                  run one query and write its result to FILE as\n"
     "                                  the result window's text save does (CSV, CR\n"
     "                                  row ends, character code of SaveType)\n"
+    "  tables (--session N | --descriptor TEXT) [--utf8]\n"
+    "                                  print the table list: row number, name, type\n"
+    "  columns (--session N | --descriptor TEXT) [--utf8] TABLE\n"
+    "                                  print the field list of TABLE: row number,\n"
+    "                                  name, type, digits, scale\n"
     "  init-sample                     on a first run (no tolvane.ini yet), make the\n"
     "                                  SQLite sample database and its saved session\n"
     "\n"
@@ -166,7 +172,8 @@ int main(int argc, char** argv) {
   }
   // Settings that cannot be used (unreadable, or open to other users) stop
   // every command that reads them; the reason has been shown.
-  const bool usesSettings = cmd == "init-sample" || cmd == "run" || cmd == "format";
+  const bool usesSettings = cmd == "init-sample" || cmd == "run" || cmd == "format" ||
+                            cmd == "save" || cmd == "tables" || cmd == "columns";
   if (usesSettings && !SettingsFileProblem().empty()) return 1;
   if (cmd == "init-sample") {
     if (argc > 2) return Usage("init-sample takes no arguments");
@@ -184,6 +191,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (cmd == "tables" || cmd == "columns")
+    return cli::SchemaCommand(cmd, std::vector<std::string>(argv + 2, argv + argc));
   std::vector<std::string> files;
   std::string to;
   for (int i = 2; i < argc; ++i) {

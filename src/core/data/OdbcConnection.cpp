@@ -264,6 +264,10 @@ void FetchUnbound(SQLHSTMT h, const std::vector<bool>& binary, RecordSet& set) {
 
 }  // namespace
 
+bool OdbcGetText(void* stmt, unsigned short column, std::string& value) {
+  return GetWholeValue(static_cast<SQLHSTMT>(stmt), column, value);
+}
+
 std::string OdbcDiagnostics(short handleType, void* handle) {
   std::string out;
   for (SQLSMALLINT i = 1;; ++i) {

@@ -6,6 +6,7 @@
 // raised as EError carrying the driver manager's and the driver's text.
 #include <string>
 
+#include "data/Catalog.h"
 #include "data/RecordSet.h"
 
 namespace tolvane {
@@ -42,6 +43,12 @@ class OdbcConnection {
   // empty.
   std::string CurrentCatalog() const;
 
+  // The catalog of the data source: its tables (SQLTables, every type, in
+  // the driver's order) and the columns of one table (SQLColumns). A table
+  // that the catalog does not list raises EError.
+  CatalogTables Tables();
+  CatalogColumns Columns(const std::string& table);
+
   void* Handle() const { return dbc_; }
 
  private:
@@ -50,6 +57,10 @@ class OdbcConnection {
 
   void* dbc_ = nullptr;  // SQLHDBC
 };
+
+// One value of the current row read whole as text (UTF-8, as the driver
+// gives it); false for NULL.
+bool OdbcGetText(void* stmt, unsigned short column, std::string& value);
 
 // The diagnostic records of a handle, joined by line feeds, in CP932.
 std::string OdbcDiagnostics(short handleType, void* handle);

@@ -18,10 +18,14 @@ class cAdoSession : public cAdo {
       : cAdo(descriptor), no_(no), name_(std::move(name)) {}
   int GetNo() const { return no_; }
   const std::string& GetName() const { return name_; }
+  // Expires when this session is destroyed (removed, replaced or cleared):
+  // windows that keep a session check it before every use.
+  std::weak_ptr<const void> AliveToken() const { return alive_; }
 
  private:
   int no_;
   std::string name_;
+  std::shared_ptr<const void> alive_ = std::make_shared<char>(0);
 };
 
 class cAdoSessions {

@@ -27,6 +27,8 @@
 #include "connect/Ufrmconnectlist.h"
 #include "result/Ufrmresult.h"
 #include "result/Ufrmresultsearch.h"
+#include "platform/Exceptions.h"
+#include "schema/Ufrmtablelist.h"
 #include "settings/Ufrmsetting.h"
 #include "settings/Fbrenmoini.h"
 #include "settings/Fpath.h"
@@ -149,7 +151,7 @@ void TfrmEditor::BuildActions() {
   on("acFindResultSearch", [this] { acFindResultSearchExecute(); });
   on("acConnectSetting", [this] { acConnectSettingExecute(); });
   on("acOptionOption", [this] { acOptionOptionExecute(); });
-  on("actDispTable", [this] { NotYet(); });
+  on("actDispTable", [this] { actDispTableExecute(); });
 }
 
 void TfrmEditor::BuildLayout() {
@@ -466,6 +468,31 @@ void TfrmEditor::acConnectDisConnectExecute() {
   RefreshSessionState();
 }
 
+void TfrmEditor::actDispTableExecute() {
+  cAdoSession* session = Sessions_->GetActive();
+  if (!session || !Sessions_->IsActiveConnected()) return;
+  try {
+    auto* w = new TfrmTableList(this, *session);
+    std::erase_if(tableLists_, [](const QPointer<TfrmTableList>& p) { return p.isNull(); });
+    tableLists_.emplace_back(w);
+    w->show();
+  } catch (const std::exception& e) {
+    ShowException(e.what());
+  }
+}
+
+std::vector<TfrmTableList*> TfrmEditor::TableLists() const {
+  std::vector<TfrmTableList*> out;
+  for (const auto& w : tableLists_)
+    if (w) out.push_back(w.data());
+  return out;
+}
+
+void TfrmEditor::CloseTableListsOfRemovedSessions() {
+  for (TfrmTableList* w : TableLists())
+    if (!w->Session()) w->close();
+}
+
 void TfrmEditor::acDispResultDeleteExecute() {
   for (TfrmResult* w : ResultWindows()) w->close();
 }
@@ -626,6 +653,7 @@ void TfrmEditor::acConnectSettingExecute() {
   const int before = Sessions_->GetCount();
   TfrmConnectList dialog(this, *Sessions_);
   RunModal(dialog);
+  CloseTableListsOfRemovedSessions();
   if (Sessions_->GetCount() == before) cboSessions_->setCurrentIndex(FindActiveSessionItem());
   else RefreshSessionList();
   RefreshSessionState();

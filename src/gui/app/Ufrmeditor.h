@@ -29,6 +29,7 @@
 namespace tolvane {
 
 class TfrmResult;
+class TfrmTableList;
 
 class TfrmEditor : public QMainWindow, public ISqlRunHost {
   Q_OBJECT
@@ -79,6 +80,7 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   void acConnectConnectExecute();
   void acConnectDisConnectExecute();
   void acDispResultDeleteExecute();
+  void actDispTableExecute();
   void asSqlPrevExecute();
   void acSqlNextExecute();
   void acSqlStrExecute();
@@ -111,6 +113,7 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   QComboBox* SessionSelector() { return cboSessions_; }
   QString StatusText(int panel) const;
   std::vector<TfrmResult*> ResultWindows() const;
+  std::vector<TfrmTableList*> TableLists() const;
   QString FilePath() const;
   int CharCode() const { return Document_.CharCode(); }
   bool FirstPaintDone() const { return !FirstPaint_; }
@@ -131,6 +134,8 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   void FormClose();
   void LayoutPanes();
   void NotYet();
+  // Table lists whose session is gone close with it.
+  void CloseTableListsOfRemovedSessions();
 
   std::unique_ptr<cBrenmoSessions> Sessions_;
   std::unique_ptr<cAdoSqlHistorys> History_;
@@ -151,6 +156,7 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   QLabel* panels_[3] = {nullptr, nullptr, nullptr};
   ActionMap actions_;
   std::vector<QPointer<TfrmResult>> results_;
+  std::vector<QPointer<TfrmTableList>> tableLists_;
   TfrmFind* diaFind_ = nullptr;
   TfrmReplace* diaReplace_ = nullptr;
 };

@@ -1,0 +1,79 @@
+#include "SchemaCommand.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "CliSession.h"
+#include "platform/Encoding.h"
+#include "platform/Exceptions.h"
+#include "schema/SchemaLists.h"
+#include "schema/cAdox.h"
+
+namespace tolvane::cli {
+namespace {
+
+int Usage(const std::string& command, const std::string& problem) {
+  std::cerr << "tolvane-cli " << command << ": " << problem << "\n"
+            << "usage: tolvane-cli " << command << " (--session N | --descriptor TEXT) [--utf8]"
+            << (command == "columns" ? " TABLE" : "") << "\n";
+  return 2;
+}
+
+void AppendRow(const ListRow& row, std::string& out) {
+  for (size_t c = 0; c < row.size(); ++c) {
+    if (c) out += '\t';
+    out += row[c];
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+int SchemaCommand(const std::string& command, const std::vector<std::string>& args) {
+  SessionChoice choice;
+  std::vector<std::string> tables;
+  std::string problem;
+  bool utf8 = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (TakeSessionOption(args, i, choice, problem)) {
+      if (!problem.empty()) return Usage(command, problem);
+    } else if (a == "--utf8") {
+      utf8 = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Usage(command, "unknown option " + a);
+    } else {
+      tables.push_back(a);
+    }
+  }
+  problem = CheckSessionChoice(choice);
+  if (!problem.empty()) return Usage(command, problem);
+  const bool columns = command == "columns";
+  if (columns && tables.size() != 1) return Usage(command, "give one TABLE");
+  if (!columns && !tables.empty()) return Usage(command, "takes no TABLE");
+
+  auto sessions = OpenSessions(choice);
+  if (!sessions) return 1;
+  std::string out;
+  try {
+    cAdox catalog(*sessions->GetActive());
+    if (columns) {
+      const CatalogColumns list = catalog.GetColumns(Utf8ToCp932(tables[0]));
+      AppendRow(FieldListHeader(), out);
+      for (size_t i = 0; i < list.size(); ++i) AppendRow(FieldListRow(i, list[i]), out);
+    } else {
+      const CatalogTables list = catalog.GetTables();
+      AppendRow(TableListHeader(), out);
+      for (size_t i = 0; i < list.size(); ++i) AppendRow(TableListRow(i, list[i]), out);
+    }
+  } catch (const std::exception& e) {
+    ShowException(e.what());
+    return 1;
+  }
+  if (utf8) out = Cp932ToUtf8(out);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace tolvane::cli

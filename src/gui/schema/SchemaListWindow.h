@@ -1,0 +1,49 @@
+#pragma once
+// What the table list and the field list share: a grid under a tool bar, a
+// status bar of one panel, the grid's set-up and filling, the row count and
+// the grid copy.
+#include <QLabel>
+#include <QMainWindow>
+#include <QToolBar>
+#include <string>
+
+#include "common/Actions.h"
+#include "data/cAdoSessions.h"
+#include "result/GridView.h"
+#include "schema/SchemaLists.h"
+
+namespace tolvane {
+
+class SchemaListWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  GridView* VSFlexGrid1() { return grid_; }
+  GridStore& Grid() { return grid_->Store(); }
+  QAction* Action(const char* name) const { return actions_[name]; }
+  QString StatusText() const { return panel_->text(); }
+
+ protected:
+  // `statusDesign` is the panel's design text, replaced by the row count.
+  SchemaListWindow(QWidget* owner, const char* objectName, const char* statusName,
+                   const char* statusDesign);
+
+  // Header texts in row 0, column 0 centred, the header row centred.
+  void InitGrid(const ListRow& header);
+  // One grid row per list row from row 1, cell by cell, so that the last
+  // cell written is the current one; then the columns are sized once.
+  void FillGrid(const std::vector<ListRow>& rows);
+  // "N件処理しました。" in the status panel.
+  void ShowCount();
+  bool GridHasFocus() const;
+  // "tolvane [name] - [data source] ", the start of both windows' captions.
+  static std::string SessionCaption(const cAdoSession& session);
+  // acEditCopy: the selected cells, when the grid has the focus.
+  void acEditCopyExecute();
+
+  QToolBar* ToolBar1 = nullptr;
+  GridView* grid_ = nullptr;
+  QLabel* panel_ = nullptr;
+  ActionMap actions_;
+};
+
+}  // namespace tolvane

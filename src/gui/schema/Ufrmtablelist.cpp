@@ -1,0 +1,82 @@
+#include "schema/Ufrmtablelist.h"
+
+#include <QMenuBar>
+
+#include "common/MessageBoxes.h"
+#include "common/QtText.h"
+#include "platform/Exceptions.h"
+#include "schema/Ufrmfieldlist.h"
+
+namespace tolvane {
+
+TfrmTableList::TfrmTableList(QWidget* owner, cAdoSession& session)
+    : SchemaListWindow(owner, "frmTableList", "stsTableList", "ﾃｰﾌﾞﾙ数") {
+  resize(420, 520);
+  BuildActions();
+  SetCaption(session);
+  InitGrid(TableListHeader());
+  FillGrid(session);
+  ShowCount();
+  session_ = &session;
+  alive_ = session.AliveToken();
+}
+
+TfrmTableList::~TfrmTableList() = default;
+
+void TfrmTableList::BuildActions() {
+  MakeActions(this, {
+      {"acFileClose", "閉じる(&X)", "閉じる", "", "window-close", "X"},
+      {"acEditCopy", "コピー(&C)", "ｺﾋﾟｰ", "Ctrl+C", "edit-copy", "C"},
+      {"acDispField", "フィールド一覧(&L)", "ﾌｨｰﾙﾄﾞ一覧", "Ctrl+L", "view-list-details", "L"},
+  }, actions_);
+  connect(actions_["acFileClose"], &QAction::triggered, this, &QWidget::close);
+  connect(actions_["acEditCopy"], &QAction::triggered, this, [this] { acEditCopyExecute(); });
+  connect(actions_["acDispField"], &QAction::triggered, this, [this] { acDispFieldExecute(); });
+
+  menuBar()->addMenu(Q("ﾌｧｲﾙ(&F)"))->addAction(actions_["acFileClose"]);
+  menuBar()->addMenu(Q("編集(&E)"))->addAction(actions_["acEditCopy"]);
+  menuBar()->addMenu(Q("表示(&D)"))->addAction(actions_["acDispField"]);
+  ToolBar1->addAction(actions_["acFileClose"]);
+  ToolBar1->addSeparator();
+  ToolBar1->addAction(actions_["acEditCopy"]);
+  ToolBar1->addSeparator();
+  ToolBar1->addAction(actions_["acDispField"]);
+  AttachPopup(grid_, actions_, "pupTableList", {"acEditCopy", "-", "acDispField"});
+}
+
+void TfrmTableList::SetCaption(const cAdoSession& session) {
+  setWindowTitle(ToQ(SessionCaption(session)));
+}
+
+void TfrmTableList::FillGrid(cAdoSession& session) {
+  catalog_ = std::make_unique<cAdox>(session);
+  const CatalogTables tables = catalog_->GetTables();
+  std::vector<ListRow> rows;
+  rows.reserve(tables.size());
+  for (size_t i = 0; i < tables.size(); ++i) rows.push_back(TableListRow(i, tables[i]));
+  SchemaListWindow::FillGrid(rows);
+}
+
+std::vector<TfrmFieldList*> TfrmTableList::FieldLists() const {
+  std::vector<TfrmFieldList*> out;
+  for (auto* w : findChildren<TfrmFieldList*>(QString(), Qt::FindDirectChildrenOnly)) out.push_back(w);
+  return out;
+}
+
+void TfrmTableList::acDispFieldExecute() {
+  GridStore& g = Grid();
+  const std::string table = GetCellText(g, g.Row(), 1);
+  cAdoSession* session = Session();
+  if (!session) {
+    MsgWarningOwner(J("このテーブル一覧のセッションは削除されました。"), this);
+    return;
+  }
+  try {
+    auto* w = new TfrmFieldList(this, table, *session);
+    w->show();
+  } catch (const std::exception& e) {
+    ShowException(e.what());
+  }
+}
+
+}  // namespace tolvane

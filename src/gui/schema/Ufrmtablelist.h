@@ -1,0 +1,43 @@
+#pragma once
+// The table list: the tables of the database behind one session, one row
+// per table with its type; opens the field list of the table in the current
+// row. Modeless, owned by the editor; owns the field lists opened from it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/cAdoSessions.h"
+#include "schema/SchemaListWindow.h"
+#include "schema/cAdox.h"
+
+namespace tolvane {
+
+class TfrmFieldList;
+
+class TfrmTableList : public SchemaListWindow {
+  Q_OBJECT
+ public:
+  // Reads the catalog; a failing catalog call raises EError and no window
+  // is left.
+  TfrmTableList(QWidget* owner, cAdoSession& session);
+  ~TfrmTableList() override;
+
+  // The session this list was opened for, or nullptr once that session has
+  // been removed or replaced.
+  cAdoSession* Session() const { return alive_.expired() ? nullptr : session_; }
+  std::vector<TfrmFieldList*> FieldLists() const;
+  cAdox* Catalog() { return catalog_.get(); }
+
+  void acDispFieldExecute();
+
+ private:
+  void BuildActions();
+  void SetCaption(const cAdoSession& session);
+  void FillGrid(cAdoSession& session);
+
+  std::unique_ptr<cAdox> catalog_;
+  cAdoSession* session_ = nullptr;
+  std::weak_ptr<const void> alive_;
+};
+
+}  // namespace tolvane
