@@ -185,6 +185,8 @@ int main(int argc, char** argv) {
     report("caret to the end, painted", t1);
     std::printf("%d lines, %lld characters\n", pane->blockCount(),
                 static_cast<long long>(pane->document()->characterCount()));
+    return 0;
+  }
   if (mode == "tables" && argc > 2) {
     WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + Utf8ToCp932(argv[2]) + ",,,");
     TfrmEditor w;

@@ -150,7 +150,7 @@ TEST_F(ResultTools, TextSaveCleanDirtyCancelAndFailure) {
   clean.Action("acFileTextSave")->trigger();  // cancelled: nothing written
   ASSERT_EQ(dialogs.asked.size(), 1u);
   EXPECT_EQ(dialogs.asked[0].suffix, QStringLiteral("csv"));
-  EXPECT_EQ(dialogs.asked[0].filter, Q("ｶﾝﾏ区切り CSV形式(*.csv) (*.CSV *.csv)"));
+  EXPECT_EQ(dialogs.asked[0].filter, Q("ｶﾝﾏ区切り CSV形式 (*.csv)"));
   QTest::keyClick(clean.VSFlexGrid1(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(test::ReadFile(home.File("clean.csv")), "id,a\r1,abc\r2," + S("ｱｲ"));
 

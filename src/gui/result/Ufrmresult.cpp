@@ -333,7 +333,8 @@ void TfrmResult::closeEvent(QCloseEvent* event) {
 void TfrmResult::acFileTextSaveExecute() {
   if (busy_) return;
   auto chosen = Dialogs().SaveFile(this, QString(), QString(),
-                                   QtFilter(Q("ｶﾝﾏ区切り CSV形式(*.csv)|*.CSV")), QStringLiteral("csv"));
+                                   QtFilter(Q("ｶﾝﾏ区切り CSV形式(*.csv)|*.CSV")), QStringLiteral("csv"),
+                                   true);
   if (!chosen) return;
   // A failure is shown by the writer.
   WriteResultText(QFile::encodeName(*chosen).toStdString(), GetCsvText(Grid()), GetSaveType());
