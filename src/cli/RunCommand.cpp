@@ -115,6 +115,8 @@ class CliHost : public ISqlRunHost {
     FlushEntry();
   }
 
+  void StatementDone() override { FlushEntry(); }
+
   void FlushEntry() {
     if (pending_.empty()) return;
     out_.Write(pending_);
@@ -285,12 +287,8 @@ int RunCommand(int argc, char** args) {
   Output out(utf8);
   CliHost host(out, GetDispNull());
   SqlRunner runner(*sessions, historyList, host);
-  SqlRunSummary summary;
-  std::string cleaned = cSQL(EditorLinesText(text)).GetSql();
-  for (const auto& statement : SplitStatements(cleaned)) {
-    runner.RunStatement(statement, summary);
-    host.FlushEntry();
-  }
+  // The same run as F5: clean, split, run each statement in order.
+  const SqlRunSummary summary = runner.Run(text);
   out.Finish();
 
   bool ok = summary.failed == 0;

@@ -36,6 +36,7 @@ SqlRunSummary SqlRunner::Run(const std::string& editorText, const ProgressFn& pr
   std::string cleaned = cSQL(EditorLinesText(editorText)).GetSql(progress);
   for (const auto& statement : SplitStatements(cleaned)) {
     RunStatement(statement, summary);
+    host_.StatementDone();
     if (progress) progress();
   }
   return summary;

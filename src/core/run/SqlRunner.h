@@ -26,6 +26,9 @@ class ISqlRunHost {
   virtual void AppendMonitor(const std::string& entry) = 0;
   // Receives the record set of a shown query with its date-time text.
   virtual void ShowResult(std::unique_ptr<RecordSet> set, const std::string& dateTimeText) = 0;
+  // Told after each statement, whatever its outcome (the command-line front
+  // end writes the statement's entry out here).
+  virtual void StatementDone() {}
 };
 
 struct SqlRunSummary {
