@@ -5,7 +5,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TOLVANE_BUILD_DIR:-$here/build}"
 export TOLVANE_BENCH_DIR="${TOLVANE_BENCH_DIR:-$(mktemp -d)}"
-"$build/bench/bench_text"
+"$build/bin/bench_text"
 
 mbps() {  # label, file, command...
   local label=$1 file=$2; shift 2
