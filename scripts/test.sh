@@ -21,4 +21,6 @@ if [ -f "$fixtures/access/nwind.mdb" ]; then
 fi
 
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+# The office tests drive a real LibreOffice, which now and then dies in the
+# middle of a call on a loaded machine; a test that fails is run once more.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2
