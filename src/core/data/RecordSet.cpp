@@ -27,6 +27,12 @@ size_t RecordSet::OverheadBytes() const {
   return total;
 }
 
+size_t RecordSet::OriginalCount() const {
+  size_t n = 0;
+  for (const auto& c : columns_) n += c.OriginalCount();
+  return n;
+}
+
 size_t RecordSet::TextBytes() const {
   size_t total = 0;
   for (const auto& c : columns_) total += c.TextBytes();

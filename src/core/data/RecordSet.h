@@ -1,7 +1,8 @@
 #pragma once
 // The result of a query, fetched whole on open: field names and every value,
 // kept compactly (one byte arena per column with offsets and a null bitmap,
-// no heap string per cell). Values are CP932 text.
+// no heap string per cell). Values are CP932 text; a value holding characters
+// CP932 cannot hold keeps its original UTF-8 text beside it.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -38,6 +39,13 @@ class RecordSet {
   const std::string& FieldName(int field) const { return names_[static_cast<size_t>(field)]; }
   bool IsNull(size_t row, size_t field) const { return columns_[field].IsNull(row); }
   std::string_view Value(size_t row, size_t field) const { return columns_[field].Get(row); }
+  // The original UTF-8 text of a value that holds characters CP932 cannot
+  // hold (its Value has the geta mark for each), or nullptr.
+  const std::string* Original(size_t row, size_t field) const {
+    return columns_[field].Original(row);
+  }
+  // How many values hold such characters.
+  size_t OriginalCount() const;
 
   // A cursor over the rows, as a data set offers it.
   void First() { cursor_ = 0; }

@@ -1,5 +1,6 @@
 #include "data/TextColumn.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -31,10 +32,23 @@ void TextColumn::Arena::Grow(size_t n) {
 }
 
 void TextColumn::AppendUtf8(std::string_view utf8) {
-  // CP932 is never longer than the UTF-8 it comes from.
-  char* out = text_.Reserve(utf8.size());
-  text_.Commit(Utf8ToCp932Into(utf8, out));
+  // CP932 is never longer than valid UTF-8 it comes from.
+  size_t lost = 0;
+  size_t n = Utf8ToCp932Into(utf8, text_.Reserve(utf8.size()), utf8.size(), &lost);
+  if (n == kNoRoom) {
+    // Invalid bytes: each becomes the two-byte mark.
+    lost = 0;
+    n = Utf8ToCp932Into(utf8, text_.Reserve(2 * utf8.size()), 2 * utf8.size(), &lost);
+  }
+  text_.Commit(n);
+  if (lost) originals_.emplace_back(ends_.size(), std::string(utf8));
   NextRow(false);
+}
+
+const std::string* TextColumn::FindOriginal(size_t row) const {
+  auto it = std::lower_bound(originals_.begin(), originals_.end(), row,
+                             [](const auto& o, size_t r) { return o.first < r; });
+  return it != originals_.end() && it->first == row ? &it->second : nullptr;
 }
 
 }  // namespace tolvane

@@ -1,10 +1,17 @@
 #pragma once
 // One column of texts kept end to end in a single byte arena, with the end
 // offset of each value and a null bitmap: no heap object per value.
+//
+// A value that came as UTF-8 and holds characters CP932 cannot hold is kept
+// twice: its CP932 form (each such character as the geta mark) in the arena,
+// and its original UTF-8 text in a side list of (row, text) in row order.
+// Only such values are in the list; a column without them pays one empty
+// vector.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tolvane {
@@ -20,8 +27,15 @@ class TextColumn {
     NextRow(false);
   }
   void AppendNull() { NextRow(true); }
-  // Converts a UTF-8 value to CP932 straight into the arena.
+  // Converts a UTF-8 value to CP932 straight into the arena; keeps the
+  // original when some character has no CP932 form.
   void AppendUtf8(std::string_view utf8);
+  // A CP932 value with its original UTF-8 text (for a value copied from
+  // another column).
+  void AppendWithOriginal(std::string_view cp932, std::string_view utf8) {
+    originals_.emplace_back(ends_.size(), std::string(utf8));
+    Append(cp932);
+  }
 
   size_t Size() const { return ends_.size(); }
   bool IsNull(size_t row) const { return (nulls_[row >> 6] >> (row & 63)) & 1u; }
@@ -31,9 +45,21 @@ class TextColumn {
   }
   size_t Length(size_t row) const { return ends_[row] - (row ? ends_[row - 1] : 0); }
 
+  // The original UTF-8 text of a value whose CP932 form lost characters, or
+  // nullptr for every other value.
+  const std::string* Original(size_t row) const {
+    return originals_.empty() ? nullptr : FindOriginal(row);
+  }
+  // How many values hold characters CP932 cannot hold.
+  size_t OriginalCount() const { return originals_.size(); }
+  // Those values: (row, original UTF-8 text), by row.
+  const std::vector<std::pair<size_t, std::string>>& Originals() const { return originals_; }
+
   size_t OverheadBytes() const {
+    size_t originals = originals_.capacity() * sizeof(originals_[0]);
+    for (const auto& o : originals_) originals += o.second.capacity();
     return ends_.capacity() * sizeof(uint64_t) + nulls_.capacity() * sizeof(uint64_t) +
-           (text_.capacity() - text_.size());
+           (text_.capacity() - text_.size()) + originals;
   }
   size_t TextBytes() const { return text_.size(); }
 
@@ -79,9 +105,12 @@ class TextColumn {
     ends_.push_back(text_.size());
   }
 
+  const std::string* FindOriginal(size_t row) const;
+
   Arena text_;
   std::vector<uint64_t> ends_;   // end offset of each row's value
   std::vector<uint64_t> nulls_;  // one bit per row
+  std::vector<std::pair<size_t, std::string>> originals_;  // (row, UTF-8), by row
 };
 
 }  // namespace tolvane

@@ -24,6 +24,12 @@ void QtClipboard::SetText(const std::string& cp932) {
 
 std::string QtClipboard::GetText() { return FromQ(QGuiApplication::clipboard()->text()); }
 
+void QtClipboard::SetUtf8Text(const std::string& utf8) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(utf8));
+}
+
+std::string QtClipboard::GetUtf8Text() { return QGuiApplication::clipboard()->text().toStdString(); }
+
 void SetFormFont(QWidget* form) {
   std::string name;
   int size = 9;

@@ -17,6 +17,8 @@ class QtClipboard : public IClipboard {
  public:
   void SetText(const std::string& cp932) override;
   std::string GetText() override;
+  void SetUtf8Text(const std::string& utf8) override;
+  std::string GetUtf8Text() override;
 };
 
 // Applies the configured font (name, size, bold, italic; underline and

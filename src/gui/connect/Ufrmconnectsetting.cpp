@@ -117,12 +117,21 @@ bool TfrmConnectSetting::Validate() {
   const SessionFields fields{FromQ(edtConnectName->text()), FromQ(cboDataSourceType->currentText()),
                              FromQ(edtDataSourceName->text()), FromQ(edtUserName->text()),
                              FromQ(edtPassword->text())};
-  const auto problem = ValidateSessionFields(fields);
-  if (!problem) return true;
-  MsgWarning(problem->message);
   QLineEdit* edits[] = {edtConnectName, edtDataSourceName, edtUserName, edtPassword};
-  edits[static_cast<int>(problem->field)]->setFocus();
-  return false;
+  if (const auto problem = ValidateSessionFields(fields)) {
+    MsgWarning(problem->message);
+    edits[static_cast<int>(problem->field)]->setFocus();
+    return false;
+  }
+  // The settings file is Shift-JIS: a character it cannot hold is refused.
+  if (const auto misfit = FindSessionFieldMisfit(
+          edtConnectName->text().toStdString(), edtDataSourceName->text().toStdString(),
+          edtUserName->text().toStdString(), edtPassword->text().toStdString())) {
+    MsgWarningUtf8(misfit->messageUtf8, this);
+    edits[static_cast<int>(misfit->field)]->setFocus();
+    return false;
+  }
+  return true;
 }
 
 void TfrmConnectSetting::btnOkClick() {

@@ -263,7 +263,9 @@ std::string TfrmResult::GetMemoText() const {
 }
 
 void TfrmResult::ShowStatus(int recordCount) {
-  panels_[0]->setText(ToQ(std::to_string(static_cast<unsigned int>(recordCount)) + J("件処理しました。")));
+  std::string text = std::to_string(static_cast<unsigned int>(recordCount)) + J("件処理しました。");
+  if (const size_t misfits = Grid().OriginalCount()) text += MisfitStatusText(misfits);
+  panels_[0]->setText(ToQ(text));
   panels_[1]->setText(ToQ(dateTimeText_));
 }
 
@@ -337,7 +339,9 @@ void TfrmResult::acFileTextSaveExecute() {
                                    true);
   if (!chosen) return;
   // A failure is shown by the writer.
-  WriteResultText(QFile::encodeName(*chosen).toStdString(), GetCsvText(Grid()), GetSaveType());
+  if (!WriteResultText(QFile::encodeName(*chosen).toStdString(), GetCsvText(Grid()), GetSaveType()))
+    return;
+  if (const size_t misfits = MisfitCountForSave(Grid())) MsgInfo(MisfitSaveNotice(misfits));
 }
 
 void TfrmResult::acEditDifExecute() {
