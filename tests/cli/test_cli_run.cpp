@@ -126,11 +126,61 @@ TEST_F(CliRun, Utf8OutputIsConvertedPastItsFirstMegabyte) {
   ASSERT_GT(r.out.size(), 3u << 20);
   std::string bad;
   EXPECT_TRUE(Utf8FitsCp932(r.out, &bad)) << "not UTF-8 near: " << test::Hex(bad);
-  EXPECT_EQ(Utf8ToCp932(r.out).find('?'), std::string::npos) << "no byte went out unconverted";
+  EXPECT_EQ(Utf8ToCp932(r.out).find("\x81\xAC"), std::string::npos) << "no byte went out unconverted";
   auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 120003u);
   EXPECT_EQ(lines[100000], "100000\t" + Utf8(S("子一二三四五六七八九十")) + "100000");
 }
+
+// Values outside Shift-JIS on SQLite and PostgreSQL: --utf8 prints them
+// whole; without it they go out as CP932 with the geta mark, and one line on
+// standard error counts them.
+class CliMisfits : public test::HomeTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    backend = test::AllBackends(home.path())[static_cast<size_t>(GetParam())];
+    if (backend.descriptor.empty()) GTEST_SKIP() << backend.name << ": " << backend.skipReason;
+    table = test::UniqueTable("tv_cli_" + backend.name);
+    const std::string chr = backend.name == "SQLite" ? "char" : "chr";
+    auto r = RunProgram(kCli, {"run", "--descriptor", backend.descriptor},
+                        "CREATE TABLE " + table + " (id INTEGER, v VARCHAR(100));"
+                        "INSERT INTO " + table + " VALUES (1, 'Gen' || " + chr + "(232) || 've');"
+                        "INSERT INTO " + table + " VALUES (2, " + chr + "(134071) || '" + S("野家") + "');"
+                        "INSERT INTO " + table + " VALUES (3, 'ok ' || " + chr + "(128512));"
+                        "INSERT INTO " + table + " VALUES (4, '" + S("山田") + "?');");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  void TearDown() override {
+    if (!backend.descriptor.empty())
+      RunProgram(kCli, {"run", "--descriptor", backend.descriptor}, "DROP TABLE " + table);
+  }
+  std::string Select() const { return "SELECT v FROM " + table + " ORDER BY id;"; }
+  test::Backend backend;
+  std::string table;
+};
+
+TEST_P(CliMisfits, Utf8PrintsOriginalsAndCp932CountsTheMarks) {
+  auto r = RunProgram(kCli, {"run", "--utf8", "--descriptor", backend.descriptor}, Select());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find("SELECT")), "v\nGenève\n𠮷野家\nok 😀\n山田?\n");
+  const std::string count =
+      "tolvane-cli run: 3 value(s) hold characters Shift-JIS cannot hold, written as the geta mark "
+      "(0x81 0xAC); --utf8 prints them whole\n";
+  EXPECT_EQ(r.err.find("geta"), std::string::npos) << r.err;
+
+  r = RunProgram(kCli, {"run", "--descriptor", backend.descriptor}, Select());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string geta = "\x81\xAC";
+  EXPECT_EQ(r.out.substr(0, r.out.find("SELECT")),
+            "v\nGen" + geta + "ve\n" + geta + S("野家") + "\nok " + geta + "\n" + S("山田") + "?\n");
+  // One line, after any warning of the connection.
+  ASSERT_GE(r.err.size(), count.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - count.size()), count);
+  EXPECT_EQ(r.err.find("geta"), r.err.rfind("geta"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, CliMisfits, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "SQLite" : "PostgreSQL"; });
 
 TEST_F(CliRun, ASessionRunsAloneWithoutReconnectingOthers) {
   WriteConnect("1", "gone,1;{SQLite3 ODBC Driver}," + home.path() + "/no/such/dir/x.db,,,");
