@@ -43,19 +43,31 @@ TEST_F(ConnectDialogs, ValidationOrderAndFocus) {
       {"SQLServer", "n", "s", "", "", "ﾕｰｻﾞｰ名が入力されていません。", &TfrmConnectSetting::edtUserName},
       {"Access97", "a,b", "s", "", "", "接続先名に「,」や「;」は使えません。", &TfrmConnectSetting::edtConnectName},
       {"Access97", "n", "s", "u", "p;w", "ﾊﾟｽﾜｰﾄﾞに「,」や「;」は使えません。", &TfrmConnectSetting::edtPassword},
+      // tolvane.ini is Shift-JIS: a character it cannot hold is refused, the field named.
+      {"Access97", "café", "s", "", "", "接続先名に Shift-JIS で表せない文字「é」(U+00E9) は使えません。",
+       &TfrmConnectSetting::edtConnectName},
+      {"Access97", "n", "/tmp/😀.db", "", "", "ﾃﾞｰﾀｿｰｽ名に Shift-JIS で表せない文字「😀」(U+1F600) は使えません。",
+       &TfrmConnectSetting::edtDataSourceName},
+      {"SQLServer", "n", "s", "u", "pässword", "ﾊﾟｽﾜｰﾄﾞに Shift-JIS で表せない文字「ä」(U+00E4) は使えません。",
+       &TfrmConnectSetting::edtPassword},
+      {"Access97", "", "😀", "", "", "接続先名が入力されていません。", &TfrmConnectSetting::edtConnectName},
   };
   for (const auto& c : cases) {
     prompts.shown.clear();
     d.cboDataSourceType->setCurrentText(QString::fromLatin1(c.type));
-    d.edtConnectName->setText(QString::fromLatin1(c.name));
-    d.edtDataSourceName->setText(QString::fromLatin1(c.source));
-    d.edtUserName->setText(QString::fromLatin1(c.user));
-    d.edtPassword->setText(QString::fromLatin1(c.password));
-    d.btnOk->click();
-    ASSERT_EQ(prompts.shown.size(), 1u) << c.message;
-    EXPECT_EQ(prompts.shown[0].text, S(c.message));
-    EXPECT_EQ(prompts.shown[0].caption, S("警告"));
-    EXPECT_EQ(d.focusWidget(), d.*c.focus) << c.message;
+    d.edtConnectName->setText(Q(c.name));
+    d.edtDataSourceName->setText(Q(c.source));
+    d.edtUserName->setText(Q(c.user));
+    d.edtPassword->setText(Q(c.password));
+    // OK and the connection test check alike.
+    for (QPushButton* button : {d.btnOk, d.btnConnectTest}) {
+      prompts.shown.clear();
+      button->click();
+      ASSERT_EQ(prompts.shown.size(), 1u) << c.message;
+      EXPECT_EQ(prompts.shown[0].utf8, c.message);
+      EXPECT_EQ(prompts.shown[0].caption, S("警告"));
+      EXPECT_EQ(d.focusWidget(), d.*c.focus) << c.message;
+    }
     EXPECT_EQ(sessions.GetCount(), 0);
   }
   // SQL Server with a user and no password passes; blanks count as text.

@@ -3,14 +3,14 @@
 // the original values, counts them in its status line, masks and saves the
 // CP932 form (the geta mark) and says so after a save; F5 runs nothing from
 // a text holding such a character; the connection settings and the settings
-// dialog refuse them.
+// dialog refuse them (the connection dialog's cases are in its own table,
+// test_dialogs.cpp).
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTextCursor>
 
 #include "common/QtPlatform.h"
-#include "connect/Ufrmconnectsetting.h"
 #include "data/cAdo.h"
 #include "gui/GuiFixture.h"
 #include "result/GridView.h"
@@ -164,51 +164,6 @@ class MisfitFields : public test::Editor {
  protected:
   test::ScriptedDialogs dialogs;
 };
-
-TEST_F(MisfitFields, TheConnectionDialogNamesTheFieldAndStoresNothing) {
-  EmptyHistory();
-  cBrenmoSessions sessions;
-  TfrmConnectSetting d(nullptr, sessions);
-  d.show();
-  struct {
-    const char* name;
-    const char* source;
-    const char* user;
-    const char* password;
-    const char* message;
-    QLineEdit* TfrmConnectSetting::*focus;
-  } cases[] = {
-      {"café", "s", "", "", "接続先名に Shift-JIS で表せない文字「é」(U+00E9) は使えません。",
-       &TfrmConnectSetting::edtConnectName},
-      {"n", "/tmp/😀.db", "", "", "ﾃﾞｰﾀｿｰｽ名に Shift-JIS で表せない文字「😀」(U+1F600) は使えません。",
-       &TfrmConnectSetting::edtDataSourceName},
-      {"n", "s", "u", "pässword", "ﾊﾟｽﾜｰﾄﾞに Shift-JIS で表せない文字「ä」(U+00E4) は使えません。",
-       &TfrmConnectSetting::edtPassword},
-  };
-  for (const auto& c : cases) {
-    prompts.shown.clear();
-    d.edtConnectName->setText(Q(c.name));
-    d.edtDataSourceName->setText(Q(c.source));
-    d.edtUserName->setText(Q(c.user));
-    d.edtPassword->setText(Q(c.password));
-    for (QPushButton* b : {d.btnOk, d.btnConnectTest}) {
-      prompts.shown.clear();
-      b->click();
-      ASSERT_EQ(prompts.shown.size(), 1u) << c.message;
-      EXPECT_EQ(prompts.shown[0].utf8, c.message);
-      EXPECT_EQ(prompts.shown[0].caption, S("警告"));
-      EXPECT_EQ(d.focusWidget(), d.*c.focus) << c.message;
-    }
-    EXPECT_EQ(sessions.GetCount(), 0);
-  }
-  // An empty name is still reported first, as before.
-  prompts.shown.clear();
-  d.edtConnectName->clear();
-  d.edtDataSourceName->setText(Q("😀"));
-  d.btnOk->click();
-  ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_EQ(prompts.shown[0].text, S("接続先名が入力されていません。"));
-}
 
 TEST_F(MisfitFields, TheSettingsDialogRefusesAndWritesNothing) {
   TfrmSetting d(nullptr);

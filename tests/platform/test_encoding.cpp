@@ -23,30 +23,29 @@ TEST(Encoding, CharactersOutsideCp932BecomeTheGetaMark) {
   EXPECT_TRUE(Utf8FitsCp932("漢字"));
 }
 
-TEST(Encoding, TheFastPathCountsLostCharactersAndNeverOverrunsItsRoom) {
+TEST(Encoding, TheFastPathTellsLostCharactersAndNeverOverrunsItsRoom) {
   struct Case {
     std::string utf8;
-    size_t lost;
+    bool lost;
     bool fitsOwnLength;
   } cases[] = {
-      {"plain ascii text, longer than eight bytes", 0, true},
-      {"山田", 0, true},
-      {"Genève", 1, true},
-      {"𠮷野家 😀", 2, true},
-      {"\xFF\xFE", 2, false},  // invalid bytes: each grows into the two-byte mark
-      {"ab\xC3", 1, false},     // a character cut off at the end
+      {"plain ascii text, longer than eight bytes", false, true},
+      {"山田 〓", false, true},  // a real geta mark is no lost character
+      {"Genève", true, true},
+      {"𠮷野家 😀", true, true},
+      {"\xFF\xFE", true, false},  // invalid bytes: each grows into the two-byte mark
+      {"ab\xC3", true, false},     // a character cut off at the end
   };
   for (const auto& c : cases) {
     std::string out(c.utf8.size(), '\0');
-    size_t lost = 0;
-    const size_t n = Utf8ToCp932Into(c.utf8, out.data(), out.size(), &lost);
+    const size_t n = Utf8ToCp932Into(c.utf8, out.data(), out.size());
     EXPECT_EQ(n != kNoRoom, c.fitsOwnLength) << c.utf8;
     if (n != kNoRoom) {
-      EXPECT_EQ(lost, c.lost) << c.utf8;
-      EXPECT_EQ(out.substr(0, n), Utf8ToCp932(c.utf8)) << c.utf8;
+      EXPECT_EQ(n >= kLostBit, c.lost) << c.utf8;
+      EXPECT_EQ(out.substr(0, n & ~kLostBit), Utf8ToCp932(c.utf8)) << c.utf8;
     }
     std::string appended = "x";
-    size_t lost2 = 0;
+    bool lost2 = false;
     AppendUtf8AsCp932(c.utf8, appended, &lost2);
     EXPECT_EQ(appended, "x" + Utf8ToCp932(c.utf8)) << c.utf8;
     EXPECT_EQ(lost2, c.lost) << c.utf8;

@@ -33,15 +33,15 @@ void TextColumn::Arena::Grow(size_t n) {
 
 void TextColumn::AppendUtf8(std::string_view utf8) {
   // CP932 is never longer than valid UTF-8 it comes from.
-  size_t lost = 0;
-  size_t n = Utf8ToCp932Into(utf8, text_.Reserve(utf8.size()), utf8.size(), &lost);
-  if (n == kNoRoom) {
-    // Invalid bytes: each becomes the two-byte mark.
-    lost = 0;
-    n = Utf8ToCp932Into(utf8, text_.Reserve(2 * utf8.size()), 2 * utf8.size(), &lost);
+  size_t n = Utf8ToCp932Into(utf8, text_.Reserve(utf8.size()), utf8.size());
+  if (n >= kLostBit) {
+    // Characters CP932 cannot hold: keep the original too. Invalid bytes
+    // (each grows into the two-byte mark) need more room.
+    if (n == kNoRoom) n = Utf8ToCp932Into(utf8, text_.Reserve(2 * utf8.size()), 2 * utf8.size());
+    n &= ~kLostBit;
+    originals_.emplace_back(ends_.size(), std::string(utf8));
   }
   text_.Commit(n);
-  if (lost) originals_.emplace_back(ends_.size(), std::string(utf8));
   NextRow(false);
 }
 

@@ -92,52 +92,55 @@ Converter& ToUtf8() {
 // CP932 form of every BMP code point: 0 when there is none, a value below
 // 0x100 for a single byte, otherwise lead byte * 256 + trail byte. Built once
 // from the system converter, so both paths agree.
-const std::vector<uint16_t>& Cp932Table() {
-  static const std::vector<uint16_t> table = [] {
-    std::vector<uint16_t> t(0x10000, 0);
-    for (uint32_t cp = 0; cp < 0x80; ++cp) t[cp] = static_cast<uint16_t>(cp);
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return t;
-    for (uint32_t cp = 0x80; cp < 0x10000; ++cp) {
-      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-      char in[3], out[4];
-      size_t inLen;
-      if (cp < 0x800) {
-        in[0] = static_cast<char>(0xC0 | (cp >> 6));
-        in[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        inLen = 2;
-      } else {
-        in[0] = static_cast<char>(0xE0 | (cp >> 12));
-        in[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        in[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        inLen = 3;
-      }
-      char* src = in;
-      char* dst = out;
-      size_t srcLeft = inLen, dstLeft = sizeof out;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) continue;
-      size_t n = sizeof out - dstLeft;
-      if (n == 1) t[cp] = static_cast<unsigned char>(out[0]);
-      else if (n == 2)
-        t[cp] = static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
-                                      static_cast<unsigned char>(out[1]));
+std::vector<uint16_t> BuildCp932Table() {
+  std::vector<uint16_t> t(0x10000, 0);
+  for (uint32_t cp = 0; cp < 0x80; ++cp) t[cp] = static_cast<uint16_t>(cp);
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return t;
+  for (uint32_t cp = 0x80; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    char in[3], out[4];
+    size_t inLen;
+    if (cp < 0x800) {
+      in[0] = static_cast<char>(0xC0 | (cp >> 6));
+      in[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      inLen = 2;
+    } else {
+      in[0] = static_cast<char>(0xE0 | (cp >> 12));
+      in[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      in[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      inLen = 3;
     }
-    iconv_close(cd);
-    return t;
-  }();
+    char* src = in;
+    char* dst = out;
+    size_t srcLeft = inLen, dstLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) continue;
+    size_t n = sizeof out - dstLeft;
+    if (n == 1) t[cp] = static_cast<unsigned char>(out[0]);
+    else if (n == 2)
+      t[cp] = static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
+                                    static_cast<unsigned char>(out[1]));
+  }
+  iconv_close(cd);
+  return t;
+}
+
+// Inlined into the hot loop: one guard test per call.
+[[gnu::always_inline]] inline const std::vector<uint16_t>& Cp932Table() {
+  static const std::vector<uint16_t> table = BuildCp932Table();
   return table;
 }
 
 }  // namespace
 
-size_t Utf8ToCp932Into(std::string_view utf8, char* out, size_t room, size_t* lost) {
+size_t Utf8ToCp932Into(std::string_view utf8, char* out, size_t room) {
   const auto& table = Cp932Table();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
   char* o = out;
   size_t i = 0;
-  size_t marks = 0;
+  size_t lost = 0;
   while (i < n) {
     // Copy ASCII eight bytes at a time while it lasts.
     while (i + 8 <= n) {
@@ -170,7 +173,7 @@ size_t Utf8ToCp932Into(std::string_view utf8, char* out, size_t room, size_t* lo
       if (len == 1 && static_cast<size_t>(o - out) + 2 + (n - i - 1) > room) return kNoRoom;
       *o++ = kGetaMark[0];
       *o++ = kGetaMark[1];
-      ++marks;
+      lost = kLostBit;
     } else if (v < 0x100) {
       *o++ = static_cast<char>(v);
     } else {
@@ -179,19 +182,19 @@ size_t Utf8ToCp932Into(std::string_view utf8, char* out, size_t room, size_t* lo
     }
     i += len;
   }
-  if (lost) *lost += marks;
-  return static_cast<size_t>(o - out);
+  return static_cast<size_t>(o - out) | lost;
 }
 
-void AppendUtf8AsCp932(std::string_view utf8, std::string& out, size_t* lost) {
+void AppendUtf8AsCp932(std::string_view utf8, std::string& out, bool* lost) {
   const size_t base = out.size();
   out.resize(base + utf8.size());
-  size_t n = Utf8ToCp932Into(utf8, out.data() + base, utf8.size(), lost);
+  size_t n = Utf8ToCp932Into(utf8, out.data() + base, utf8.size());
   if (n == kNoRoom) {
     out.resize(base + 2 * utf8.size());
-    n = Utf8ToCp932Into(utf8, out.data() + base, 2 * utf8.size(), lost);
+    n = Utf8ToCp932Into(utf8, out.data() + base, 2 * utf8.size());
   }
-  out.resize(base + n);
+  if (lost) *lost = n >= kLostBit;
+  out.resize(base + (n & ~kLostBit));
 }
 
 std::string Utf8ToCp932(std::string_view utf8) {

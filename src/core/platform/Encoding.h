@@ -21,14 +21,16 @@ std::string Utf8ToCp932(std::string_view utf8);
 
 // Appends the CP932 form of a UTF-8 text to `out`, as Utf8ToCp932 does, by
 // table lookup: the fast path for values coming back from a database.
-// `lost`, when given, is increased by the characters written as the mark.
-void AppendUtf8AsCp932(std::string_view utf8, std::string& out, size_t* lost = nullptr);
-// The same into `out`, which has room for `room` bytes; returns the bytes
-// written, or kNoRoom when they would not fit. A valid UTF-8 text never
-// needs more room than its own length (only an invalid byte grows into the
-// two-byte mark).
+// `lost`, when given, is set when some character was written as the mark.
+void AppendUtf8AsCp932(std::string_view utf8, std::string& out, bool* lost = nullptr);
+// The same into `out`, which has room for `room` bytes. Returns the bytes
+// written, with kLostBit added when some character was written as the mark,
+// or kNoRoom when they would not fit: a valid UTF-8 text never needs more
+// room than its own length (only an invalid byte grows into the two-byte
+// mark). One test of the result (>= kLostBit) tells the common case apart.
+inline constexpr size_t kLostBit = size_t{1} << 62;
 inline constexpr size_t kNoRoom = static_cast<size_t>(-1);
-size_t Utf8ToCp932Into(std::string_view utf8, char* out, size_t room, size_t* lost = nullptr);
+size_t Utf8ToCp932Into(std::string_view utf8, char* out, size_t room);
 
 // CP932 to UTF-8. A byte sequence that is not valid CP932 becomes U+FFFD.
 std::string Cp932ToUtf8(std::string_view sjis);

@@ -184,24 +184,24 @@ void GridStore::SetTextAt(int row, int col, const std::string& text) {
 
 void GridStore::SetTextUtf8At(int row, int col, std::string_view utf8, size_t maxLength) {
   if (row < 0 || col < 0 || row >= rows_ || col >= cols_) return;
-  size_t lost = 0;
+  bool lost = false;
   std::string cp932;
   AppendUtf8AsCp932(utf8, cp932, &lost);
   if (maxLength > 0 && cp932.size() > maxLength) {
     // Keep the whole characters that fit, one by one.
     std::string kept, one;
     size_t end = 0;
-    lost = 0;
+    lost = false;
     while (end < utf8.size()) {
       const unsigned char b = static_cast<unsigned char>(utf8[end]);
       const size_t n = std::min<size_t>(b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1,
                                         utf8.size() - end);
       one.clear();
-      size_t oneLost = 0;
+      bool oneLost = false;
       AppendUtf8AsCp932(utf8.substr(end, n), one, &oneLost);
       if (kept.size() + one.size() > maxLength) break;
       kept += one;
-      lost += oneLost;
+      lost = lost || oneLost;
       end += n;
     }
     utf8 = utf8.substr(0, end);
