@@ -131,7 +131,8 @@ bool GetWholeValue(SQLHSTMT h, SQLUSMALLINT c, std::string& value) {
 
 // Columns bound to one row of buffers: one driver call per row. A value
 // that does not fit its buffer is read again whole with SQLGetData.
-void FetchBound(SQLHSTMT h, const std::vector<SQLLEN>& widths, RecordSet& set) {
+void FetchBound(SQLHSTMT h, const std::vector<SQLLEN>& widths, RecordSet& set,
+                const std::atomic<bool>& cancel) {
   const size_t cols = widths.size();
   std::vector<size_t> offsets(cols);
   size_t total = 0;
@@ -148,6 +149,7 @@ void FetchBound(SQLHSTMT h, const std::vector<SQLLEN>& widths, RecordSet& set) {
   }
   std::string value;
   for (;;) {
+    if (cancel.load(std::memory_order_relaxed)) throw ECancelled(J("実行を中止しました。"));
     SQLRETURN rc = SQLFetch(h);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, h, "結果を取得できません。");
@@ -169,10 +171,11 @@ void FetchBound(SQLHSTMT h, const std::vector<SQLLEN>& widths, RecordSet& set) {
 }
 
 // One SQLGetData per value, for drivers that cannot read bound columns again.
-void FetchUnbound(SQLHSTMT h, RecordSet& set) {
+void FetchUnbound(SQLHSTMT h, RecordSet& set, const std::atomic<bool>& cancel) {
   SQLSMALLINT cols = static_cast<SQLSMALLINT>(set.FieldCount());
   std::string value;
   for (;;) {
+    if (cancel.load(std::memory_order_relaxed)) throw ECancelled(J("実行を中止しました。"));
     SQLRETURN rc = SQLFetch(h);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, h, "結果を取得できません。");
@@ -186,7 +189,52 @@ void FetchUnbound(SQLHSTMT h, RecordSet& set) {
   }
 }
 
+// Describes the result set of an executed statement and fetches it whole.
+void ReadResult(SQLHDBC dbc, SQLHSTMT h, SQLSMALLINT cols, RecordSet& set,
+                const std::atomic<bool>& cancel) {
+  std::vector<std::string> names;
+  std::vector<SQLLEN> widths;
+  for (SQLSMALLINT c = 1; c <= cols; ++c) {
+    SQLCHAR name[512];
+    SQLSMALLINT len = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!SQL_SUCCEEDED(SQLDescribeCol(h, c, name, sizeof name, &len, &type, &size, &digits,
+                                      &nullable)))
+      Raise(SQL_HANDLE_STMT, h, "結果の列を取得できません。");
+    std::string_view n(reinterpret_cast<char*>(name),
+                       std::min<size_t>(static_cast<size_t>(len), sizeof name - 1));
+    names.push_back(Utf8ToCp932(n));
+    widths.push_back(BufferWidth(type, size));
+  }
+  set.Reset(std::move(names));
+  if (cols > 0) {
+    if (SupportsBoundGetData(dbc)) FetchBound(h, widths, set, cancel);
+    else FetchUnbound(h, set, cancel);
+  }
+  set.SetActive(true);
+}
+
 }  // namespace
+
+// Publishes the statement being run to Cancel for its lifetime; a cancel
+// that came before it starts ends it at once.
+class RunningStatement {
+ public:
+  RunningStatement(OdbcConnection& c, void* stmt) : c_(c) {
+    std::lock_guard<std::mutex> lock(c_.runningMutex_);
+    if (c_.cancel_) throw ECancelled(J("実行を中止しました。"));
+    c_.running_ = stmt;
+  }
+  ~RunningStatement() {
+    std::lock_guard<std::mutex> lock(c_.runningMutex_);
+    c_.running_ = nullptr;
+  }
+  RunningStatement(const RunningStatement&) = delete;
+  RunningStatement& operator=(const RunningStatement&) = delete;
+
+ private:
+  OdbcConnection& c_;
+};
 
 std::string OdbcDiagnostics(short handleType, void* handle) {
   std::string out;
@@ -221,12 +269,17 @@ OdbcConnection::~OdbcConnection() {
   }
 }
 
-void OdbcConnection::Open(const std::string& connectionString) {
+void OdbcConnection::Open(const std::string& connectionString, int loginTimeoutSeconds) {
   if (dbc_) return;
   SQLHENV env = Environment();
   SQLHDBC dbc = SQL_NULL_HDBC;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
     Raise(SQL_HANDLE_ENV, env, "接続を準備できません。");
+  if (loginTimeoutSeconds > 0) {
+    // A driver that cannot honour it says so; connecting goes on regardless.
+    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
+  }
   std::string utf8 = Cp932ToUtf8(connectionString);
   SQLCHAR out[2048];
   SQLSMALLINT outLen = 0;
@@ -256,18 +309,55 @@ void OdbcConnection::Close() {
   if (!SQL_SUCCEEDED(rc)) throw EError(text.empty() ? J("接続を閉じられません。") : text);
 }
 
-void OdbcConnection::Execute(const std::string& sql, long long& rowsAffected) {
+template <typename Body>
+void OdbcConnection::Cancellable(Body body) {
+  try {
+    body();
+  } catch (const ECancelled&) {
+    throw;
+  } catch (const EError&) {
+    // The driver's own words for an interrupted statement vary; after a
+    // cancel every failure is the cancel.
+    if (cancel_) throw ECancelled(J("実行を中止しました。"));
+    throw;
+  }
+}
+
+void OdbcConnection::Cancel() {
+  cancel_ = true;
+  std::lock_guard<std::mutex> lock(runningMutex_);
+  if (running_) SQLCancel(running_);
+}
+
+void OdbcConnection::Execute(const std::string& sql, long long& rowsAffected, RecordSet* rows) {
+  try {
+    Cancellable([&] { ExecuteImpl(sql, rowsAffected, rows); });
+  } catch (...) {
+    if (rows) rows->Close();
+    throw;
+  }
+}
+
+void OdbcConnection::ExecuteImpl(const std::string& sql, long long& rowsAffected, RecordSet* rows) {
   Stmt stmt = NewStatement(static_cast<SQLHDBC>(dbc_));
+  RunningStatement running(*this, stmt.get());
   SQLRETURN rc = ExecDirect(stmt.get(), sql);
   if (rc == SQL_NO_DATA) {
     rowsAffected = 0;
     return;
   }
-  // A statement that the driver answers with a result set is run to its
-  // end; its rows are not wanted.
   SQLSMALLINT cols = 0;
   if (SQL_SUCCEEDED(SQLNumResultCols(stmt.get(), &cols)) && cols > 0) {
+    if (rows) {
+      // A statement run as a command that answers with rows: its rows are
+      // the caller's to show.
+      ReadResult(static_cast<SQLHDBC>(dbc_), stmt.get(), cols, *rows, cancel_);
+      rowsAffected = static_cast<long long>(rows->RowCount());
+      return;
+    }
+    // Otherwise it is run to its end; its rows are not wanted.
     for (;;) {
+      if (cancel_) throw ECancelled(J("実行を中止しました。"));
       rc = SQLFetch(stmt.get());
       if (rc == SQL_NO_DATA) break;
       if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, stmt.get(), "SQL 文を実行できません。");
@@ -281,7 +371,7 @@ void OdbcConnection::Execute(const std::string& sql, long long& rowsAffected) {
 
 void OdbcConnection::OpenQuery(const std::string& sql, RecordSet& set) {
   try {
-    Fetch(sql, set);
+    Cancellable([&] { Fetch(sql, set); });
   } catch (...) {
     set.Close();  // never leave a half-filled set behind
     throw;
@@ -291,31 +381,13 @@ void OdbcConnection::OpenQuery(const std::string& sql, RecordSet& set) {
 void OdbcConnection::Fetch(const std::string& sql, RecordSet& set) {
   Stmt stmt = NewStatement(static_cast<SQLHDBC>(dbc_));
   SQLHSTMT h = stmt.get();
+  RunningStatement running(*this, h);
   set.Reset({});
   SQLRETURN rc = ExecDirect(h, sql);
   SQLSMALLINT cols = 0;
   if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(SQLNumResultCols(h, &cols)))
     Raise(SQL_HANDLE_STMT, h, "結果の列を取得できません。");
-  std::vector<std::string> names;
-  std::vector<SQLLEN> widths;
-  for (SQLSMALLINT c = 1; c <= cols; ++c) {
-    SQLCHAR name[512];
-    SQLSMALLINT len = 0, type = 0, digits = 0, nullable = 0;
-    SQLULEN size = 0;
-    if (!SQL_SUCCEEDED(SQLDescribeCol(h, c, name, sizeof name, &len, &type, &size, &digits,
-                                      &nullable)))
-      Raise(SQL_HANDLE_STMT, h, "結果の列を取得できません。");
-    std::string_view n(reinterpret_cast<char*>(name),
-                       std::min<size_t>(static_cast<size_t>(len), sizeof name - 1));
-    names.push_back(Utf8ToCp932(n));
-    widths.push_back(BufferWidth(type, size));
-  }
-  set.Reset(std::move(names));
-  if (cols > 0) {
-    if (SupportsBoundGetData(static_cast<SQLHDBC>(dbc_))) FetchBound(h, widths, set);
-    else FetchUnbound(h, set);
-  }
-  set.SetActive(true);
+  ReadResult(static_cast<SQLHDBC>(dbc_), h, cols, set, cancel_);
 }
 
 std::string OdbcConnection::CurrentCatalog() const {

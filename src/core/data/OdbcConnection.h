@@ -4,6 +4,8 @@
 // round-trips Japanese text and characters outside the BMP on the SQLite,
 // PostgreSQL and MariaDB drivers); inside they are CP932. Every failure is
 // raised as EError carrying the driver manager's and the driver's text.
+#include <atomic>
+#include <mutex>
 #include <string>
 
 #include "data/RecordSet.h"
@@ -19,14 +21,17 @@ class OdbcConnection {
 
   bool Connected() const { return dbc_ != nullptr; }
 
-  // Opens with an ODBC connection string (CP932). No prompt is shown.
-  void Open(const std::string& odbcConnectionString);
+  // Opens with an ODBC connection string (CP932). No prompt is shown. A
+  // positive login timeout bounds the wait for the server, in seconds.
+  void Open(const std::string& odbcConnectionString, int loginTimeoutSeconds = 0);
   void Close();
 
   // Runs a statement that returns no rows; rowsAffected receives the
   // driver's count (-1 when it reports none). A statement that matches no
-  // row is a success with 0 rows.
-  void Execute(const std::string& sql, long long& rowsAffected);
+  // row is a success with 0 rows. When the statement does give a result set
+  // and `rows` is given, the rows are fetched into it (and it is made
+  // active); otherwise they are read and dropped.
+  void Execute(const std::string& sql, long long& rowsAffected, RecordSet* rows = nullptr);
 
   // Runs a query and fetches its whole result into `set`.
   void OpenQuery(const std::string& sql, RecordSet& set);
@@ -37,10 +42,24 @@ class OdbcConnection {
 
   void* Handle() const { return dbc_; }
 
+  // Interrupts the statement running on this connection; callable from any
+  // thread. The statement ends with ECancelled, and so does every statement
+  // started until ResetCancel.
+  void Cancel();
+  void ResetCancel() { cancel_ = false; }
+
  private:
+  friend class RunningStatement;
   void Fetch(const std::string& sql, RecordSet& set);
+  void ExecuteImpl(const std::string& sql, long long& rowsAffected, RecordSet* rows);
+  // Runs `body`, turning a failure after a cancel into ECancelled.
+  template <typename Body>
+  void Cancellable(Body body);
 
   void* dbc_ = nullptr;  // SQLHDBC
+  std::mutex runningMutex_;
+  void* running_ = nullptr;  // the statement handle being run, for Cancel
+  std::atomic<bool> cancel_{false};
 };
 
 // The diagnostic records of a handle, joined by line feeds, in CP932.

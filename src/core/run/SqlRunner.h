@@ -5,8 +5,13 @@
 // next one runs. Each success goes into the history and, unless the user
 // declines an oversized result, gets a monitor entry; each shown query is
 // handed to the host for its result window.
+//
+// A run may go on on a thread of its own: the host's calls come on that
+// thread (a window passes them to its own thread), and Cancel may be called
+// from any other thread while it lasts.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "data/RecordSet.h"
@@ -26,12 +31,19 @@ class ISqlRunHost {
   virtual void AppendMonitor(const std::string& entry) = 0;
   // Receives the record set of a shown query with its date-time text.
   virtual void ShowResult(std::unique_ptr<RecordSet> set, const std::string& dateTimeText) = 0;
+  // Told as statement `k` of `n` (from 1) is about to run.
+  virtual void StatementStarting(int k, int n) {
+    (void)k;
+    (void)n;
+  }
 };
 
 struct SqlRunSummary {
   int statements = 0;
   int succeeded = 0;
   int failed = 0;
+  // The statement (from 1) at which a cancel stopped the run; 0 when none did.
+  int cancelledAt = 0;
 };
 
 class SqlRunner {
@@ -44,6 +56,15 @@ class SqlRunner {
 
   // Runs statements already cleaned and split.
   void RunStatement(const std::string& statement, SqlRunSummary& summary);
+
+  // Stops the run from any thread: the running statement is interrupted and
+  // no further statement runs. The monitor gets one line saying where the
+  // run stopped; what finished before keeps its entries and history.
+  void Cancel();
+  bool CancelRequested() const;
+
+  // "実行を中止しました。 (k / n 文目)"
+  static std::string CancelledEntry(int k, int n);
 
   void ShowQueryResult(std::unique_ptr<RecordSet> set);
   void ShowCommandResult(int rowsAffected);
@@ -60,6 +81,9 @@ class SqlRunner {
   cAdoSessions& sessions_;
   cAdoSqlHistorys& history_;
   ISqlRunHost& host_;
+  mutable std::mutex cancelMutex_;
+  bool cancelled_ = false;
+  cAdo* running_ = nullptr;  // the session of the running statement, for Cancel
 };
 
 }  // namespace tolvane
