@@ -115,10 +115,10 @@ TEST_F(DriverStrings, TranslatesForTheDriversOfThisPlatform) {
   } cases[] = {
       {"{SQLite3 ODBC Driver},/d/a.db,,,", "DRIVER={SQLite3};Database=/d/a.db;"},
       {"PostgreSQL OLE DB Provider,db.example:5433@sales,u,p;w,",
-       "DRIVER={PostgreSQL Unicode};Server=db.example;Port=5433;Database=sales;UID=u;PWD={p;w};"},
-      {"PostgreSQL OLE DB Provider,pghost,u,p,", "DRIVER={PostgreSQL Unicode};Server=pghost;UID=u;PWD=p;"},
+       "DRIVER={PostgreSQL Unicode};Server=db.example;Port=5433;Database=sales;UID=u;PWD={p;w};UseDeclareFetch=1;Fetch=10000;"},
+      {"PostgreSQL OLE DB Provider,pghost,u,p,", "DRIVER={PostgreSQL Unicode};Server=pghost;UID=u;PWD=p;UseDeclareFetch=1;Fetch=10000;"},
       {"PostgreSQL OLE DB Provider,localhost:5433@sales,u,p,",
-       "DRIVER={PostgreSQL Unicode};Server=localhost;Port=5433;Database=sales;UID=u;PWD=p;"},
+       "DRIVER={PostgreSQL Unicode};Server=localhost;Port=5433;Database=sales;UID=u;PWD=p;UseDeclareFetch=1;Fetch=10000;"},
       {"{MySQL ODBC 5.1 Driver},host@db,u,p,",
        "DRIVER={MariaDB Unicode};Server=host;Database=db;UID=u;PWD=p;CharSet=utf8mb4;"},
       {"SQLOLEDB,srv@sales,sa,,",

@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
@@ -129,22 +130,49 @@ bool GetWholeValue(SQLHSTMT h, SQLUSMALLINT c, std::string& value) {
   return true;
 }
 
-// Columns bound to one row of buffers: one driver call per row. A value
-// that does not fit its buffer is read again whole with SQLGetData.
-void FetchBound(SQLHSTMT h, const std::vector<SQLLEN>& widths, RecordSet& set,
+bool SupportsBlockGetData(SQLHDBC dbc) {
+  SQLUINTEGER gd = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &gd, sizeof gd, nullptr)))
+    return false;
+  return (gd & SQL_GD_BLOCK) && (gd & SQL_GD_BOUND) && (gd & SQL_GD_ANY_ORDER);
+}
+
+// Columns bound row-wise to a block of rows: one driver call per block
+// (about 256 KiB of buffers), or per row where the driver cannot read a
+// value of a block again. A value that does not fit its buffer is read
+// again whole with SQLGetData.
+void FetchBound(SQLHDBC dbc, SQLHSTMT h, const std::vector<SQLLEN>& widths, RecordSet& set,
                 const std::atomic<bool>& cancel) {
   const size_t cols = widths.size();
-  std::vector<size_t> offsets(cols);
-  size_t total = 0;
+  // One row: each column's value, then its indicator, aligned for SQLLEN.
+  std::vector<size_t> valueAt(cols), indAt(cols);
+  size_t rowSize = 0;
+  constexpr size_t kAlign = alignof(SQLLEN);
   for (size_t c = 0; c < cols; ++c) {
-    offsets[c] = total;
-    total += static_cast<size_t>(widths[c]);
+    valueAt[c] = rowSize;
+    rowSize += static_cast<size_t>(widths[c]);
+    rowSize = (rowSize + kAlign - 1) / kAlign * kAlign;
+    indAt[c] = rowSize;
+    rowSize += sizeof(SQLLEN);
   }
-  std::vector<char> buf(total);
-  std::vector<SQLLEN> ind(cols);
+  SQLULEN block = 1;
+  if (SupportsBlockGetData(dbc)) {
+    block = std::clamp<SQLULEN>(static_cast<SQLULEN>((256 * 1024) / rowSize), 1, 1024);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE,
+                                      reinterpret_cast<SQLPOINTER>(block), 0)))
+      block = 1;
+  }
+  SQLULEN fetched = 0;
+  if (block > 1) {
+    SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(rowSize), 0);
+    SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+  }
+  std::vector<SQLLEN> storage((rowSize * block + sizeof(SQLLEN) - 1) / sizeof(SQLLEN));
+  char* buf = reinterpret_cast<char*>(storage.data());
   for (size_t c = 0; c < cols; ++c) {
     if (!SQL_SUCCEEDED(SQLBindCol(h, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR,
-                                  buf.data() + offsets[c], widths[c], &ind[c])))
+                                  buf + valueAt[c], widths[c],
+                                  reinterpret_cast<SQLLEN*>(buf + indAt[c]))))
       Raise(SQL_HANDLE_STMT, h, "結果の列を取得できません。");
   }
   std::string value;
@@ -153,19 +181,29 @@ void FetchBound(SQLHSTMT h, const std::vector<SQLLEN>& widths, RecordSet& set,
     SQLRETURN rc = SQLFetch(h);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, h, "結果を取得できません。");
-    for (size_t c = 0; c < cols; ++c) {
-      const SQLLEN n = ind[c];
-      if (n == SQL_NULL_DATA) {
-        set.AppendNull(c);
-      } else if (n >= 0 && n < widths[c]) {
-        set.AppendUtf8Value(c, std::string_view(buf.data() + offsets[c], static_cast<size_t>(n)));
-      } else if (GetWholeValue(h, static_cast<SQLUSMALLINT>(c + 1), value)) {
-        set.AppendUtf8Value(c, value);
-      } else {
-        set.AppendNull(c);
+    const SQLULEN rows = block > 1 ? fetched : 1;
+    for (SQLULEN r = 0; r < rows; ++r) {
+      const char* row = buf + r * rowSize;
+      for (size_t c = 0; c < cols; ++c) {
+        SQLLEN n;
+        std::memcpy(&n, row + indAt[c], sizeof n);
+        if (n == SQL_NULL_DATA) {
+          set.AppendNull(c);
+        } else if (n >= 0 && n < widths[c]) {
+          set.AppendUtf8Value(c, std::string_view(row + valueAt[c], static_cast<size_t>(n)));
+        } else {
+          if (block > 1 &&
+              !SQL_SUCCEEDED(SQLSetPos(h, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION,
+                                       SQL_LOCK_NO_CHANGE)))
+            Raise(SQL_HANDLE_STMT, h, "値を取得できません。");
+          if (GetWholeValue(h, static_cast<SQLUSMALLINT>(c + 1), value))
+            set.AppendUtf8Value(c, value);
+          else
+            set.AppendNull(c);
+        }
       }
+      set.EndRow();
     }
-    set.EndRow();
   }
   SQLFreeStmt(h, SQL_UNBIND);
 }
@@ -208,7 +246,7 @@ void ReadResult(SQLHDBC dbc, SQLHSTMT h, SQLSMALLINT cols, RecordSet& set,
   }
   set.Reset(std::move(names));
   if (cols > 0) {
-    if (SupportsBoundGetData(dbc)) FetchBound(h, widths, set, cancel);
+    if (SupportsBoundGetData(dbc)) FetchBound(dbc, h, widths, set, cancel);
     else FetchUnbound(h, set, cancel);
   }
   set.SetActive(true);

@@ -86,6 +86,9 @@ std::string OdbcConnectionStringFor(const std::string& code, const std::string& 
     if (!database.empty()) s += Attr("Database", database);
     s += Credentials(d);
     if (code == "80") s += "CharSet=utf8mb4;";
+    // psqlODBC keeps a whole result in memory unless it reads it through a
+    // cursor: fetch 10,000 rows at a time.
+    if (code == "70") s += "UseDeclareFetch=1;Fetch=10000;";
     if (code == "50") s += "ClientCharset=UTF-8;";
     return s;
   }
