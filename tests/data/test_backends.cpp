@@ -88,6 +88,43 @@ TEST_P(OnBackend, LongValuesComeBackWhole) {
   EXPECT_EQ(set.Value(0, 0), longText);
 }
 
+// Rows come in blocks where the driver allows it; a long value inside a
+// block is read again whole, and the rows around it keep their own values.
+TEST_P(OnBackend, LongValuesAndNullsInsideBlocksOfRows) {
+  cAdo ado(backend.descriptor);
+  ASSERT_TRUE(ado.Connect()) << Messages();
+  Exec(ado, "CREATE TABLE " + table + " (id INTEGER, name VARCHAR(4000))");
+  auto expected = [](int i) -> std::string {
+    if (i % 10 == 0) return {};
+    std::string v = S("名前") + std::to_string(i);
+    if (i % 97 == 0)
+      for (int k = 0; k < 150; ++k) v += S("長い") + std::to_string(k % 10);
+    return v;
+  };
+  const int rows = 3000;
+  std::string insert = "INSERT INTO " + table + " VALUES ";
+  for (int i = 1; i <= rows; ++i) {
+    if (i > 1) insert += ",";
+    const std::string v = expected(i);
+    insert += "(" + std::to_string(i) + "," + (v.empty() ? "NULL" : "'" + v + "'") + ")";
+  }
+  Exec(ado, insert);
+  RecordSet set;
+  ASSERT_TRUE(ado.OpenQuery("SELECT id, name FROM " + table + " ORDER BY id", set)) << Messages();
+  ASSERT_EQ(set.RowCount(), static_cast<size_t>(rows));
+  for (int i = 1; i <= rows; ++i) {
+    const size_t r = static_cast<size_t>(i - 1);
+    ASSERT_EQ(set.Value(r, 0), std::to_string(i));
+    const std::string v = expected(i);
+    if (v.empty()) {
+      ASSERT_TRUE(set.IsNull(r, 1)) << i;
+    } else {
+      ASSERT_FALSE(set.IsNull(r, 1)) << i;
+      ASSERT_EQ(set.Value(r, 1), v) << i;
+    }
+  }
+}
+
 TEST_P(OnBackend, CommandsReportRowsAffectedIncludingZero) {
   cAdo ado(backend.descriptor);
   ASSERT_TRUE(ado.Connect()) << Messages();

@@ -134,7 +134,15 @@ bool SupportsBlockGetData(SQLHDBC dbc) {
   SQLUINTEGER gd = 0;
   if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &gd, sizeof gd, nullptr)))
     return false;
-  return (gd & SQL_GD_BLOCK) && (gd & SQL_GD_BOUND) && (gd & SQL_GD_ANY_ORDER);
+  if (!((gd & SQL_GD_BLOCK) && (gd & SQL_GD_BOUND) && (gd & SQL_GD_ANY_ORDER))) return false;
+  // MariaDB Connector/ODBC claims it, but SQLGetData after SQLSetPos inside a
+  // block reads the block's first row and loses rows of the next fetch.
+  char name[128] = {0};
+  SQLSMALLINT len = 0;
+  if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DRIVER_NAME, name, sizeof name, &len)) &&
+      std::strncmp(name, "libmaodbc", 9) == 0)
+    return false;
+  return true;
 }
 
 // Columns bound row-wise to a block of rows: one driver call per block
