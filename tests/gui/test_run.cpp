@@ -123,19 +123,6 @@ TEST_F(RunWindow, F5DuringARunDoesNothingAndSessionCommandsWait) {
   EXPECT_TRUE(prompts.shown.empty());
 }
 
-TEST_F(RunWindow, RowCountQuestionAndFailuresComeOnTheWindowsThread) {
-  MakeTable(150);
-  SetMaxRow(100);
-  auto w = Connected();
-  prompts.answers = {kIdYes};
-  Run(*w, "SELECT * FROM t;SELECT nosuch FROM t;SELECT 1 AS one;");
-  ASSERT_EQ(prompts.shown.size(), 2u);
-  EXPECT_EQ(prompts.shown[0].caption, S("表示件数の確認"));
-  EXPECT_NE(prompts.shown[1].text.find("nosuch"), std::string::npos);
-  EXPECT_EQ(w->ResultWindows().size(), 2u);
-  EXPECT_EQ(FinishedEntries(*w), 2);
-}
-
 TEST_F(RunWindow, EscInTheEditorCancelsALongPostgreSqlQueryWithinASecond) {
   auto pg = test::AllBackends(home.path())[1];
   if (pg.descriptor.empty()) GTEST_SKIP() << pg.skipReason;

@@ -38,7 +38,7 @@ class cAdo {
 
   std::string GetDescriptor() const { return fields_.Join(); }
   const Descriptor& GetFields() const { return fields_; }
-  const std::string& GetTypeCode() const { return typeCode_; }
+  SourceCode GetTypeCode() const { return typeCode_; }
   const std::string& GetTypeName() const { return typeName_; }
   const std::string& GetDataSource() const { return fields_.dataSource; }
   const std::string& GetUserId() const { return fields_.userId; }
@@ -53,7 +53,7 @@ class cAdo {
   bool Timed(const std::string& sql, Run run);
 
   OdbcConnection connection_;
-  std::string typeCode_;
+  SourceCode typeCode_ = SourceCode::None;
   std::string typeName_;
   Descriptor fields_;
   std::string lastSql_;
