@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     w.Editor()->setPlainText(QStringLiteral("SELECT * FROM ") + QString::fromUtf8(table));
     auto t0 = std::chrono::steady_clock::now();
     w.Action("acSqlExecute")->trigger();
-    while (w.Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (w.Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     auto results = w.ResultWindows();
     if (results.empty()) return 1;
     QCoreApplication::processEvents();  // laid out and painted
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
       w.Editor()->setPlainText(chunk);
       auto t0 = std::chrono::steady_clock::now();
       w.Action("acSqlExecute")->trigger();
-      while (w.Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      while (w.Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
       auto t1 = std::chrono::steady_clock::now();
       std::printf("statements %7d-%7d: %.3f s (monitor %d lines)\n", part * (n / 10) + 1,
                   (part + 1) * (n / 10), std::chrono::duration<double>(t1 - t0).count(),

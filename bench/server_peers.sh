@@ -10,11 +10,8 @@
 # TOLVANE_TEST_PG_PORT / TOLVANE_TEST_MARIA_PORT, or starts its own.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${TOLVANE_BUILD_DIR:-$here/build}"
-cli="$build/bin/tolvane-cli"
-work="${TOLVANE_BENCH_DIR:-$(mktemp -d)}"
-runs="${RUNS:-3}"
-mkdir -p "$work"
+# shellcheck source=bench/peers.sh
+source "$here/bench/peers.sh"
 
 if [ -z "${TOLVANE_TEST_PG_PORT:-}" ] || [ -z "${TOLVANE_TEST_MARIA_PORT:-}" ]; then
   servers="$work/servers"
@@ -54,17 +51,6 @@ fi
 echo 'SELECT * FROM bench_t' > "$work/select.sql"
 home="$work/home"; mkdir -p "$home"; export TOLVANE_HOME="$home"
 
-# best of $runs: wall seconds and peak kilobytes
-measure() {
-  local best="" mem="" out
-  for _ in $(seq 1 "$runs"); do
-    /usr/bin/time -o "$work/time.out" -f '%e %M' "$@" > /dev/null 2>/dev/null
-    out=$(tail -n 1 "$work/time.out")
-    local t=${out% *} m=${out#* }
-    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; mem=$m; fi
-  done
-  echo "$best $mem"
-}
 
 report() {  # label peer-name tolvane peer
   awk -v l="$1" -v pn="$2" -v ot="${3% *}" -v om="${3#* }" -v pt="${4% *}" -v pm="${4#* }" 'BEGIN {
@@ -75,8 +61,8 @@ report() {  # label peer-name tolvane peer
 # The text itself: every value's bytes as tolvane holds them (CP932), that is
 # its output less one separator per cell and the header and monitor lines.
 text_bytes() {  # descriptor
-  "$cli" run --descriptor "$1" "$work/select.sql" | awk -v c=$cells '
-    NR > 1 { n += length($0) + 1 } END { print n - c }' LC_ALL=C
+  "$cli" run --descriptor "$1" "$work/select.sql" | LC_ALL=C awk -v c=$cells '
+    NR > 1 { n += length($0) + 1 } END { print n - c }'
 }
 
 per_cell() {  # label measurement text-bytes

@@ -87,7 +87,7 @@ class Editor : public HomeTest {
   static void WaitForRun(TfrmEditor& w) {
     QDeadlineTimer deadline(60000);
     while (w.Running() && !deadline.hasExpired())
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ASSERT_FALSE(w.Running()) << "the run did not end";
   }
 

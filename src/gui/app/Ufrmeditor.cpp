@@ -466,7 +466,8 @@ void TfrmEditor::RunFinished() {
 }
 
 void TfrmEditor::WaitForRun() {
-  while (Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  // The worker's end arrives as an event: sleep until events come.
+  while (Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void TfrmEditor::ShowRunStatus() {
