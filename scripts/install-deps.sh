@@ -17,6 +17,8 @@ PACKAGES=(
   postgresql mariadb-server
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang time
+  # the servers' own clients (benchmark peers) and locale sources (locale tests)
+  postgresql-client mariadb-client locales
 )
 
 missing=()
