@@ -26,6 +26,7 @@
 #include "app/SqlEditor.h"
 #include "run/SqlRunner.h"
 #include "data/cAdoSessions.h"
+#include "editor/EditorDocument.h"
 #include "history/cAdoSqlHistorys.h"
 
 namespace tolvane {
@@ -58,7 +59,8 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   // Writes the editor's text (lines joined by CR LF) in code 1 (Shift-JIS) or
   // 2 (EUC-JP). A character that Shift-JIS cannot hold is named and nothing
   // is written.
-  bool WriteEditorFile(const QString& path, int code);
+  // Shows what a save refused; true when it wrote.
+  bool Saved(const EditorDocument::SaveResult& result);
 
   // Search and replace; positions count a line break as two characters.
   void FindNext(int options);
@@ -107,8 +109,6 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   void ShowResult(std::unique_ptr<RecordSet> set, const std::string& dateTimeText) override;
   void StatementStarting(int k, int n) override;
 
-  // Shows a dialog modally; tests replace it to drive the dialog instead.
-  static std::function<int(QDialog&)> RunModal;
 
   // For tests and the other windows.
   cBrenmoSessions* Sessions() { return Sessions_.get(); }
@@ -120,8 +120,8 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   QComboBox* SessionSelector() { return cboSessions_; }
   QString StatusText(int panel) const;
   std::vector<TfrmResult*> ResultWindows() const;
-  const QString& FilePath() const { return FilePath_; }
-  int CharCode() const { return CharCode_; }
+  QString FilePath() const;
+  int CharCode() const { return Document_.CharCode(); }
   bool FirstPaintDone() const { return !FirstPaint_; }
 
  protected:
@@ -148,8 +148,7 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
 
   std::unique_ptr<cBrenmoSessions> Sessions_;
   std::unique_ptr<cAdoSqlHistorys> History_;
-  QString FilePath_;
-  int CharCode_ = 1;
+  EditorDocument Document_;
   bool FirstPaint_ = true;
   double EditorHeight_ = 0, MonitorHeight_ = 0;
   int StatusHeight_ = 0, ToolbarHeight_ = 0;
@@ -181,6 +180,5 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
 };
 
 // The one main window, for the other windows to reach.
-extern TfrmEditor* frmEditor;
 
 }  // namespace tolvane
