@@ -135,6 +135,7 @@ TEST_P(Misfits, F5RunsNothingFromATextHoldingSuchACharacter) {
   w->Editor()->moveCursor(QTextCursor::End);
   prompts.shown.clear();
   QTest::keyClick(w->Editor(), Qt::Key_F5);
+  EXPECT_FALSE(w->Running());
   ASSERT_EQ(prompts.shown.size(), 1u);
   const std::string column = std::to_string(std::string("INSERT INTO " + table + " VALUES('caf").size() + 1);
   EXPECT_EQ(prompts.shown[0].utf8,
@@ -153,6 +154,7 @@ TEST_P(Misfits, F5RunsNothingFromATextHoldingSuchACharacter) {
   w->Editor()->setPlainText(Q(("INSERT INTO " + table + " VALUES('cafe');").c_str()));
   prompts.shown.clear();
   QTest::keyClick(w->Editor(), Qt::Key_F5);
+  WaitForRun(*w);
   EXPECT_TRUE(prompts.shown.empty());
   EXPECT_EQ(Rows(), 1);
 }
