@@ -225,6 +225,14 @@ TEST_P(CliMisfits, Utf8PrintsOriginalsAndCp932CountsTheMarks) {
   ASSERT_GE(r.err.size(), count.size());
   EXPECT_EQ(r.err.substr(r.err.size() - count.size()), count);
   EXPECT_EQ(r.err.find("geta"), r.err.rfind("geta"));
+
+  // save writes the mark too, and says so.
+  r = RunProgram(kCli, {"save", "--descriptor", backend.descriptor, "--out", home.File("m.csv")}, Select());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(home.File("m.csv")),
+            "v\rGen" + geta + "ve\r" + geta + S("野家") + "\rok " + geta + "\r" + S("山田") + "?");
+  EXPECT_NE(r.err.find("tolvane-cli save: 3 value(s) hold characters Shift-JIS cannot hold"), std::string::npos)
+      << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CliMisfits, ::testing::Values(0, 1),
