@@ -117,7 +117,10 @@ class CliHost : public ISqlRunHost {
     const int fields = set->FieldCount();
     for (int f = 0; f < fields; ++f) {
       if (f) out_.Put('\t');
-      out_.Write(set->FieldName(f));
+      if (const std::string* original = set->FieldOriginal(f); original && out_.Utf8())
+        out_.WriteUtf8(*original);
+      else
+        out_.Write(set->FieldName(f));
     }
     out_.Put('\n');
     const size_t rows = set->RowCount();

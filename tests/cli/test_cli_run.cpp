@@ -235,6 +235,19 @@ TEST_P(CliMisfits, Utf8PrintsOriginalsAndCp932CountsTheMarks) {
       << r.err;
 }
 
+TEST_F(CliRun, AFieldNameOutsideShiftJisIsPrintedWholeWithUtf8) {
+  // Made by the sqlite3 shell: SQL from tolvane is Shift-JIS and cannot name it.
+  const std::string db = home.File("names.db");
+  auto made = RunProgram("/usr/bin/sqlite3", {db, "CREATE TABLE n (\"café\" TEXT); INSERT INTO n VALUES ('x');"}, "");
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::string descriptor = "{SQLite3 ODBC Driver}," + db + ",,,";
+  auto r = RunProgram(kCli, {"run", "--utf8", "--descriptor", descriptor}, "SELECT * FROM n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find("SELECT")), "café\nx\n");
+  r = RunProgram(kCli, {"run", "--descriptor", descriptor}, "SELECT * FROM n");
+  EXPECT_EQ(r.out.substr(0, r.out.find("SELECT")), "caf\x81\xAC\nx\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, CliMisfits, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "SQLite" : "PostgreSQL"; });
 

@@ -162,6 +162,34 @@ TEST_P(Misfits, F5RunsNothingFromATextHoldingSuchACharacter) {
 INSTANTIATE_TEST_SUITE_P(Databases, Misfits, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "SQLite" : "PostgreSQL"; });
 
+class MisfitNames : public test::Editor {};
+
+TEST_F(MisfitNames, AFieldNameOutsideShiftJisShowsAndCopiesWhole) {
+  // Made by the sqlite3 shell: SQL from tolvane is Shift-JIS and cannot name it.
+  const std::string db = home.File("names.db");
+  ASSERT_EQ(test::RunProgram("/usr/bin/sqlite3", {db, "CREATE TABLE n (\"café\" TEXT); INSERT INTO n VALUES ('x');"}, "")
+                .exitCode,
+            0);
+  QtClipboard clipboard;
+  services.Clipboard(&clipboard);
+  WriteConnect("1", "db,1;{SQLite3 ODBC Driver}," + db + ",,,");
+  EmptyHistory();
+  TfrmEditor w;
+  w.show();
+  Run(w, "SELECT * FROM n");
+  ASSERT_EQ(w.ResultWindows().size(), 1u);
+  TfrmResult& r = *w.ResultWindows().back();
+  r.show();
+  QApplication::setActiveWindow(&r);
+  GridView* grid = r.VSFlexGrid1();
+  EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), Q("café"));
+  EXPECT_EQ(r.StatusText(0), Q("1件処理しました。")) << "a name is no value";
+  grid->setFocus();
+  grid->selectionModel()->setCurrentIndex(grid->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+  QTest::keyClick(grid, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("café\rx"));
+}
+
 class MisfitFields : public test::Editor {
  protected:
   test::ScriptedDialogs dialogs;

@@ -180,6 +180,19 @@ TEST(Misfits, MaskingSavingAndTheDifferenceSeeTheCp932Form) {
   EXPECT_FALSE(ga.IsMarked(1, 1));
 }
 
+TEST(Misfits, FieldNamesKeepTheirOriginalsToo) {
+  RecordSet set;
+  set.ResetUtf8({"id", "café", "名前"});
+  EXPECT_EQ(set.FieldName(1), "caf" + kGeta);
+  ASSERT_NE(set.FieldOriginal(1), nullptr);
+  EXPECT_EQ(*set.FieldOriginal(1), "café");
+  EXPECT_EQ(set.FieldOriginal(0), nullptr);
+  EXPECT_EQ(set.FieldName(2), S("名前"));
+  EXPECT_EQ(set.FieldOriginal(2), nullptr);
+  set.Reset({"x"});
+  EXPECT_EQ(set.FieldOriginal(0), nullptr);
+}
+
 TEST(Misfits, StatusAndSaveTexts) {
   EXPECT_EQ(Cp932ToUtf8(MisfitStatusText(3)), "（Shift-JIS で表せない文字を含む値 3 件）");
   EXPECT_EQ(Cp932ToUtf8(MisfitSaveNotice(2)),

@@ -383,11 +383,11 @@ void ReadResult(SQLHDBC dbc, SQLHSTMT h, SQLSMALLINT cols, RecordSet& set,
       Raise(SQL_HANDLE_STMT, h, "結果の列を取得できません。");
     std::string_view n(reinterpret_cast<char*>(name),
                        std::min<size_t>(static_cast<size_t>(len), sizeof name - 1));
-    names.push_back(Utf8ToCp932(n));
+    names.emplace_back(n);
     widths.push_back(BufferWidth(type, size));
     binary.push_back(IsBinaryType(type));
   }
-  set.Reset(std::move(names));
+  set.ResetUtf8(names);
   if (cols > 0) {
     if (SupportsBoundGetData(dbc)) FetchBound(dbc, h, widths, binary, set, cancel);
     else FetchUnbound(h, binary, set, cancel);

@@ -1,9 +1,26 @@
 #include "data/RecordSet.h"
 
+#include "platform/Encoding.h"
+
 namespace tolvane {
+
+void RecordSet::ResetUtf8(const std::vector<std::string>& utf8Names) {
+  std::vector<std::string> names, originals;
+  for (size_t i = 0; i < utf8Names.size(); ++i) {
+    bool lost = false;
+    names.emplace_back();
+    AppendUtf8AsCp932(utf8Names[i], names.back(), &lost);
+    if (!lost) continue;
+    originals.resize(utf8Names.size());
+    originals[i] = utf8Names[i];
+  }
+  Reset(std::move(names));
+  nameOriginals_ = std::move(originals);
+}
 
 void RecordSet::Reset(std::vector<std::string> fieldNames) {
   names_ = std::move(fieldNames);
+  nameOriginals_.clear();
   columns_.clear();
   columns_.resize(names_.size());
   rows_ = 0;

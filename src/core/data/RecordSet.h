@@ -17,6 +17,9 @@ class RecordSet {
  public:
   // --- filling (used by the data access layer) ---
   void Reset(std::vector<std::string> fieldNames);
+  // The same from the driver's UTF-8 names: a name holding characters CP932
+  // cannot hold keeps its original beside its CP932 form.
+  void ResetUtf8(const std::vector<std::string>& utf8Names);
   // Appends one value to column `col` of the row being built; every column
   // gets exactly one value per row, in order.
   void AppendValue(size_t col, std::string_view value) { columns_[col].Append(value); }
@@ -37,6 +40,11 @@ class RecordSet {
   int FieldCount() const { return static_cast<int>(names_.size()); }
   long long RowsAffected() const { return rowsAffected_; }
   const std::string& FieldName(int field) const { return names_[static_cast<size_t>(field)]; }
+  // The original UTF-8 name of a field whose CP932 name lost characters, or nullptr.
+  const std::string* FieldOriginal(int field) const {
+    if (nameOriginals_.empty() || nameOriginals_[static_cast<size_t>(field)].empty()) return nullptr;
+    return &nameOriginals_[static_cast<size_t>(field)];
+  }
   bool IsNull(size_t row, size_t field) const { return columns_[field].IsNull(row); }
   std::string_view Value(size_t row, size_t field) const { return columns_[field].Get(row); }
   // The original UTF-8 text of a value that holds characters CP932 cannot
@@ -69,6 +77,7 @@ class RecordSet {
 
  private:
   std::vector<std::string> names_;
+  std::vector<std::string> nameOriginals_;  // empty unless some name needs one
   std::vector<TextColumn> columns_;
   size_t rows_ = 0;
   size_t cursor_ = 0;
