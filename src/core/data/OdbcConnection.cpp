@@ -329,4 +329,16 @@ std::string OdbcConnection::CurrentCatalog() const {
                                       std::min<size_t>(static_cast<size_t>(len), sizeof name - 1)));
 }
 
+// Catalog and cancel over ODBC are not wired yet: the catalog says so, and a
+// cancel request is ignored (the statement runs to its end).
+CatalogTables OdbcConnection::Tables() {
+  throw EError(J("この接続では表の一覧を読めません。"));
+}
+
+CatalogColumns OdbcConnection::Columns(const std::string&) {
+  throw EError(J("この接続では列の一覧を読めません。"));
+}
+
+void OdbcConnection::Cancel() {}
+
 }  // namespace tolvane

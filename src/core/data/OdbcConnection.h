@@ -6,30 +6,35 @@
 // raised as EError carrying the driver manager's and the driver's text.
 #include <string>
 
+#include "data/Connection.h"
 #include "data/RecordSet.h"
 
 namespace tolvane {
 
-class OdbcConnection {
+class OdbcConnection : public IConnection {
  public:
   OdbcConnection() = default;
-  ~OdbcConnection();
+  ~OdbcConnection() override;
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;
 
-  bool Connected() const { return dbc_ != nullptr; }
+  bool Connected() const override { return dbc_ != nullptr; }
 
   // Opens with an ODBC connection string (CP932). No prompt is shown.
-  void Open(const std::string& odbcConnectionString);
-  void Close();
+  void Open(const std::string& odbcConnectionString) override;
+  void Close() override;
 
   // Runs a statement that returns no rows; rowsAffected receives the
   // driver's count (-1 when it reports none). A statement that matches no
   // row is a success with 0 rows.
-  void Execute(const std::string& sql, long long& rowsAffected);
+  void Execute(const std::string& sql, long long& rowsAffected) override;
 
   // Runs a query and fetches its whole result into `set`.
-  void OpenQuery(const std::string& sql, RecordSet& set);
+  void OpenQuery(const std::string& sql, RecordSet& set) override;
+
+  CatalogTables Tables() override;
+  CatalogColumns Columns(const std::string& table) override;
+  void Cancel() override;
 
   // The name of the database the connection is in (for catalog calls), or
   // empty.
