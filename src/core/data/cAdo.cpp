@@ -1,12 +1,39 @@
 #include "data/cAdo.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 
+#include "data/FileSourceLoader.h"
+#include "data/OdbcConnection.h"
 #include "data/OdbcConnectionString.h"
+#include "data/SqliteConnection.h"
+#include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 #include "settings/Fpath.h"
 
 namespace tolvane {
+namespace {
+
+CreateDatabaseQuestion& Question() {
+  static CreateDatabaseQuestion question;
+  return question;
+}
+
+// The file sources are read into an in-memory SQLite database.
+bool FileSourceOf(const std::string& code, FileSourceKind& kind) {
+  if (code == "20" || code == "21" || code == "22") kind = FileSourceKind::Excel;
+  else if (code == "30") kind = FileSourceKind::Csv;
+  else if (code == "31") kind = FileSourceKind::Html;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+void SetCreateDatabaseQuestion(CreateDatabaseQuestion question) {
+  Question() = std::move(question);
+}
 
 cAdo::cAdo(const std::string& descriptor) : fields_(ParseDescriptor(descriptor)) {
   typeCode_ = TypeCodeOf(fields_.provider, fields_.extendedProperties);
@@ -15,12 +42,33 @@ cAdo::cAdo(const std::string& descriptor) : fields_(ParseDescriptor(descriptor))
 
 cAdo::~cAdo() { Disconnect(); }
 
-bool cAdo::Connect() {
-  if (connection_.Connected()) return true;
+bool cAdo::Connect(MissingDatabase missing) {
+  if (IsConnected()) return true;
   try {
     const std::string exeDir = GetExeDir();
     connectionString_ = BuildConnectionString(typeCode_, fields_, exeDir);
-    connection_.Open(OdbcConnectionStringFor(typeCode_, typeName_, fields_, exeDir));
+    FileSourceKind kind;
+    if (typeCode_ == "100") {
+      const std::string& path = fields_.dataSource;
+      struct stat st {};
+      bool create = false;
+      if (!path.empty() && ::stat(Cp932ToUtf8(path).c_str(), &st) != 0) {
+        if (missing == MissingDatabase::Create) {
+          create = true;
+        } else if (missing == MissingDatabase::Ask && Question()) {
+          if (!Question()(path)) return false;  // the user said no: nothing to show
+          create = true;
+        }
+      }
+      connection_ = std::make_unique<SqliteConnection>(create);
+      connection_->Open(path);
+    } else if (FileSourceOf(typeCode_, kind)) {
+      connection_ = std::make_unique<SqliteConnection>(std::make_unique<FileSourceLoader>(kind));
+      connection_->Open(fields_.dataSource);
+    } else {
+      connection_ = std::make_unique<OdbcConnection>();
+      connection_->Open(OdbcConnectionStringFor(typeCode_, typeName_, fields_, exeDir));
+    }
     return true;
   } catch (const std::exception& e) {
     ShowException(e.what());
@@ -29,9 +77,9 @@ bool cAdo::Connect() {
 }
 
 bool cAdo::Disconnect() {
-  if (!connection_.Connected()) return true;
+  if (!IsConnected()) return true;
   try {
-    connection_.Close();
+    connection_->Close();
     return true;
   } catch (const std::exception& e) {
     ShowException(e.what());
@@ -57,12 +105,19 @@ bool cAdo::Timed(const std::string& sql, Run run) {
 }
 
 bool cAdo::OpenQuery(const std::string& sql, RecordSet& dataSet) {
-  return Timed(sql, [&] { connection_.OpenQuery(sql, dataSet); });
+  return Timed(sql, [&] {
+    if (!connection_) throw EError(J("接続が開かれていません。"));
+    connection_->OpenQuery(sql, dataSet);
+  });
 }
 
 bool cAdo::ExecuteCommand(const std::string& sql, int& rowsAffected) {
   long long rows = 0;
-  if (!Timed(sql, [&] { connection_.Execute(sql, rows); })) return false;
+  if (!Timed(sql, [&] {
+        if (!connection_) throw EError(J("接続が開かれていません。"));
+        connection_->Execute(sql, rows);
+      }))
+    return false;
   rowsAffected = static_cast<int>(rows);
   return true;
 }

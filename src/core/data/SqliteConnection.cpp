@@ -1,0 +1,373 @@
+#include "data/SqliteConnection.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstring>
+
+#include "data/FileSourceLoader.h"
+#include "platform/Encoding.h"
+#include "platform/Exceptions.h"
+
+namespace tolvane {
+namespace {
+
+struct StmtFree {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtFree>;
+
+// Marks the database a statement runs on, for Cancel from another thread.
+class Running {
+ public:
+  Running(std::atomic<sqlite3*>& slot, sqlite3* db) : slot_(slot) { slot_.store(db); }
+  ~Running() { slot_.store(nullptr); }
+
+ private:
+  std::atomic<sqlite3*>& slot_;
+};
+
+void AppendBlob(RecordSet& set, size_t col, const void* data, int bytes) {
+  // X'0A1B...', the form SQL itself writes a BLOB in.
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(static_cast<size_t>(bytes) * 2 + 3);
+  text += "X'";
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (int i = 0; i < bytes; ++i) {
+    text += kHex[p[i] >> 4];
+    text += kHex[p[i] & 15];
+  }
+  text += '\'';
+  set.AppendValue(col, text);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+}  // namespace
+
+SqliteConnection::SqliteConnection(bool createMissing) : createMissing_(createMissing) {}
+
+SqliteConnection::SqliteConnection(std::unique_ptr<FileSourceLoader> loader)
+    : loader_(std::move(loader)) {}
+
+SqliteConnection::~SqliteConnection() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+void SqliteConnection::Raise(int rc, const char* fallback) const {
+  std::string text = db_ ? sqlite3_errmsg(db_) : "";
+  if (text.empty()) text = sqlite3_errstr(rc);
+  if (text.empty()) throw EError(J(fallback));
+  throw EError(Utf8ToCp932(text) + " (SQLite " + std::to_string(rc) + ")");
+}
+
+void SqliteConnection::Open(const std::string& target) {
+  if (db_) return;
+  const std::string path = Cp932ToUtf8(target);
+  if (loader_) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_close(db);
+      throw EError(J("作業用のデータベースを作成できません。"));
+    }
+    try {
+      loader_->Load(db, path);
+    } catch (...) {
+      sqlite3_close(db);
+      throw;
+    }
+    sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+    sqlite3_extended_result_codes(db, 1);
+    db_ = db;
+    path_ = target;
+    return;
+  }
+  if (path.empty()) throw EError(J("データベースファイルが指定されていません。"));
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (!createMissing_)
+      throw EError(J("データベースファイル ") + target + J(" は存在しません。"));
+  } else if (S_ISDIR(st.st_mode)) {
+    throw EError(J("データベースファイル ") + target + J(" はフォルダです。"));
+  }
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (createMissing_) flags |= SQLITE_OPEN_CREATE;
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    throw EError(J("データベースファイル ") + target + J(" を開けません: ") + Utf8ToCp932(text) +
+                 " (SQLite " + std::to_string(rc) + ")");
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // A file that is not a database opens without complaint; reading the
+  // schema tells.
+  char* err = nullptr;
+  if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string text = err ? err : sqlite3_errmsg(db);
+    const int code = sqlite3_extended_errcode(db);
+    sqlite3_free(err);
+    sqlite3_close(db);
+    throw EError(J("データベースファイル ") + target + J(" を開けません: ") + Utf8ToCp932(text) +
+                 " (SQLite " + std::to_string(code) + ")");
+  }
+  db_ = db;
+  path_ = target;
+}
+
+void SqliteConnection::Close() {
+  if (!db_) return;
+  sqlite3* db = db_;
+  db_ = nullptr;
+  // Statements are always finalized by their owners; v2 never fails on
+  // leftovers.
+  sqlite3_close_v2(db);
+}
+
+void SqliteConnection::Refresh() {
+  if (!loader_ || !db_ || !loader_->Changed(Cp932ToUtf8(path_))) return;
+  // Read the file into a fresh database; the old one stays if that fails.
+  auto fresh = std::make_unique<SqliteConnection>(std::move(loader_));
+  try {
+    fresh->Open(path_);
+  } catch (...) {
+    loader_ = std::move(fresh->loader_);
+    throw;
+  }
+  Close();
+  db_ = fresh->db_;
+  fresh->db_ = nullptr;
+  loader_ = std::move(fresh->loader_);
+}
+
+void SqliteConnection::Execute(const std::string& sql, long long& rowsAffected) {
+  if (!db_) throw EError(J("接続が開かれていません。"));
+  Refresh();
+  const std::string utf8 = Cp932ToUtf8(sql);
+  const char* tail = utf8.c_str();
+  const char* end = tail + utf8.size();
+  long long rows = 0;
+  Running running(running_, db_);
+  while (tail < end) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &tail);
+    if (rc != SQLITE_OK) Raise(rc, "SQL 文を実行できません。");
+    if (!raw) continue;  // white space or a comment
+    Stmt st(raw);
+    if (loader_ && !sqlite3_stmt_readonly(raw))
+      throw EError(J("データソース ") + path_ +
+                   J(" は読み取り専用です。ファイルを変更する SQL 文は実行できません。"));
+    const sqlite3_int64 before = sqlite3_total_changes64(db_);
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) Raise(sqlite3_extended_errcode(db_), "SQL 文を実行できません。");
+    // A statement that changed nothing (DDL among them) counts 0 rows.
+    if (sqlite3_total_changes64(db_) != before) rows += sqlite3_changes64(db_);
+  }
+  rowsAffected = rows;
+}
+
+void SqliteConnection::OpenQuery(const std::string& sql, RecordSet& set) {
+  try {
+    Fetch(sql, set);
+  } catch (...) {
+    set.Close();
+    throw;
+  }
+}
+
+void SqliteConnection::Fetch(const std::string& sql, RecordSet& set) {
+  if (!db_) throw EError(J("接続が開かれていません。"));
+  Refresh();
+  set.Reset({});
+  const std::string utf8 = Cp932ToUtf8(sql);
+  const char* tail = utf8.c_str();
+  const char* end = tail + utf8.size();
+  Running running(running_, db_);
+  while (tail < end) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &tail);
+    if (rc != SQLITE_OK) Raise(rc, "SQL 文を実行できません。");
+    if (!raw) continue;
+    Stmt st(raw);
+    if (loader_ && !sqlite3_stmt_readonly(raw))
+      throw EError(J("データソース ") + path_ +
+                   J(" は読み取り専用です。ファイルを変更する SQL 文は実行できません。"));
+    const int cols = sqlite3_column_count(raw);
+    if (cols > 0) {
+      // The last statement that gives rows is the result.
+      std::vector<std::string> names;
+      names.reserve(static_cast<size_t>(cols));
+      for (int c = 0; c < cols; ++c) {
+        const char* n = sqlite3_column_name(raw, c);
+        names.push_back(Utf8ToCp932(n ? n : ""));
+      }
+      set.Reset(std::move(names));
+    }
+    char num[32];
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+      for (int c = 0; c < cols; ++c) {
+        const size_t col = static_cast<size_t>(c);
+        switch (sqlite3_column_type(raw, c)) {
+          case SQLITE_NULL:
+            set.AppendNull(col);
+            break;
+          case SQLITE_INTEGER: {
+            auto r = std::to_chars(num, num + sizeof num, sqlite3_column_int64(raw, c));
+            set.AppendValue(col, std::string_view(num, static_cast<size_t>(r.ptr - num)));
+            break;
+          }
+          case SQLITE_FLOAT: {
+            // The library's own text form of a real, as the shell prints it.
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
+            set.AppendValue(col, std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(raw, c))));
+            break;
+          }
+          case SQLITE_BLOB: {
+            const void* p = sqlite3_column_blob(raw, c);
+            AppendBlob(set, col, p, sqlite3_column_bytes(raw, c));
+            break;
+          }
+          default: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
+            const int n = sqlite3_column_bytes(raw, c);
+            if (!p) set.AppendNull(col);
+            else set.AppendUtf8Value(col, std::string_view(p, static_cast<size_t>(n)));
+          }
+        }
+      }
+      if (cols > 0) set.EndRow();
+    }
+    if (rc != SQLITE_DONE) Raise(sqlite3_extended_errcode(db_), "結果を取得できません。");
+  }
+  set.SetActive(true);
+}
+
+CatalogTables SqliteConnection::Tables() {
+  if (!db_) throw EError(J("接続が開かれていません。"));
+  Refresh();
+  const char* sql = loader_
+      ? "SELECT name, type FROM sqlite_schema WHERE type = 'table' ORDER BY name"
+      : "SELECT name, type FROM sqlite_schema WHERE type IN ('table', 'view') "
+        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql, -1, &raw, nullptr);
+  if (rc != SQLITE_OK) Raise(rc, "表の一覧を読めません。");
+  Stmt st(raw);
+  CatalogTables out;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
+    out.push_back({Utf8ToCp932(name ? name : ""), Upper(type ? type : "")});
+  }
+  if (rc != SQLITE_DONE) Raise(sqlite3_extended_errcode(db_), "表の一覧を読めません。");
+  return out;
+}
+
+CatalogColumns SqliteConnection::Columns(const std::string& table) {
+  if (!db_) throw EError(J("接続が開かれていません。"));
+  Refresh();
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT name, type FROM pragma_table_xinfo(?1)", -1, &raw, nullptr);
+  if (rc != SQLITE_OK) Raise(rc, "列の一覧を読めません。");
+  Stmt st(raw);
+  const std::string name = Cp932ToUtf8(table);
+  sqlite3_bind_text(raw, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  CatalogColumns out;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
+    CatalogColumn c = SqliteColumnType(t ? t : "");
+    c.name = Utf8ToCp932(n ? n : "");
+    out.push_back(std::move(c));
+  }
+  if (rc != SQLITE_DONE) Raise(sqlite3_extended_errcode(db_), "列の一覧を読めません。");
+  if (out.empty()) throw EError(J("表 ") + table + J(" が見つかりません。"));
+  return out;
+}
+
+void SqliteConnection::Cancel() {
+  if (sqlite3* db = running_.load()) sqlite3_interrupt(db);
+}
+
+CatalogColumn SqliteColumnType(const std::string& declared) {
+  // ADO's type codes, as the field list names them.
+  enum {
+    kSmallInt = 2, kInteger = 3, kDouble = 5, kDecimal = 14, kTinyInt = 16, kBigInt = 20,
+    kBoolean = 11, kNumeric = 131, kDBDate = 133, kDBTime = 134, kDBTimeStamp = 135,
+    kChar = 129, kWChar = 130, kVarChar = 200, kVarWChar = 202, kLongVarWChar = 203,
+    kLongVarBinary = 205,
+  };
+  CatalogColumn c;
+  std::string t = Upper(declared);
+  // "NUMERIC(10, 2)": the base name and the numbers in the parentheses.
+  int args[2] = {0, 0};
+  int nargs = 0;
+  const size_t open = t.find('(');
+  if (open != std::string::npos) {
+    const char* p = t.c_str() + open + 1;
+    while (*p && nargs < 2) {
+      while (*p == ' ') ++p;
+      int v = 0;
+      auto r = std::from_chars(p, t.c_str() + t.size(), v);
+      if (r.ec != std::errc()) break;
+      args[nargs++] = v;
+      p = r.ptr;
+      while (*p == ' ') ++p;
+      if (*p == ',') ++p;
+    }
+    t = t.substr(0, open);
+  }
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  auto set = [&](int type, int64_t size, int precision, int scale) {
+    c.type = type;
+    c.definedSize = size;
+    c.precision = precision;
+    c.numericScale = scale;
+    return c;
+  };
+  if (t.empty()) return set(kVarWChar, 0, 0, 0);
+  if (t == "INTEGER" || t == "INT" || t == "MEDIUMINT") return set(kInteger, 4, 10, 0);
+  if (t == "BIGINT" || t == "INT8" || t == "UNSIGNED BIG INT") return set(kBigInt, 8, 19, 0);
+  if (t == "SMALLINT" || t == "INT2") return set(kSmallInt, 2, 5, 0);
+  if (t == "TINYINT") return set(kTinyInt, 1, 3, 0);
+  if (t == "REAL" || t == "DOUBLE" || t == "DOUBLE PRECISION" || t == "FLOAT" || t == "NUMBER")
+    return set(kDouble, 8, 15, 0);
+  if (t == "NUMERIC") return set(kNumeric, 0, nargs ? args[0] : 0, nargs > 1 ? args[1] : 0);
+  if (t == "DECIMAL") return set(kDecimal, 0, nargs ? args[0] : 0, nargs > 1 ? args[1] : 0);
+  if (t == "BOOLEAN" || t == "BOOL" || t == "BIT") return set(kBoolean, 2, 0, 0);
+  if (t == "DATE") return set(kDBDate, 0, 0, 0);
+  if (t == "TIME") return set(kDBTime, 0, 0, 0);
+  if (t == "DATETIME" || t == "TIMESTAMP") return set(kDBTimeStamp, 0, 0, 0);
+  if (t == "VARCHAR" || t == "VARYING CHARACTER" || t == "CHARACTER VARYING")
+    return set(nargs ? kVarChar : kVarWChar, nargs ? args[0] : 0, 0, 0);
+  if (t == "NVARCHAR" || t == "NATIVE CHARACTER VARYING") return set(kVarWChar, nargs ? args[0] : 0, 0, 0);
+  if (t == "CHAR" || t == "CHARACTER") return set(kChar, nargs ? args[0] : 0, 0, 0);
+  if (t == "NCHAR" || t == "NATIVE CHARACTER") return set(kWChar, nargs ? args[0] : 0, 0, 0);
+  if (t == "TEXT" || t == "CLOB") return set(kLongVarWChar, 0, 0, 0);
+  if (t == "BLOB") return set(kLongVarBinary, 0, 0, 0);
+  // Anything else by the affinity SQLite gives it.
+  if (t.find("INT") != std::string::npos) return set(kInteger, 4, 10, 0);
+  if (t.find("CHAR") != std::string::npos || t.find("CLOB") != std::string::npos ||
+      t.find("TEXT") != std::string::npos)
+    return set(kVarWChar, nargs ? args[0] : 0, 0, 0);
+  if (t.find("BLOB") != std::string::npos) return set(kLongVarBinary, 0, 0, 0);
+  if (t.find("REAL") != std::string::npos || t.find("FLOA") != std::string::npos ||
+      t.find("DOUB") != std::string::npos)
+    return set(kDouble, 8, 15, 0);
+  return set(kNumeric, 0, nargs ? args[0] : 0, nargs > 1 ? args[1] : 0);
+}
+
+}  // namespace tolvane
