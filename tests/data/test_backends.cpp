@@ -160,7 +160,9 @@ TEST_P(OnBackend, ConnectFailureIsReportedOnceWithTheDriversText) {
     EXPECT_FALSE(ado.Connect()) << descriptor;
     EXPECT_FALSE(ado.IsConnected());
     ASSERT_EQ(shown.messages.size(), 1u) << descriptor;
-    EXPECT_NE(shown.messages[0].find("SQLSTATE"), std::string::npos) << Messages();
+    // The driver's diagnostics, or the SQLite library's text with its code.
+    const char* mark = backend.name == "SQLite" ? "(SQLite " : "SQLSTATE";
+    EXPECT_NE(shown.messages[0].find(mark), std::string::npos) << Messages();
   }
 }
 
