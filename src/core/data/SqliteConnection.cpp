@@ -43,6 +43,37 @@ void AppendBlob(RecordSet& set, size_t col, const void* data, int bytes) {
   set.AppendValue(col, text);
 }
 
+// For a data file read into memory: every change is refused while the
+// statement is prepared, and remembered so that the refusal is reported as
+// what it is.
+int RefuseChanges(void* refused, int action, const char* a1, const char* a2, const char*,
+                  const char*) {
+  bool deny = false;
+  switch (action) {
+    case SQLITE_INSERT: case SQLITE_UPDATE: case SQLITE_DELETE:
+      // The library reports its own reads of the schema tables as updates.
+      deny = !(a1 && sqlite3_strnicmp(a1, "sqlite_", 7) == 0);
+      break;
+    case SQLITE_CREATE_INDEX: case SQLITE_CREATE_TABLE: case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE: case SQLITE_CREATE_TEMP_TRIGGER: case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER: case SQLITE_CREATE_VIEW: case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE: case SQLITE_DROP_TEMP_INDEX: case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER: case SQLITE_DROP_TEMP_VIEW: case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW: case SQLITE_ALTER_TABLE: case SQLITE_REINDEX: case SQLITE_ANALYZE:
+    case SQLITE_CREATE_VTABLE: case SQLITE_DROP_VTABLE: case SQLITE_ATTACH: case SQLITE_DETACH:
+      deny = true;
+      break;
+    case SQLITE_PRAGMA:
+      // Reading pragmas is fine; switching the read-only guard off is not.
+      deny = a1 && a2 && sqlite3_stricmp(a1, "query_only") == 0;
+      break;
+    default:
+      break;
+  }
+  if (deny) *static_cast<bool*>(refused) = true;
+  return deny ? SQLITE_DENY : SQLITE_OK;
+}
+
 std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -88,6 +119,7 @@ void SqliteConnection::Open(const std::string& target) {
     }
     sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_set_authorizer(db, RefuseChanges, &refused_);
     db_ = db;
     path_ = target;
     return;
@@ -149,7 +181,27 @@ void SqliteConnection::Refresh() {
   Close();
   db_ = fresh->db_;
   fresh->db_ = nullptr;
+  sqlite3_set_authorizer(db_, RefuseChanges, &refused_);
   loader_ = std::move(fresh->loader_);
+}
+
+sqlite3_stmt* SqliteConnection::Prepare(const char*& tail, const char* end) {
+  refused_ = false;
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &tail);
+  // Changing a view is refused by the library before the authorizer hears
+  // of it; the only views of a data file are the other names of its tables.
+  const bool viewChange =
+      rc != SQLITE_OK && std::strstr(sqlite3_errmsg(db_), "because it is a view") != nullptr;
+  const bool readOnly =
+      loader_ && (refused_ || viewChange || (raw && !sqlite3_stmt_readonly(raw)));
+  if (readOnly) {
+    sqlite3_finalize(raw);
+    throw EError(J("データソース ") + path_ +
+                 J(" は読み取り専用です。ファイルを変更する SQL 文は実行できません。"));
+  }
+  if (rc != SQLITE_OK) Raise(rc, "SQL 文を実行できません。");
+  return raw;
 }
 
 void SqliteConnection::Execute(const std::string& sql, long long& rowsAffected) {
@@ -161,14 +213,10 @@ void SqliteConnection::Execute(const std::string& sql, long long& rowsAffected) 
   long long rows = 0;
   Running running(running_, db_);
   while (tail < end) {
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &tail);
-    if (rc != SQLITE_OK) Raise(rc, "SQL 文を実行できません。");
+    sqlite3_stmt* raw = Prepare(tail, end);
     if (!raw) continue;  // white space or a comment
     Stmt st(raw);
-    if (loader_ && !sqlite3_stmt_readonly(raw))
-      throw EError(J("データソース ") + path_ +
-                   J(" は読み取り専用です。ファイルを変更する SQL 文は実行できません。"));
+    int rc;
     const sqlite3_int64 before = sqlite3_total_changes64(db_);
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     }
@@ -197,14 +245,10 @@ void SqliteConnection::Fetch(const std::string& sql, RecordSet& set) {
   const char* end = tail + utf8.size();
   Running running(running_, db_);
   while (tail < end) {
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &tail);
-    if (rc != SQLITE_OK) Raise(rc, "SQL 文を実行できません。");
+    sqlite3_stmt* raw = Prepare(tail, end);
     if (!raw) continue;
     Stmt st(raw);
-    if (loader_ && !sqlite3_stmt_readonly(raw))
-      throw EError(J("データソース ") + path_ +
-                   J(" は読み取り専用です。ファイルを変更する SQL 文は実行できません。"));
+    int rc;
     const int cols = sqlite3_column_count(raw);
     if (cols > 0) {
       // The last statement that gives rows is the result.

@@ -12,6 +12,7 @@
 #include "data/Connection.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tolvane {
 
@@ -43,6 +44,10 @@ class SqliteConnection : public IConnection {
 
  private:
   void Fetch(const std::string& sql, RecordSet& set);
+  // Prepares the next statement of [tail, end) and moves tail past it;
+  // nullptr for white space or a comment. A change to a data file's tables
+  // is refused here.
+  sqlite3_stmt* Prepare(const char*& tail, const char* end);
   // Reads the data file again when it changed since it was loaded.
   void Refresh();
   [[noreturn]] void Raise(int rc, const char* fallback) const;
@@ -51,7 +56,8 @@ class SqliteConnection : public IConnection {
   std::unique_ptr<FileSourceLoader> loader_;
   std::string path_;  // CP932, as given
   sqlite3* db_ = nullptr;
-  std::atomic<sqlite3*> running_{nullptr};  // the database a statement runs on
+  std::atomic<sqlite3*> running_{nullptr};
+  bool refused_ = false;  // set by the authorizer of a data file's database  // the database a statement runs on
 };
 
 // The catalog type of a declared SQLite column type ("varchar(50)" gives

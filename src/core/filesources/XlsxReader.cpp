@@ -323,7 +323,7 @@ std::vector<SourceTable> ReadWorkbook(zip_t* zip, const std::string& path) {
 
 [[noreturn]] void ZipError(const std::string& path, int code) {
   if (code == ZIP_ER_NOZIP)
-    FileError(path, "は Excel 2007 以降のブック (.xlsx) ではありません (zip 形式ではありません)。");
+    FileError(path, "は壊れています (zip として読めません。Excel 2007 以降のブック (.xlsx) ではないのかもしれません)。");
   if (code == ZIP_ER_NOENT || code == ZIP_ER_OPEN || code == ZIP_ER_READ)
     FileError(path, "を開けません。");
   zip_error_t e;
