@@ -30,6 +30,7 @@ void InstallGuiPlatform() {
   SetClipboard(&clipboard);
   InstallIconTheme();
   InstallFontSubstitutions();
+  InstallCreateDatabaseQuestion();
 }
 
 }  // namespace tolvane

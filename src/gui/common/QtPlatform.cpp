@@ -7,6 +7,8 @@
 
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
+#include "data/cAdo.h"
+#include "platform/Encoding.h"
 #include "settings/Fbrenmoini.h"
 
 namespace tolvane {
@@ -42,6 +44,14 @@ void InstallFontSubstitutions() {
   QFont::insertSubstitutions(Q("ＭＳ Ｐ明朝"), {Q("IPAPMincho"), Q("IPAPGothic")});
   QFont::insertSubstitutions(Q("ＭＳ 明朝"), {Q("IPAMincho"), Q("IPAGothic")});
   QFont::insertSubstitutions(Q("MS UI Gothic"), {Q("IPAPGothic")});
+}
+
+void InstallCreateDatabaseQuestion() {
+  SetCreateDatabaseQuestion([](const std::string& path) {
+    return MsgYesNo(J("データベースファイル ") + path +
+                        J(" はありません。\n新しいデータベースを作成しますか？"),
+                    J("確認"), MsgIcon::Question) == kIdYes;
+  });
 }
 
 }  // namespace tolvane

@@ -27,4 +27,8 @@ void SetFormFont(QWidget* form);
 // installed here.
 void InstallFontSubstitutions();
 
+// Connecting to a SQLite session whose database file does not exist asks the
+// user (through the prompter) before an empty database is created.
+void InstallCreateDatabaseQuestion();
+
 }  // namespace tolvane
