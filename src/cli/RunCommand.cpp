@@ -36,6 +36,11 @@ class Output {
   }
   void Flush() {
     if (buf_.empty()) return;
+    if (!utf8_) {  // CP932 goes out as it is
+      std::fwrite(buf_.data(), 1, buf_.size(), stdout);
+      buf_.clear();
+      return;
+    }
     // A chunk may end inside a double-byte character: keep that byte back.
     size_t cut = buf_.size();
     if (utf8_) cut = SafeCut();

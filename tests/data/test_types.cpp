@@ -19,8 +19,9 @@ class ConnectionStrings : public ::testing::TestWithParam<ConnCase> {};
 TEST_P(ConnectionStrings, Build) {
   const auto& c = GetParam();
   Descriptor d = ParseDescriptor(c.descriptor);
-  EXPECT_EQ(TypeCodeOf(d.provider, d.extendedProperties), c.code);
-  EXPECT_EQ(BuildConnectionString(c.code, d, "C:\\Tools"), c.connectionString);
+  EXPECT_EQ(CodeText(TypeCodeOf(d.provider, d.extendedProperties)), c.code);
+  EXPECT_EQ(BuildConnectionString(TypeCodeOf(d.provider, d.extendedProperties), d, "C:\\Tools"),
+            c.connectionString);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,7 +131,7 @@ TEST_F(DriverStrings, TranslatesForTheDriversOfThisPlatform) {
   };
   for (const auto& c : cases) {
     Descriptor d = ParseDescriptor(c.descriptor);
-    std::string code = TypeCodeOf(d.provider, d.extendedProperties);
+    SourceCode code = TypeCodeOf(d.provider, d.extendedProperties);
     EXPECT_EQ(OdbcConnectionStringFor(code, TypeNameOf(d.provider, d.extendedProperties), d, "/x"),
               c.odbc)
         << c.descriptor;
@@ -146,7 +147,7 @@ TEST_F(DriverStrings, DriverNamesCanBeOverridden) {
   EXPECT_EQ(OdbcDriverName("SQLite"), "FromEnv");
   ::unsetenv("TOLVANE_ODBC_DRIVER_SQLITE");
   Descriptor d = ParseDescriptor("{SQLite3 ODBC Driver},a.db,,,");
-  EXPECT_EQ(OdbcConnectionStringFor("100", "", d, ""), "DRIVER={SQLite3 (local)};Database=a.db;");
+  EXPECT_EQ(OdbcConnectionStringFor(SourceCode::SQLite, "", d, ""), "DRIVER={SQLite3 (local)};Database=a.db;");
 }
 
 TEST_F(DriverStrings, FileSourcesNotReachedYetNameTheirType) {

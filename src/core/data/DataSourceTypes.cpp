@@ -10,30 +10,30 @@ std::string Descriptor::Join() const {
 
 const std::vector<DataSourceType>& DataSourceTypes() {
   static const std::vector<DataSourceType> rows = {
-      {"Access97", "10", "Microsoft.Jet.OLEDB.3.51", "", "mdb;mde",
+      {"Access97", SourceCode::Access97, "Microsoft.Jet.OLEDB.3.51", "", "mdb;mde",
        "MicroSoft Access (*.mdb,*.mde)|*.MDB;*.MDE|", true},
-      {"Access2000", "11", "Microsoft.Jet.OLEDB.4.0", "", "mdb;mde",
+      {"Access2000", SourceCode::Access2000, "Microsoft.Jet.OLEDB.4.0", "", "mdb;mde",
        "MicroSoft Access (*.mdb,*.mde)|*.MDB;*.MDE|", true},
-      {"Access2007", "12", "Microsoft.ACE.OLEDB.12.0", "", "accdb",
+      {"Access2007", SourceCode::Access2007, "Microsoft.ACE.OLEDB.12.0", "", "accdb",
        "MicroSoft Access (*.accdb)|*.ACCDB|", true},
-      {"Excel97", "20", "Microsoft.Jet.OLEDB.4.0", "Excel 97", "xls",
+      {"Excel97", SourceCode::Excel97, "Microsoft.Jet.OLEDB.4.0", "Excel 97", "xls",
        "MicroSoft Excel (*.xls)|*.XLS|", true},
-      {"Excel2000", "21", "Microsoft.Jet.OLEDB.4.0", "Excel 8.0", "xls",
+      {"Excel2000", SourceCode::Excel2000, "Microsoft.Jet.OLEDB.4.0", "Excel 8.0", "xls",
        "MicroSoft Excel (*.xls)|*.XLS|", true},
-      {"Excel2007", "22", "Microsoft.ACE.OLEDB.12.0", "Excel 12.0", "xlsx",
+      {"Excel2007", SourceCode::Excel2007, "Microsoft.ACE.OLEDB.12.0", "Excel 12.0", "xlsx",
        "MicroSoft Excel (*.xlsx)|*.XLSX|", true},
-      {"Text(Csv)", "30", "Microsoft.Jet.OLEDB.4.0", "Text", "txt;csv",
+      {"Text(Csv)", SourceCode::TextCsv, "Microsoft.Jet.OLEDB.4.0", "Text", "txt;csv",
        "Text Files (*.txt,*.csv)|*.TXT;*.CSV|", true},
-      {"Html", "31", "Microsoft.Jet.OLEDB.4.0", "HTML Import", "html",
+      {"Html", SourceCode::Html, "Microsoft.Jet.OLEDB.4.0", "HTML Import", "html",
        "HTML Files (*.html)|*.HTML|", true},
-      {"Oracle(Microsoft Provider)", "40", "MSDAORA", "", "", "", false},
-      {"Oracle(Oracle Provider)", "41", "OraOLEDB.Oracle", "", "", "", false},
-      {"SQLServer", "50", "SQLOLEDB", "", "", "", false},
-      {"PostgreSQL(PgOleDB)", "70", "PostgreSQL OLE DB Provider", "", "", "", false},
-      {"MySQL(MyODBC5.1)", "80", "{MySQL ODBC 5.1 Driver}", "", "", "", false},
-      {"SQLite(SQLite3 ODBC Driver)", "100", "{SQLite3 ODBC Driver}", "", "", "", true},
-      {"Outlook", "90", "Microsoft.Jet.OLEDB.4.0;Exchange 4.0;TABLETYPE=0", "", "", "", true},
-      {"ODBC", "60", "MSDASQL", "", "", "", false},
+      {"Oracle(Microsoft Provider)", SourceCode::OracleMicrosoft, "MSDAORA", "", "", "", false},
+      {"Oracle(Oracle Provider)", SourceCode::OracleOracle, "OraOLEDB.Oracle", "", "", "", false},
+      {"SQLServer", SourceCode::SqlServer, "SQLOLEDB", "", "", "", false},
+      {"PostgreSQL(PgOleDB)", SourceCode::PostgreSql, "PostgreSQL OLE DB Provider", "", "", "", false},
+      {"MySQL(MyODBC5.1)", SourceCode::MySql, "{MySQL ODBC 5.1 Driver}", "", "", "", false},
+      {"SQLite(SQLite3 ODBC Driver)", SourceCode::SQLite, "{SQLite3 ODBC Driver}", "", "", "", true},
+      {"Outlook", SourceCode::Outlook, "Microsoft.Jet.OLEDB.4.0;Exchange 4.0;TABLETYPE=0", "", "", "", true},
+      {"ODBC", SourceCode::Odbc, "MSDASQL", "", "", "", false},
   };
   return rows;
 }
@@ -64,9 +64,13 @@ std::string Part(const char* key, const std::string& value) { return key + ("=" 
 
 }  // namespace
 
-std::string TypeCodeOf(const std::string& provider, const std::string& ext) {
+std::string CodeText(SourceCode code) {
+  return code == SourceCode::None ? std::string() : std::to_string(static_cast<int>(code));
+}
+
+SourceCode TypeCodeOf(const std::string& provider, const std::string& ext) {
   const auto* r = RowOf(provider, ext);
-  return r ? r->code : "";
+  return r ? r->code : SourceCode::None;
 }
 
 std::string TypeNameOf(const std::string& provider, const std::string& ext) {
@@ -121,40 +125,59 @@ bool SplitServerSource(const std::string& dataSource, std::string& left, std::st
   return true;
 }
 
-std::string BuildConnectionString(const std::string& code, const Descriptor& d,
+std::string BuildConnectionString(SourceCode code, const Descriptor& d,
                                   const std::string& exeDir) {
-  const bool driver = code == "80" || code == "100";
-  const std::string provider = Part(driver ? "Driver" : "Provider", d.provider);
   const std::string user = Part("User ID", d.userId);
   const std::string password = Part("Password", d.password);
-
-  if (code == "60") return provider + Part("DSN", d.dataSource) + user + password;
-
-  if (code == "50" || code == "70" || code == "80") {
+  auto provider = [&](const char* key) { return Part(key, d.provider); };
+  // Data Source, then Extended Properties when there are any, then the user.
+  auto plain = [&](const std::string& source) {
+    if (Trim(d.extendedProperties).empty()) return provider("Provider") + source + user + password;
+    return provider("Provider") + source + Part("Extended Properties", d.extendedProperties) + user +
+           password;
+  };
+  // A server data source is "server@database" (or "server.database").
+  auto server = [&](const char* key, const char* serverKey, const char* databaseKey) {
     std::string left, right;
     if (!SplitServerSource(d.dataSource, left, right))
-      return provider + Part("Data Source", d.dataSource) + user + password;
-    std::string source, database;
-    if (code == "70") {
-      source = Part("Data Source", left);
-      database = Part("Location", right);
-    } else {
-      source = Part("Server", left);
-      database = Part("DataBase", right);
+      return provider(key) + Part("Data Source", d.dataSource) + user + password;
+    return provider(key) + Part(serverKey, left) + Part(databaseKey, right) + user + password;
+  };
+
+  switch (code) {
+    case SourceCode::Odbc:
+      return provider("Provider") + Part("DSN", d.dataSource) + user + password;
+    case SourceCode::SqlServer:
+      return server("Provider", "Server", "DataBase");
+    case SourceCode::PostgreSql:
+      return server("Provider", "Data Source", "Location");
+    case SourceCode::MySql:
+      return server("Driver", "Server", "DataBase");
+    case SourceCode::Outlook: {
+      std::string source = Part("MAPILEVEL", d.dataSource) + Part("Database", exeDir);
+      if (Trim(d.extendedProperties).empty()) return provider("Provider") + source;
+      return provider("Provider") + source + Part("Extended Properties", d.extendedProperties) +
+             user + password;
     }
-    return provider + source + database + user + password;
+    case SourceCode::SQLite: {
+      std::string s = provider("Driver") + Part("DataBase", d.dataSource);
+      if (Trim(d.extendedProperties).empty()) return s + user + password;
+      return s + Part("Extended Properties", d.extendedProperties) + user + password;
+    }
+    case SourceCode::None:
+    case SourceCode::Access97:
+    case SourceCode::Access2000:
+    case SourceCode::Access2007:
+    case SourceCode::Excel97:
+    case SourceCode::Excel2000:
+    case SourceCode::Excel2007:
+    case SourceCode::TextCsv:
+    case SourceCode::Html:
+    case SourceCode::OracleMicrosoft:
+    case SourceCode::OracleOracle:
+      return plain(Part("Data Source", d.dataSource));
   }
-
-  std::string source;
-  if (code == "90") source = Part("MAPILEVEL", d.dataSource) + Part("Database", exeDir);
-  else if (code == "100") source = Part("DataBase", d.dataSource);
-  else source = Part("Data Source", d.dataSource);
-
-  if (Trim(d.extendedProperties).empty()) {
-    if (code == "90") return provider + source;
-    return provider + source + user + password;
-  }
-  return provider + source + Part("Extended Properties", d.extendedProperties) + user + password;
+  return plain(Part("Data Source", d.dataSource));
 }
 
 }  // namespace tolvane

@@ -19,10 +19,36 @@ struct Descriptor {
   bool operator==(const Descriptor&) const = default;
 };
 
+// The type codes of the type table. None is a provider outside the table.
+// Code that treats types differently switches over this enumeration without
+// a default, so the compiler names any type a switch forgets.
+enum class SourceCode {
+  None = 0,
+  Access97 = 10,
+  Access2000 = 11,
+  Access2007 = 12,
+  Excel97 = 20,
+  Excel2000 = 21,
+  Excel2007 = 22,
+  TextCsv = 30,
+  Html = 31,
+  OracleMicrosoft = 40,
+  OracleOracle = 41,
+  SqlServer = 50,
+  Odbc = 60,
+  PostgreSql = 70,
+  MySql = 80,
+  Outlook = 90,
+  SQLite = 100,
+};
+
+// The code as the type table writes it ("50"); empty for None.
+std::string CodeText(SourceCode code);
+
 // One row of the type table.
 struct DataSourceType {
   const char* name;
-  const char* code;
+  SourceCode code;
   const char* provider;
   const char* extendedProperties;
   const char* defaultExt;
@@ -33,7 +59,7 @@ struct DataSourceType {
 // The rows in the order the connection dialog lists them (row 1 first).
 const std::vector<DataSourceType>& DataSourceTypes();
 
-std::string TypeCodeOf(const std::string& provider, const std::string& extendedProperties);
+SourceCode TypeCodeOf(const std::string& provider, const std::string& extendedProperties);
 std::string TypeNameOf(const std::string& provider, const std::string& extendedProperties);
 
 std::string ProviderOf(const std::string& typeName);
@@ -49,7 +75,7 @@ Descriptor ParseDescriptor(const std::string& text);
 
 // The connection string that is shown and stored, e.g.
 // "Provider=SQLOLEDB;Server=srv;DataBase=sales;User ID=sa;Password=;".
-std::string BuildConnectionString(const std::string& typeCode, const Descriptor& d,
+std::string BuildConnectionString(SourceCode typeCode, const Descriptor& d,
                                   const std::string& exeDir);
 
 // Splits a server data source of the SQL Server, PostgreSQL and MySQL types at

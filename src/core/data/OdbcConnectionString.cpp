@@ -66,49 +66,64 @@ std::string OdbcDriverName(const std::string& key) {
   return key;
 }
 
-std::string OdbcConnectionStringFor(const std::string& code, const std::string& typeName,
+std::string OdbcConnectionStringFor(SourceCode code, const std::string& typeName,
                                     const Descriptor& d, const std::string& exeDir) {
   (void)exeDir;
   auto driver = [](const char* key) { return "DRIVER={" + OdbcDriverName(key) + "};"; };
-  if (code == "100") return driver("SQLite") + Attr("Database", d.dataSource);
-
-  if (code == "70" || code == "80" || code == "50") {
+  // A server data source: "host[:port]@database" (or "host.database").
+  auto server = [&](const char* key, const char* defaultPort) {
     std::string server = d.dataSource, database, host, port;
     std::string left, right;
     if (SplitServerSource(d.dataSource, left, right)) {
       server = left;
       database = right;
     }
-    const char* key = code == "70" ? "PostgreSQL" : code == "80" ? "MySQL" : "SQLServer";
-    HostPort(server, host, port, code == "50" ? "1433" : "");
+    HostPort(server, host, port, defaultPort);
     std::string s = driver(key) + Attr("Server", host);
     if (!port.empty()) s += Attr("Port", port);
     if (!database.empty()) s += Attr("Database", database);
-    s += Credentials(d);
-    if (code == "80") s += "CharSet=utf8mb4;";
-    if (code == "50") s += "ClientCharset=UTF-8;";
-    return s;
-  }
+    return s + Credentials(d);
+  };
 
-  if (code == "60") return Attr("DSN", d.dataSource) + Credentials(d);
-
-  if (code == "10" || code == "11" || code == "12") return driver("Access") + Attr("DBQ", d.dataSource);
-
-  if (code == "40" || code == "41") return driver("Oracle") + Attr("DBQ", d.dataSource) + Credentials(d);
-
-  if (code.empty()) {
-    // A provider outside the table is taken as the name of an ODBC driver.
-    std::string provider = d.provider;
-    if (provider.size() >= 2 && provider.front() == '{' && provider.back() == '}')
-      provider = provider.substr(1, provider.size() - 2);
-    std::string s = "DRIVER={" + provider + "};" + Attr("Data Source", d.dataSource) + Credentials(d);
-    if (!Trim(d.extendedProperties).empty()) {
-      s += d.extendedProperties;
-      if (s.back() != ';') s += ';';
+  switch (code) {
+    case SourceCode::SQLite:
+      return driver("SQLite") + Attr("Database", d.dataSource);
+    case SourceCode::PostgreSql:
+      return server("PostgreSQL", "");
+    case SourceCode::MySql:
+      return server("MySQL", "") + "CharSet=utf8mb4;";
+    case SourceCode::SqlServer:
+      return server("SQLServer", "1433") + "ClientCharset=UTF-8;";
+    case SourceCode::Odbc:
+      return Attr("DSN", d.dataSource) + Credentials(d);
+    case SourceCode::Access97:
+    case SourceCode::Access2000:
+    case SourceCode::Access2007:
+      return driver("Access") + Attr("DBQ", d.dataSource);
+    case SourceCode::OracleMicrosoft:
+    case SourceCode::OracleOracle:
+      return driver("Oracle") + Attr("DBQ", d.dataSource) + Credentials(d);
+    case SourceCode::None: {
+      // A provider outside the table is taken as the name of an ODBC driver.
+      std::string provider = d.provider;
+      if (provider.size() >= 2 && provider.front() == '{' && provider.back() == '}')
+        provider = provider.substr(1, provider.size() - 2);
+      std::string s =
+          "DRIVER={" + provider + "};" + Attr("Data Source", d.dataSource) + Credentials(d);
+      if (!Trim(d.extendedProperties).empty()) {
+        s += d.extendedProperties;
+        if (s.back() != ';') s += ';';
+      }
+      return s;
     }
-    return s;
+    case SourceCode::Excel97:
+    case SourceCode::Excel2000:
+    case SourceCode::Excel2007:
+    case SourceCode::TextCsv:
+    case SourceCode::Html:
+    case SourceCode::Outlook:
+      break;
   }
-
   throw EError(J("データソースの種類「") + typeName +
                J("」への接続には、この環境ではまだ対応していません。"));
 }

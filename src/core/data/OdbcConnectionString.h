@@ -17,7 +17,7 @@ namespace tolvane {
 std::string OdbcDriverName(const std::string& key);
 
 // Throws EError for a type this platform cannot reach yet.
-std::string OdbcConnectionStringFor(const std::string& typeCode, const std::string& typeName,
+std::string OdbcConnectionStringFor(SourceCode typeCode, const std::string& typeName,
                                     const Descriptor& d, const std::string& exeDir);
 
 // A value as an ODBC attribute value: in braces when it holds characters

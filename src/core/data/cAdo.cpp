@@ -20,13 +20,39 @@ CreateDatabaseQuestion& Question() {
   return question;
 }
 
-// The file sources are read into an in-memory SQLite database.
-bool FileSourceOf(const std::string& code, FileSourceKind& kind) {
-  if (code == "20" || code == "21" || code == "22") kind = FileSourceKind::Excel;
-  else if (code == "30") kind = FileSourceKind::Csv;
-  else if (code == "31") kind = FileSourceKind::Html;
-  else return false;
-  return true;
+enum class Route { Sqlite, FileSource, Odbc };
+
+// How a type is reached: SQLite in the program, a data file read into an
+// in-memory SQLite database, or the ODBC driver manager.
+Route RouteOf(SourceCode code, FileSourceKind& kind) {
+  switch (code) {
+    case SourceCode::SQLite:
+      return Route::Sqlite;
+    case SourceCode::Excel97:
+    case SourceCode::Excel2000:
+    case SourceCode::Excel2007:
+      kind = FileSourceKind::Excel;
+      return Route::FileSource;
+    case SourceCode::TextCsv:
+      kind = FileSourceKind::Csv;
+      return Route::FileSource;
+    case SourceCode::Html:
+      kind = FileSourceKind::Html;
+      return Route::FileSource;
+    case SourceCode::None:
+    case SourceCode::Access97:
+    case SourceCode::Access2000:
+    case SourceCode::Access2007:
+    case SourceCode::OracleMicrosoft:
+    case SourceCode::OracleOracle:
+    case SourceCode::SqlServer:
+    case SourceCode::Odbc:
+    case SourceCode::PostgreSql:
+    case SourceCode::MySql:
+    case SourceCode::Outlook:
+      return Route::Odbc;
+  }
+  return Route::Odbc;
 }
 
 }  // namespace
@@ -47,8 +73,9 @@ bool cAdo::Connect(MissingDatabase missing) {
   try {
     const std::string exeDir = GetExeDir();
     connectionString_ = BuildConnectionString(typeCode_, fields_, exeDir);
-    FileSourceKind kind;
-    if (typeCode_ == "100") {
+    FileSourceKind kind = FileSourceKind::Csv;
+    const Route route = RouteOf(typeCode_, kind);
+    if (route == Route::Sqlite) {
       const std::string& path = fields_.dataSource;
       struct stat st {};
       bool create = false;
@@ -62,7 +89,7 @@ bool cAdo::Connect(MissingDatabase missing) {
       }
       connection_ = std::make_unique<SqliteConnection>(create);
       connection_->Open(path);
-    } else if (FileSourceOf(typeCode_, kind)) {
+    } else if (route == Route::FileSource) {
       connection_ = std::make_unique<SqliteConnection>(std::make_unique<FileSourceLoader>(kind));
       connection_->Open(fields_.dataSource);
     } else {

@@ -43,7 +43,7 @@ class cAdo {
 
   std::string GetDescriptor() const { return fields_.Join(); }
   const Descriptor& GetFields() const { return fields_; }
-  const std::string& GetTypeCode() const { return typeCode_; }
+  SourceCode GetTypeCode() const { return typeCode_; }
   const std::string& GetTypeName() const { return typeName_; }
   const std::string& GetDataSource() const { return fields_.dataSource; }
   const std::string& GetUserId() const { return fields_.userId; }
@@ -59,7 +59,7 @@ class cAdo {
   bool Timed(const std::string& sql, Run run);
 
   std::unique_ptr<IConnection> connection_;
-  std::string typeCode_;
+  SourceCode typeCode_ = SourceCode::None;
   std::string typeName_;
   Descriptor fields_;
   std::string lastSql_;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
+#include <type_traits>
 
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
@@ -15,17 +17,47 @@ namespace {
 constexpr size_t kMaxValue = 2047;
 constexpr size_t kMaxKeyListing = 16384;
 
-IniFile Ini() { return IniFile(GetIniFileName()); }
+
+}  // namespace
+
+struct SettingsEdit::State {
+  IniFile file{GetIniFileName()};
+  IniFile::Edit edit{file};
+};
+
+namespace {
+
+// The group of the current thread, when one is open.
+thread_local SettingsEdit::State* openEdit = nullptr;
+
+// Runs `op` on the open group, or on a group of its own that is written at once.
+template <typename Op>
+auto WithEdit(bool writes, Op op) {
+  if (openEdit) return op(openEdit->edit);
+  SettingsEdit::State own;
+  if constexpr (std::is_void_v<decltype(op(own.edit))>) {
+    op(own.edit);
+    if (writes) own.edit.Save();
+  } else {
+    auto r = op(own.edit);
+    if (writes) own.edit.Save();
+    return r;
+  }
+}
+
+std::optional<std::string> Read(const char* section, const char* key) {
+  return WithEdit(false, [&](IniFile::Edit& e) { return e.Read(section, key); });
+}
 
 std::string ReadString(const char* section, const char* key, const std::string& def) {
-  auto v = Ini().Read(section, key);
+  auto v = Read(section, key);
   if (!v) return def;
   if (v->size() > kMaxValue) v->resize(kMaxValue);
   return *v;
 }
 
 int ReadInt(const char* section, const char* key, int def) {
-  auto v = Ini().Read(section, key);
+  auto v = Read(section, key);
   return v ? ParseIniInt(*v, def) : def;
 }
 
@@ -34,13 +66,13 @@ bool ReadBool(const char* section, const char* key, bool def) {
 }
 
 void WriteString(const char* section, const char* key, const std::string& value) {
-  Ini().Write(section, key, value);
+  WithEdit(true, [&](IniFile::Edit& e) { e.Write(section, key, value); });
 }
 void WriteInt(const char* section, const char* key, int value) {
-  Ini().Write(section, key, std::to_string(value));
+  WriteString(section, key, std::to_string(value));
 }
 void WriteBool(const char* section, const char* key, bool value) {
-  Ini().Write(section, key, value ? "1" : "0");
+  WriteString(section, key, value ? "1" : "0");
 }
 
 const std::string& DefaultFontName() {
@@ -53,6 +85,20 @@ const std::string& DefaultCensoredWords2() {
 }
 
 }  // namespace
+
+SettingsEdit::SettingsEdit() {
+  if (openEdit) return;
+  state_ = std::make_unique<State>();
+  openEdit = state_.get();
+}
+
+SettingsEdit::~SettingsEdit() {
+  if (state_) openEdit = nullptr;
+}
+
+void SettingsEdit::Commit() {
+  if (state_) state_->edit.Save();
+}
 
 std::string GetIniFileName() { return ExeDirFile("tolvane.ini"); }
 
@@ -146,7 +192,7 @@ void SetFontInfo(const FontSpec& font) {
 void ReadIniSection(const std::string& section, std::vector<std::string>& list) {
   list.clear();
   size_t used = 0;
-  for (auto& key : Ini().Keys(section)) {
+  for (auto& key : WithEdit(false, [&](IniFile::Edit& e) { return e.Keys(section); })) {
     used += key.size() + 1;
     if (used > kMaxKeyListing) break;
     list.push_back(std::move(key));
@@ -155,7 +201,7 @@ void ReadIniSection(const std::string& section, std::vector<std::string>& list) 
 
 bool EraseIniSection(const std::string& section) {
   try {
-    Ini().EraseSection(section);
+    WithEdit(true, [&](IniFile::Edit& e) { e.EraseSection(section); });
     return true;
   } catch (...) {
     return false;
@@ -174,7 +220,7 @@ void WriteConnect(const std::string& key, const std::string& value) {
 
 void DeleteConnect(const std::string& key) {
   try {
-    Ini().DeleteKey("Connect", key);
+    WithEdit(true, [&](IniFile::Edit& e) { e.DeleteKey("Connect", key); });
   } catch (...) {
   }
 }

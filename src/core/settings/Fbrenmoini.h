@@ -4,10 +4,30 @@
 // Every call reads the file afresh or writes it at once; nothing is cached.
 // Texts are CP932. A setter whose write the file system refuses throws EError
 // "<path> に書き込めません".
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tolvane {
+
+// Makes the settings calls of this thread one group: while it lives, getters
+// and setters work on one reading of the file, and Commit writes the whole
+// group with one atomic replace. Destroyed without Commit, nothing is written.
+// Groups do not nest: an inner one joins the outer, whose Commit writes.
+class SettingsEdit {
+ public:
+  SettingsEdit();
+  ~SettingsEdit();
+  SettingsEdit(const SettingsEdit&) = delete;
+  SettingsEdit& operator=(const SettingsEdit&) = delete;
+  // Throws EError "<path> に書き込めません" when the write is refused.
+  void Commit();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;  // null for a group joined to an outer one
+};
 
 std::string GetIniFileName();
 

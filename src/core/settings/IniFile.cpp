@@ -127,34 +127,39 @@ size_t IniFile::SectionEnd(const Doc& doc, size_t header) {
   return i;
 }
 
-std::optional<std::string> IniFile::Read(const std::string& section, const std::string& key) const {
-  Doc doc;
-  if (!Load(doc)) return std::nullopt;
-  long h = FindSection(doc, section);
+IniFile::Edit::Edit(const IniFile& file) : file_(file) { loaded_ = file_.Load(doc_); }
+
+void IniFile::Edit::Save() {
+  if (!changed_) return;
+  file_.Save(doc_);
+  changed_ = false;
+}
+
+std::optional<std::string> IniFile::Edit::Read(const std::string& section,
+                                               const std::string& key) const {
+  long h = FindSection(doc_, section);
   if (h < 0) return std::nullopt;
-  size_t end = SectionEnd(doc, static_cast<size_t>(h));
+  size_t end = SectionEnd(doc_, static_cast<size_t>(h));
   for (size_t i = static_cast<size_t>(h) + 1; i < end; ++i)
-    if (doc.lines[i].kind == Line::kKey && IniNameEquals(doc.lines[i].name, key))
-      return doc.lines[i].value;
+    if (doc_.lines[i].kind == Line::kKey && IniNameEquals(doc_.lines[i].name, key))
+      return doc_.lines[i].value;
   return std::nullopt;
 }
 
-std::vector<std::string> IniFile::Keys(const std::string& section) const {
+std::vector<std::string> IniFile::Edit::Keys(const std::string& section) const {
   std::vector<std::string> keys;
-  Doc doc;
-  if (!Load(doc)) return keys;
-  long h = FindSection(doc, section);
+  long h = FindSection(doc_, section);
   if (h < 0) return keys;
-  size_t end = SectionEnd(doc, static_cast<size_t>(h));
+  size_t end = SectionEnd(doc_, static_cast<size_t>(h));
   for (size_t i = static_cast<size_t>(h) + 1; i < end; ++i)
-    if (doc.lines[i].kind == Line::kKey) keys.push_back(doc.lines[i].name);
+    if (doc_.lines[i].kind == Line::kKey) keys.push_back(doc_.lines[i].name);
   return keys;
 }
 
-void IniFile::Write(const std::string& section, const std::string& key,
-                    const std::string& value) const {
-  Doc doc;
-  Load(doc);
+void IniFile::Edit::Write(const std::string& section, const std::string& key,
+                          const std::string& value) {
+  Doc& doc = doc_;
+  changed_ = true;
   Line line;
   line.kind = Line::kKey;
   line.name = key;
@@ -172,7 +177,6 @@ void IniFile::Write(const std::string& section, const std::string& key,
     doc.lines.push_back(std::move(header));
     doc.lines.push_back(std::move(line));
     doc.finalEol = true;
-    Save(doc);
     return;
   }
   size_t end = SectionEnd(doc, static_cast<size_t>(h));
@@ -181,7 +185,6 @@ void IniFile::Write(const std::string& section, const std::string& key,
     if (doc.lines[i].kind == Line::kKey) {
       if (IniNameEquals(doc.lines[i].name, key)) {
         doc.lines[i] = std::move(line);
-        Save(doc);
         return;
       }
       insertAt = i + 1;
@@ -191,34 +194,54 @@ void IniFile::Write(const std::string& section, const std::string& key,
   // comments that separate it from the next section.
   doc.lines.insert(doc.lines.begin() + static_cast<long>(insertAt), std::move(line));
   if (insertAt == doc.lines.size() - 1) doc.finalEol = true;
-  Save(doc);
 }
 
-void IniFile::EraseSection(const std::string& section) const {
-  Doc doc;
-  if (!Load(doc)) return;
-  bool changed = false;
-  for (long h; (h = FindSection(doc, section)) >= 0;) {
-    size_t end = SectionEnd(doc, static_cast<size_t>(h));
-    doc.lines.erase(doc.lines.begin() + h, doc.lines.begin() + static_cast<long>(end));
-    changed = true;
+void IniFile::Edit::EraseSection(const std::string& section) {
+  for (long h; (h = FindSection(doc_, section)) >= 0;) {
+    size_t end = SectionEnd(doc_, static_cast<size_t>(h));
+    doc_.lines.erase(doc_.lines.begin() + h, doc_.lines.begin() + static_cast<long>(end));
+    changed_ = true;
   }
-  if (changed) Save(doc);
 }
 
-void IniFile::DeleteKey(const std::string& section, const std::string& key) const {
-  Doc doc;
-  if (!Load(doc)) return;
-  long h = FindSection(doc, section);
+void IniFile::Edit::DeleteKey(const std::string& section, const std::string& key) {
+  long h = FindSection(doc_, section);
   if (h < 0) return;
-  size_t end = SectionEnd(doc, static_cast<size_t>(h));
+  size_t end = SectionEnd(doc_, static_cast<size_t>(h));
   for (size_t i = static_cast<size_t>(h) + 1; i < end; ++i) {
-    if (doc.lines[i].kind == Line::kKey && IniNameEquals(doc.lines[i].name, key)) {
-      doc.lines.erase(doc.lines.begin() + static_cast<long>(i));
-      Save(doc);
+    if (doc_.lines[i].kind == Line::kKey && IniNameEquals(doc_.lines[i].name, key)) {
+      doc_.lines.erase(doc_.lines.begin() + static_cast<long>(i));
+      changed_ = true;
       return;
     }
   }
+}
+
+std::optional<std::string> IniFile::Read(const std::string& section, const std::string& key) const {
+  return Edit(*this).Read(section, key);
+}
+
+std::vector<std::string> IniFile::Keys(const std::string& section) const {
+  return Edit(*this).Keys(section);
+}
+
+void IniFile::Write(const std::string& section, const std::string& key,
+                    const std::string& value) const {
+  Edit e(*this);
+  e.Write(section, key, value);
+  e.Save();
+}
+
+void IniFile::EraseSection(const std::string& section) const {
+  Edit e(*this);
+  e.EraseSection(section);
+  e.Save();
+}
+
+void IniFile::DeleteKey(const std::string& section, const std::string& key) const {
+  Edit e(*this);
+  e.DeleteKey(section, key);
+  e.Save();
 }
 
 }  // namespace tolvane

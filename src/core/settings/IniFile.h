@@ -3,7 +3,8 @@
 // comments, blank lines, unknown sections and the line-break style survive a
 // write. Section and key names compare without regard to ASCII case; white
 // space around names and values is ignored. The file is read afresh for every
-// operation and written at once by replacing it atomically.
+// operation and written at once by replacing it atomically; a group of
+// changes made through an Edit is one reading and one write.
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ class IniFile {
   // The refusal raised when the file cannot be written.
   std::string WriteErrorMessage() const;
 
+  class Edit;
+
  private:
   struct Line {
     std::string text;  // without its line break
@@ -57,6 +60,32 @@ class IniFile {
   static size_t SectionEnd(const Doc& doc, size_t header);
 
   std::string path_;
+};
+
+// Changes to one reading of the file, written together by Save: a reader never
+// sees half of the group, and a kill leaves the old file or the new one.
+// Reads through the edit see its pending changes.
+class IniFile::Edit {
+ public:
+  explicit Edit(const IniFile& file);
+
+  std::optional<std::string> Read(const std::string& section, const std::string& key) const;
+  std::vector<std::string> Keys(const std::string& section) const;
+  void Write(const std::string& section, const std::string& key, const std::string& value);
+  void EraseSection(const std::string& section);
+  void DeleteKey(const std::string& section, const std::string& key);
+
+  // False when the file was missing or could not be read.
+  bool Loaded() const { return loaded_; }
+  bool Changed() const { return changed_; }
+  // Writes the file once when anything changed. Throws as IniFile::Write.
+  void Save();
+
+ private:
+  const IniFile& file_;
+  Doc doc_;
+  bool loaded_ = false;
+  bool changed_ = false;
 };
 
 // ASCII case-insensitive comparison.
