@@ -18,6 +18,7 @@
 
 #include "app/Application.h"
 #include "common/MessageBoxes.h"
+#include "common/Services.h"
 #include "common/QtText.h"
 #include "app/Ufrmeditor.h"
 #include "result/Ufrmresult.h"
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
   Application app(argc, argv);
   InstallGuiPlatform();
   YesPrompter prompter;
-  SetPrompter(&prompter);
+  ScopedServices services;
+  services.Prompter(&prompter);
   const std::string mode = argv[1];
   if (mode == "bare") {
     QMainWindow w;

@@ -1,4 +1,5 @@
 #include "data/cAdoSessions.h"
+#include "data/DataSourceTypes.h"
 #include "settings/Fbrenmoini.h"
 #include "support/TestSupport.h"
 
@@ -219,6 +220,104 @@ TEST(ParseDecimal, Strict) {
   EXPECT_TRUE(ParseDecimal("-3", v));
   EXPECT_EQ(v, -3);
   for (const char* bad : {"", "-", "1a", " 1", "0x10", "99999999999"}) EXPECT_FALSE(ParseDecimal(bad, v)) << bad;
+}
+
+TEST_F(Sessions, SaveWritesTheWholeSectionOnce) {
+  test::WriteFile(IniPath(), "[Option]\r\nx=1\r\n");
+  cBrenmoSessions s;
+  s.KeepSavedOnDestroy();
+  for (int i = 1; i <= 5; ++i) s.Add(i, "s" + std::to_string(i), Db("s.db"));
+  EXPECT_EQ(test::CountReplacements(home.path(), "tolvane.ini", [&] { s.Save(true); }), 1);
+  std::vector<std::string> keys;
+  ReadIniSection("Connect", keys);
+  EXPECT_EQ(keys.size(), 5u);
+  EXPECT_EQ(ReadIniString("Option", "x"), "1");
+}
+
+TEST_F(Sessions, SaveKeepsEntriesItCouldNotReadAndTheirNumbers) {
+  test::WriteFile(IniPath(),
+                  "[Connect]\r\n"
+                  "note=hand written;" + Db("x.db") + "\r\n"
+                  "1=no flag;" + Db("y.db") + "\r\n"
+                  "2=good,0;" + Db("g.db") + "\r\n");
+  {
+    cBrenmoSessions s;
+    ASSERT_EQ(Numbers(s), (std::vector<int>{2}));
+    s.Add(7, "added", Db("a.db"));
+  }
+  EXPECT_EQ(ReadConnect("note"), "hand written;" + Db("x.db"));
+  EXPECT_EQ(ReadConnect("1"), "no flag;" + Db("y.db"));
+  // The sessions are numbered past the kept key "1".
+  EXPECT_EQ(ReadConnect("2"), "good,0;" + Db("g.db"));
+  EXPECT_EQ(ReadConnect("3"), "added,0;" + Db("a.db"));
+  cBrenmoSessions again;
+  EXPECT_EQ(Numbers(again), (std::vector<int>{2, 3}));
+}
+
+TEST_F(Sessions, StoreAddsOrReplacesAndWritesAtOnceRemoveSavedErases) {
+  cBrenmoSessions s;
+  s.KeepSavedOnDestroy();
+  EXPECT_EQ(s.Store(0, "one", Db("1.db")), 1);
+  EXPECT_EQ(s.Store(0, "two", Db("2.db")), 2);
+  EXPECT_EQ(ReadConnect("2"), "two,0;" + Db("2.db"));
+  EXPECT_EQ(s.Store(1, "uno", Db("u.db")), 1);
+  EXPECT_EQ(ReadConnect("1"), "uno,0;" + Db("u.db"));
+  EXPECT_EQ(s.Find(1)->GetName(), "uno");
+  s.RemoveSaved(1);
+  EXPECT_EQ(Numbers(s), (std::vector<int>{2}));
+  EXPECT_EQ(ReadConnect("1"), "");
+}
+
+TEST(SavedEntry, RoundTripsAndRefusesWhatTheProgramDidNotWrite) {
+  SavedEntry e;
+  ASSERT_TRUE(ParseSavedEntry("3", FormatSavedEntry("name", true, "P,src,u,p,"), e));
+  EXPECT_EQ(e.no, 3);
+  EXPECT_EQ(e.name, "name");
+  EXPECT_TRUE(e.reconnect);
+  EXPECT_EQ(e.descriptor, "P,src,u,p,");
+  EXPECT_FALSE(ParseSavedEntry("x", "n,0;d", e));
+  EXPECT_FALSE(ParseSavedEntry("1", "n;d", e));
+  EXPECT_FALSE(ParseSavedEntry("1", "a,b,0;d", e));
+}
+
+TEST(SessionFields, ValidationOrderAndField) {
+  struct Case {
+    SessionFields f;
+    std::optional<SessionField> field;
+    const char* message;
+  } cases[] = {
+      {{"", "SQLServer", "", "", ""}, SessionField::Name, "接続先名が入力されていません。"},
+      {{"n", "ODBC", "", "", ""}, SessionField::DataSource, "ﾃﾞｰﾀｿｰｽ名が入力されていません。"},
+      {{"n", "SQLServer", "s@d", "", ""}, SessionField::UserId, "ﾕｰｻﾞｰ名が入力されていません。"},
+      {{"n", "Oracle(Oracle Provider)", "tns", "u", ""}, SessionField::Password,
+       "ﾊﾟｽﾜｰﾄﾞが入力されていません。"},
+      {{"n", "PostgreSQL(PgOleDB)", "h@d", "", ""}, std::nullopt, ""},
+      {{"a,b", "ODBC", "dsn", "", ""}, SessionField::Name, "接続先名に「,」や「;」は使えません。"},
+      {{"n", "ODBC", "dsn", "u", "p;w"}, SessionField::Password, "ﾊﾟｽﾜｰﾄﾞに「,」や「;」は使えません。"},
+      {{"n", "ODBC", "d;sn", "u,", ""}, SessionField::DataSource,
+       "ﾃﾞｰﾀｿｰｽ名に「,」や「;」は使えません。"},
+  };
+  for (const auto& c : cases) {
+    SessionFields f = c.f;
+    f.name = S(f.name);
+    auto p = ValidateSessionFields(f);
+    ASSERT_EQ(p.has_value(), c.field.has_value()) << c.message;
+    if (p) {
+      EXPECT_EQ(p->field, *c.field);
+      EXPECT_EQ(p->message, S(c.message));
+    }
+  }
+}
+
+TEST(DataSourceTypes, DescriptorAndBrowseRule) {
+  EXPECT_EQ(MakeDescriptor("Excel2000", " /d/a.xls ", " u ", "p"),
+            "Microsoft.Jet.OLEDB.4.0,/d/a.xls,u,p,Excel 8.0");
+  EXPECT_EQ(MakeDescriptor("SQLServer", "srv@db", "sa", ""), "SQLOLEDB,srv@db,sa,,");
+  for (const char* t : {"Oracle(Microsoft Provider)", "Oracle(Oracle Provider)", "SQLServer", "ODBC",
+                        "PostgreSQL(PgOleDB)", "MySQL(MyODBC5.1)"})
+    EXPECT_FALSE(BrowseOf(t)) << t;
+  for (const char* t : {"Access97", "Excel2007", "Text(Csv)", "Html", "SQLite(SQLite3 ODBC Driver)"})
+    EXPECT_TRUE(BrowseOf(t)) << t;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/Dialogs.h"
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
+#include "common/Services.h"
 #include "app/Ufrmeditor.h"
 #include "data/cAdo.h"
 #include "settings/Fbrenmoini.h"
@@ -23,8 +24,7 @@ class ScriptedPrompter : public IPrompter {
     MsgIcon icon;
     MsgButtons buttons;
   };
-  ScriptedPrompter() { SetPrompter(this); }
-  ~ScriptedPrompter() override { SetPrompter(nullptr); }
+  ScriptedPrompter() { scope_.Prompter(this); }
   int Show(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons,
            QWidget*) override {
     shown.push_back({text, caption, icon, buttons});
@@ -37,16 +37,16 @@ class ScriptedPrompter : public IPrompter {
   }
   std::vector<Shown> shown;
   std::deque<int> answers;
+
+ private:
+  ScopedServices scope_;
 };
 
 class Editor : public HomeTest {
  protected:
   void SetUp() override {
     // The exception display of the windows goes through the prompter too.
-    SetExceptionDisplay(&display_);
-  }
-  void TearDown() override {
-    SetExceptionDisplay(nullptr);
+    services.Exceptions(&display_);
   }
   std::string Db(const std::string& name = "gui.db") const {
     return "{SQLite3 ODBC Driver}," + home.File(name) + ",,,";
@@ -88,13 +88,28 @@ class Editor : public HomeTest {
     }
   } display_;
   ScriptedPrompter prompts;
+  // Services the test replaces (modal dialogs, for one); put back at its end.
+  ScopedServices services;
 };
+
+// A modal-dialog runner for dialogs of type D: `drive` answers the dialog and
+// returns its result; any other dialog is a failure of the test.
+template <typename D, typename F>
+std::function<int(QDialog&)> Driving(F drive) {
+  return [drive](QDialog& d) mutable {
+    auto* dialog = qobject_cast<D*>(&d);
+    if (!dialog) {
+      ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
+      return static_cast<int>(QDialog::Rejected);
+    }
+    return static_cast<int>(drive(*dialog));
+  };
+}
 
 // Answers file and font dialogs from queues and remembers what they offered.
 class ScriptedDialogs : public IDialogs {
  public:
-  ScriptedDialogs() { SetDialogs(this); }
-  ~ScriptedDialogs() override { SetDialogs(nullptr); }
+  ScriptedDialogs() { scope_.Dialogs(this); }
   struct Asked {
     QString fileName, dir, filter, suffix;
   };
@@ -118,6 +133,9 @@ class ScriptedDialogs : public IDialogs {
   std::deque<std::optional<QString>> files;
   std::vector<Asked> asked;
   std::optional<QFont> font;
+
+ private:
+  ScopedServices scope_;
 };
 
 

@@ -22,10 +22,6 @@ class ConnectDialogs : public test::Editor {
     Editor::SetUp();
     EmptyHistory();
   }
-  void TearDown() override {
-    TfrmConnectList::RunSettingDialog = [](TfrmConnectSetting& d) { return d.exec(); };
-    Editor::TearDown();
-  }
   test::ScriptedDialogs dialogs;
 };
 
@@ -197,13 +193,13 @@ TEST_F(ConnectDialogs, ListAddsEditsConnectsAndDeletes) {
   cBrenmoSessions sessions;
   sessions.KeepSavedOnDestroy();
   std::deque<std::function<void(TfrmConnectSetting&)>> fills;
-  TfrmConnectList::RunSettingDialog = [&](TfrmConnectSetting& d) {
+  services.RunModal(test::Driving<TfrmConnectSetting>([&](TfrmConnectSetting& d) {
     auto fill = fills.front();
     fills.pop_front();
     fill(d);
     d.btnOk->click();
     return d.result();
-  };
+  }));
   auto sqlite = [this](const char* name, const char* file) {
     return [this, name, file](TfrmConnectSetting& d) {
       d.cboDataSourceType->setCurrentText(QStringLiteral("SQLite(SQLite3 ODBC Driver)"));
@@ -267,11 +263,11 @@ TEST_F(ConnectDialogs, EnterOrDoubleClickWithoutSessionsAdds) {
   cBrenmoSessions sessions;
   sessions.KeepSavedOnDestroy();
   bool opened = false;
-  TfrmConnectList::RunSettingDialog = [&](TfrmConnectSetting& d) {
+  services.RunModal(test::Driving<TfrmConnectSetting>([&](TfrmConnectSetting& d) {
     opened = true;
     EXPECT_TRUE(d.edtConnectName->text().isEmpty());
     return static_cast<int>(QDialog::Rejected);
-  };
+  }));
   TfrmConnectList list(nullptr, sessions);
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(list.VSFlexGrid1, &enter);
@@ -283,23 +279,24 @@ TEST_F(ConnectDialogs, EnterOrDoubleClickWithoutSessionsAdds) {
 TEST_F(ConnectDialogs, TheEditorRefreshesAfterTheList) {
   SaveSessions("1=one,0;{SQLite3 ODBC Driver}," + home.File("one.db") + ",,,\r\n");
   TfrmEditor w;
-  TfrmEditor::RunModal = [this](QDialog& d) {
+  // The list adds a session through its settings dialog, then closes.
+  services.RunModal([this](QDialog& d) {
+    if (auto* s = qobject_cast<TfrmConnectSetting*>(&d)) {
+      s->cboDataSourceType->setCurrentText(QStringLiteral("SQLite(SQLite3 ODBC Driver)"));
+      s->edtConnectName->setText(QStringLiteral("two"));
+      s->edtDataSourceName->setText(ToQ(home.File("two.db")));
+      s->btnOk->click();
+      return s->result();
+    }
     auto* list = qobject_cast<TfrmConnectList*>(&d);
+    EXPECT_NE(list, nullptr);
     if (list) {
-      TfrmConnectList::RunSettingDialog = [this](TfrmConnectSetting& s) {
-        s.cboDataSourceType->setCurrentText(QStringLiteral("SQLite(SQLite3 ODBC Driver)"));
-        s.edtConnectName->setText(QStringLiteral("two"));
-        s.edtDataSourceName->setText(ToQ(home.File("two.db")));
-        s.btnOk->click();
-        return s.result();
-      };
       list->acEditAddExecute();
       list->accept();
     }
     return d.result();
-  };
+  });
   w.Action("acConnectSetting")->trigger();
-  TfrmEditor::RunModal = [](QDialog& d) { return d.exec(); };
   EXPECT_EQ(w.SessionSelector()->count(), 2);
   EXPECT_EQ(w.SessionSelector()->currentText(), QStringLiteral("2:two"));
   EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("[two]")));
@@ -347,7 +344,8 @@ TEST_F(Settings, OutOfRangeValuesAreClampedAndWrittenBack) {
   EXPECT_EQ(d.cspMaxRow->value(), 1000000000);
   EXPECT_TRUE(d.rbEUC->isChecked());
   EXPECT_EQ(d.cspAlphaValue->value(), 255);
-  d.btWrite->click();
+  EXPECT_EQ(test::CountReplacements(home.path(), "tolvane.ini", [&] { d.btWrite->click(); }), 1)
+      << "every setting of the dialog is written with one replace of the file";
   EXPECT_EQ(d.result(), QDialog::Accepted);
   EXPECT_EQ(GetHistoryNum(), 20);
   EXPECT_EQ(GetMaxRow(), 1000000000);
@@ -438,14 +436,12 @@ namespace {
 TEST_F(ConnectDialogs, SelectorItemsStayWhenTheCountDoesNot) {
   SaveSessions("1=one,0;{SQLite3 ODBC Driver}," + home.File("one.db") + ",,,\r\n");
   TfrmEditor w;
-  TfrmEditor::RunModal = [this, &w](QDialog& d) {
+  services.RunModal([this, &w](QDialog&) {
     // Rename the session: the number of sessions stays the same.
     w.Sessions()->Replace(1, "renamed", "{SQLite3 ODBC Driver}," + home.File("one.db") + ",,,");
-    (void)d;
     return static_cast<int>(QDialog::Accepted);
-  };
+  });
   w.Action("acConnectSetting")->trigger();
-  TfrmEditor::RunModal = [](QDialog& d) { return d.exec(); };
   EXPECT_EQ(w.SessionSelector()->itemText(0), QStringLiteral("1:one"));
   EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("[renamed]")));
 }
@@ -453,15 +449,13 @@ TEST_F(ConnectDialogs, SelectorItemsStayWhenTheCountDoesNot) {
 TEST_F(Settings, ApplyingReappliesTranslucencyToTheEditor) {
   auto w = Connected();
   EXPECT_DOUBLE_EQ(w->windowOpacity(), 1.0);
-  TfrmEditor::RunModal = [](QDialog& d) {
-    auto* s = qobject_cast<TfrmSetting*>(&d);
-    s->chkAlphaBlend->click();
-    s->cspAlphaValue->setValue(128);
-    s->btWrite->click();
-    return d.result();
-  };
+  services.RunModal(test::Driving<TfrmSetting>([](TfrmSetting& s) {
+    s.chkAlphaBlend->click();
+    s.cspAlphaValue->setValue(128);
+    s.btWrite->click();
+    return s.result();
+  }));
   w->Action("acOptionOption")->trigger();
-  TfrmEditor::RunModal = [](QDialog& d) { return d.exec(); };
   EXPECT_NEAR(w->windowOpacity(), 128 / 255.0, 0.01);
 }
 

@@ -2,6 +2,8 @@
 // Helpers shared by the tests: a private TOLVANE_HOME per test, a recording
 // exception display, CP932 literals and byte-string printing.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -59,6 +61,27 @@ void WriteFile(const std::string& path, const std::string& bytes);
 
 // Makes every write to a regular file fail (file size limit 0) while alive:
 // permission bits do not stop root, this does.
+// Counts the times a file of the folder named `name` is put in place (written
+// and closed, or renamed over) while `action` runs.
+template <typename Action>
+int CountReplacements(const std::string& folder, const std::string& name, Action action) {
+  int fd = inotify_init1(IN_NONBLOCK);
+  EXPECT_GE(fd, 0);
+  inotify_add_watch(fd, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+  action();
+  int count = 0;
+  alignas(inotify_event) char buf[65536];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+    for (char* p = buf; p < buf + n;) {
+      auto* ev = reinterpret_cast<inotify_event*>(p);
+      if (ev->len && name == ev->name) ++count;
+      p += sizeof(inotify_event) + ev->len;
+    }
+  }
+  ::close(fd);
+  return count;
+}
+
 class FailWrites {
  public:
   FailWrites();

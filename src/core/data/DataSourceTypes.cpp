@@ -83,6 +83,18 @@ std::string ProviderOf(const std::string& typeName) {
   return r ? r->provider : "";
 }
 
+bool BrowseOf(const std::string& typeName) {
+  const auto* r = RowNamed(typeName);
+  return r ? r->browse : true;
+}
+
+std::string MakeDescriptor(const std::string& typeName, const std::string& dataSource,
+                           const std::string& userId, const std::string& password) {
+  return Descriptor{Trim(ProviderOf(typeName)), Trim(dataSource), Trim(userId), Trim(password),
+                    Trim(ExtendedPropertiesOf(typeName))}
+      .Join();
+}
+
 std::string ExtendedPropertiesOf(const std::string& typeName) {
   const auto* r = RowNamed(typeName);
   return r ? r->extendedProperties : "";

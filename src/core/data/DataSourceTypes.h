@@ -63,6 +63,11 @@ SourceCode TypeCodeOf(const std::string& provider, const std::string& extendedPr
 std::string TypeNameOf(const std::string& provider, const std::string& extendedProperties);
 
 std::string ProviderOf(const std::string& typeName);
+// Whether the type's data source is a file or folder chosen with a browse button.
+bool BrowseOf(const std::string& typeName);
+// The descriptor of a type and the fields a user enters, each field trimmed.
+std::string MakeDescriptor(const std::string& typeName, const std::string& dataSource,
+                           const std::string& userId, const std::string& password);
 std::string ExtendedPropertiesOf(const std::string& typeName);
 std::string DefaultExtOf(const std::string& typeName);
 // The type's filter followed by "All Files (*.*)|*.*".

@@ -120,44 +120,119 @@ cBrenmoSessions::~cBrenmoSessions() {
   Clear();
 }
 
+std::string FormatSavedEntry(const std::string& name, bool reconnect,
+                             const std::string& descriptor) {
+  return name + (reconnect ? ",1;" : ",0;") + descriptor;
+}
+
+bool ParseSavedEntry(const std::string& key, const std::string& value, SavedEntry& entry) {
+  size_t semi = value.find(';');
+  std::string head = value.substr(0, semi);
+  size_t comma = head.find(',');
+  std::string flagText = comma == std::string::npos ? std::string() : head.substr(comma + 1);
+  int flag = 0;
+  // A name holding "," or ";", or a key edited by hand, was not written by
+  // the program.
+  if (!ParseDecimal(key, entry.no) || !ParseDecimal(flagText, flag)) return false;
+  entry.name = head.substr(0, comma);
+  entry.reconnect = flag != 0;
+  entry.descriptor = semi == std::string::npos ? std::string() : value.substr(semi + 1);
+  return true;
+}
+
+std::optional<FieldProblem> ValidateSessionFields(const SessionFields& f) {
+  auto problem = [](SessionField field, const char* message) {
+    return std::optional<FieldProblem>(FieldProblem{field, J(message)});
+  };
+  if (f.name.empty()) return problem(SessionField::Name, "接続先名が入力されていません。");
+  if (f.dataSource.empty())
+    return problem(SessionField::DataSource, "ﾃﾞｰﾀｿｰｽ名が入力されていません。");
+  const SourceCode code = TypeCodeOf(ProviderOf(f.typeName), ExtendedPropertiesOf(f.typeName));
+  const bool oracle = code == SourceCode::OracleMicrosoft || code == SourceCode::OracleOracle;
+  if ((oracle || code == SourceCode::SqlServer) && f.userId.empty())
+    return problem(SessionField::UserId, "ﾕｰｻﾞｰ名が入力されていません。");
+  if (oracle && f.password.empty())
+    return problem(SessionField::Password, "ﾊﾟｽﾜｰﾄﾞが入力されていません。");
+  // The saved form separates fields with "," and ";" and cannot hold them.
+  const std::pair<const std::string*, SessionField> fields[] = {
+      {&f.name, SessionField::Name},
+      {&f.dataSource, SessionField::DataSource},
+      {&f.userId, SessionField::UserId},
+      {&f.password, SessionField::Password}};
+  const char* messages[] = {"接続先名に「,」や「;」は使えません。", "ﾃﾞｰﾀｿｰｽ名に「,」や「;」は使えません。",
+                            "ﾕｰｻﾞｰ名に「,」や「;」は使えません。", "ﾊﾟｽﾜｰﾄﾞに「,」や「;」は使えません。"};
+  for (size_t i = 0; i < 4; ++i)
+    if (fields[i].first->find_first_of(",;") != std::string::npos)
+      return problem(fields[i].second, messages[i]);
+  return std::nullopt;
+}
+
 void cBrenmoSessions::Restore() {
   std::vector<std::string> keys;
   ReadIniSection("Connect", keys);
+  unreadable_.clear();
   bool reconnected = false;
   int lastReconnected = 0;
   for (const auto& key : keys) {
     std::string value = ReadConnect(key);
-    size_t semi = value.find(';');
-    std::string head = value.substr(0, semi);
-    std::string descriptor = semi == std::string::npos ? std::string() : value.substr(semi + 1);
-    size_t comma = head.find(',');
-    std::string name = head.substr(0, comma);
-    std::string flagText = comma == std::string::npos ? std::string() : head.substr(comma + 1);
-    int no = 0, flag = 0;
-    // An entry that was not written by the program (a name holding "," or
-    // ";", a key edited by hand) is skipped; the others still load.
-    if (!ParseDecimal(key, no) || !ParseDecimal(flagText, flag)) continue;
-    Add(no, name, descriptor);
-    if (flag != 0 && ConnectActive()) {
+    SavedEntry e;
+    if (!ParseSavedEntry(key, value, e)) {
+      unreadable_.emplace_back(key, value);
+      continue;
+    }
+    Add(e.no, e.name, e.descriptor);
+    if (e.reconnect && ConnectActive()) {
       reconnected = true;
-      lastReconnected = no;
+      lastReconnected = e.no;
     }
   }
   if (reconnected) SetActive(lastReconnected);
 }
 
 void cBrenmoSessions::Save(bool autoConnect) {
-  if (!EraseIniSection("Connect")) return;
-  int position = 0;
-  for (const auto& s : GetList()) {
-    ++position;
-    const char* flag = "0";
-    if (s->IsConnected()) {
-      flag = autoConnect ? "1" : "0";
-      s->Disconnect();
+  auto reserved = [this](int n) {
+    int k = 0;
+    for (const auto& [key, value] : unreadable_)
+      if (ParseDecimal(key, k) && k == n) return true;
+    return false;
+  };
+  try {
+    // The whole section is one write: a kill leaves the old sessions or the
+    // new ones, never a part.
+    SettingsEdit edit;
+    if (!EraseIniSection("Connect")) return;
+    int position = 0;
+    for (const auto& s : GetList()) {
+      do ++position;
+      while (reserved(position));
+      WriteConnect(std::to_string(position),
+                   FormatSavedEntry(s->GetName(), autoConnect && s->IsConnected(), s->GetDescriptor()));
     }
-    WriteConnect(std::to_string(position), s->GetName() + "," + flag + ";" + s->GetDescriptor());
+    for (const auto& [key, value] : unreadable_) WriteConnect(key, value);
+    edit.Commit();
+  } catch (const EError& e) {
+    // Nothing was saved, so nothing is closed.
+    ShowException(e.what());
+    return;
   }
+  for (const auto& s : GetList())
+    if (s->IsConnected()) s->Disconnect();
+}
+
+int cBrenmoSessions::Store(int number, const std::string& name, const std::string& descriptor) {
+  if (number <= 0) {
+    number = GetCount() == 0 ? 1 : GetLastNo() + 1;
+    Add(number, name, descriptor);
+  } else {
+    Replace(number, name, descriptor);
+  }
+  WriteConnect(std::to_string(number), FormatSavedEntry(name, false, descriptor));
+  return number;
+}
+
+void cBrenmoSessions::RemoveSaved(int number) {
+  Remove(number);
+  DeleteConnect(std::to_string(number));
 }
 
 void cBrenmoSessions::ListSessions(std::vector<std::string>& items) const {

@@ -2,6 +2,8 @@
 // Sessions: numbered, named connections, held in order with one of them
 // active.
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,30 @@ struct SessionFields {
   std::string name, typeName, dataSource, userId, password;
 };
 
+// Which field a refusal of the connection settings is about.
+enum class SessionField { Name, DataSource, UserId, Password };
+struct FieldProblem {
+  SessionField field;
+  std::string message;  // CP932, as shown to the user
+};
+// The first reason the fields cannot make a session, in the order the dialog
+// checks them: required fields, then the separators "," and ";" that the saved
+// form cannot hold. Nothing when they are fine.
+std::optional<FieldProblem> ValidateSessionFields(const SessionFields& fields);
+
+// A saved session as section "Connect" holds it: key = its number, value =
+// "name,flag;descriptor" with flag 1 for a session to reconnect at start.
+std::string FormatSavedEntry(const std::string& name, bool reconnect, const std::string& descriptor);
+struct SavedEntry {
+  int no = 0;
+  std::string name;
+  bool reconnect = false;
+  std::string descriptor;
+};
+// False for an entry the program did not write (a key or flag that is not a
+// number); such entries are kept as they stand but not loaded.
+bool ParseSavedEntry(const std::string& key, const std::string& value, SavedEntry& entry);
+
 // cAdoSessions kept in section "Connect" of the settings file: restored when
 // made, saved when destroyed.
 class cBrenmoSessions : public cAdoSessions {
@@ -84,9 +110,18 @@ class cBrenmoSessions : public cAdoSessions {
   // Leaves section "Connect" untouched at destruction (a command-line run
   // must not change what the editor saved); sessions are still closed.
   void KeepSavedOnDestroy() { saveOnDestroy_ = false; }
-  // Rewrites section "Connect" numbered 1, 2, ... in list order; connected
-  // sessions are disconnected and marked for reconnection when autoConnect.
+  // Rewrites section "Connect" numbered 1, 2, ... in list order with one
+  // write; connected sessions are disconnected and marked for reconnection
+  // when autoConnect. Entries that could not be read at start are kept as
+  // they were (their numbers are not given to sessions).
   void Save(bool autoConnect);
+
+  // Adds a session (number 0 or less: the next number) or replaces the one of
+  // that number, and writes its saved entry at once, not marked for
+  // reconnection. Returns the session's number.
+  int Store(int number, const std::string& name, const std::string& descriptor);
+  // Removes the session and its saved entry.
+  void RemoveSaved(int number);
 
   // "number:name" per session.
   void ListSessions(std::vector<std::string>& items) const;
@@ -96,6 +131,8 @@ class cBrenmoSessions : public cAdoSessions {
 
  private:
   bool saveOnDestroy_ = true;
+  // Entries of section "Connect" that could not be read: key and value.
+  std::vector<std::pair<std::string, std::string>> unreadable_;
 };
 
 // Strict decimal reading of a 32-bit number; false for anything else.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "data/cAdo.h"
+#include "data/cAdoSessions.h"
 #include "platform/Encoding.h"
 #include "settings/Fbrenmoini.h"
 #include "settings/Fpath.h"
@@ -43,7 +44,7 @@ bool CreateSampleIfFirstRun(bool* created) {
     if (!ado.ExecuteCommand(Utf8ToCp932(sql), rows)) return false;
   }
   ado.Disconnect();
-  WriteConnect("1", J("サンプル") + ",1;" + descriptor);
+  WriteConnect("1", FormatSavedEntry(J("サンプル"), true, descriptor));
   // An empty history, so that the first start has one to read.
   const std::string history = ExeDirFile("SQLHistory.Dat");
   if (::stat(history.c_str(), &st) != 0 && !cFileIO::WriteText(history, "", 0600)) return false;

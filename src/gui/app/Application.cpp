@@ -2,6 +2,7 @@
 
 #include "common/Icons.h"
 #include "common/QtPlatform.h"
+#include "common/Services.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 
@@ -24,10 +25,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void InstallGuiPlatform() {
-  static GuiExceptionDisplay display;
-  static QtClipboard clipboard;
-  SetExceptionDisplay(&display);
-  SetClipboard(&clipboard);
+  InstallQtServices();
   InstallIconTheme();
   InstallFontSubstitutions();
   InstallCreateDatabaseQuestion();

@@ -22,6 +22,7 @@
 #include "common/MessageBoxes.h"
 #include "common/QtPlatform.h"
 #include "common/QtText.h"
+#include "common/Services.h"
 #include "connect/Ufrmconnectlist.h"
 #include "result/Ufrmresult.h"
 #include "result/Ufrmresultsearch.h"
@@ -33,8 +34,6 @@
 #include "sqltext/cText.h"
 
 namespace tolvane {
-
-TfrmEditor* frmEditor = nullptr;
 
 namespace {
 
@@ -77,7 +76,6 @@ const std::vector<ActionDef> kActions = {
 }  // namespace
 
 TfrmEditor::TfrmEditor(const QString& argument) : QMainWindow(nullptr) {
-  frmEditor = this;
   setObjectName(QStringLiteral("frmEditor"));
   setMinimumHeight(120);
   QFont designFont(Q("ＭＳ Ｐゴシック"));
@@ -107,7 +105,6 @@ TfrmEditor::~TfrmEditor() {
   FormClose();
   for (auto& w : results_)
     if (w) delete w.data();
-  if (frmEditor == this) frmEditor = nullptr;
 }
 
 QAction* TfrmEditor::Action(const char* name) const { return actions_[name]; }
@@ -664,7 +661,6 @@ void TfrmEditor::acOptionOptionExecute() {
   }
 }
 
-std::function<int(QDialog&)> TfrmEditor::RunModal = [](QDialog& d) { return d.exec(); };
 
 // --- search and replace ---
 

@@ -97,8 +97,6 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   void AppendMonitor(const std::string& entry) override;
   void ShowResult(std::unique_ptr<RecordSet> set, const std::string& dateTimeText) override;
 
-  // Shows a dialog modally; tests replace it to drive the dialog instead.
-  static std::function<int(QDialog&)> RunModal;
 
   // For tests and the other windows.
   cBrenmoSessions* Sessions() { return Sessions_.get(); }
@@ -156,6 +154,5 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
 };
 
 // The one main window, for the other windows to reach.
-extern TfrmEditor* frmEditor;
 
 }  // namespace tolvane

@@ -36,13 +36,13 @@ class QtDialogs : public IDialogs {
   }
 };
 
-QtDialogs qtDialogs;
-IDialogs* current = &qtDialogs;
 
 }  // namespace
 
-void SetDialogs(IDialogs* dialogs) { current = dialogs ? dialogs : &qtDialogs; }
-IDialogs& Dialogs() { return *current; }
+IDialogs& QtFileDialogs() {
+  static QtDialogs dialogs;
+  return dialogs;
+}
 
 QString QtFilter(const QString& windowsFilter) {
   const QStringList parts = windowsFilter.split(QLatin1Char('|'));

@@ -21,9 +21,9 @@ class IDialogs {
   virtual std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) = 0;
 };
 
-// Installs the dialogs; nullptr restores the Qt ones.
-void SetDialogs(IDialogs* dialogs);
+// The dialogs in use (see common/Services.h), and Qt's own.
 IDialogs& Dialogs();
+IDialogs& QtFileDialogs();
 
 // "Name|patterns|Name|patterns" (patterns separated by ";") in Qt's form.
 QString QtFilter(const QString& windowsFilter);

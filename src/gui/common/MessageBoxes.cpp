@@ -44,8 +44,6 @@ class QtPrompter : public IPrompter {
   }
 };
 
-QtPrompter qtPrompter;
-IPrompter* current = &qtPrompter;
 
 const std::string& Warning() {
   static const std::string s = J("警告");
@@ -58,8 +56,10 @@ const std::string& Confirm() {
 
 }  // namespace
 
-void SetPrompter(IPrompter* prompter) { current = prompter ? prompter : &qtPrompter; }
-IPrompter& Prompter() { return *current; }
+IPrompter& QtMessageBoxes() {
+  static QtPrompter prompter;
+  return prompter;
+}
 
 int MsgWarning(const std::string& text) {
   return Prompter().Show(text, Warning(), MsgIcon::Warning, kButtonsOk, nullptr);

@@ -20,9 +20,10 @@ class IPrompter {
                    MsgButtons buttons, QWidget* owner) = 0;
 };
 
-// Installs the prompter; nullptr restores the message-box one.
-void SetPrompter(IPrompter* prompter);
+// The prompter in use (see common/Services.h), and the one that shows
+// QMessageBox boxes.
 IPrompter& Prompter();
+IPrompter& QtMessageBoxes();
 
 int MsgWarning(const std::string& text);
 int MsgWarningOwner(const std::string& text, QWidget* owner);

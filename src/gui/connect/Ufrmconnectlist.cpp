@@ -8,13 +8,12 @@
 #include "common/Actions.h"
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
+#include "common/Services.h"
 #include "connect/Ufrmconnectsetting.h"
 #include "settings/Fbrenmoini.h"
 
 namespace tolvane {
 
-std::function<int(TfrmConnectSetting&)> TfrmConnectList::RunSettingDialog =
-    [](TfrmConnectSetting& d) { return d.exec(); };
 
 TfrmConnectList::TfrmConnectList(QWidget* owner, cBrenmoSessions& sessions)
     : QDialog(owner), sessions_(sessions) {
@@ -182,7 +181,7 @@ void TfrmConnectList::acConnectDisconnectExecute() {
 
 void TfrmConnectList::acEditAddExecute() {
   TfrmConnectSetting dialog(this, sessions_);
-  if (RunSettingDialog(dialog) == QDialog::Accepted) {
+  if (RunModal(dialog) == QDialog::Accepted) {
     Refresh();
     GridStore& g = VSFlexGrid1->Store();
     g.Select(g.Rows() - 1, 1, g.Rows() - 1, 1);
@@ -195,7 +194,7 @@ void TfrmConnectList::acEditUpdateExecute() {
   const int row = g.Row();
   const int no = CurrentNumber();
   TfrmConnectSetting dialog(this, no, sessions_);
-  if (RunSettingDialog(dialog) == QDialog::Accepted) {
+  if (RunModal(dialog) == QDialog::Accepted) {
     Refresh();
     if (row < g.Rows()) {
       g.Select(row, 1, row, 1);
@@ -209,8 +208,7 @@ void TfrmConnectList::acEditDeleteExecute() {
   const std::string text =
       "ID=" + std::to_string(no) + J("のセッションを削除します。よろしいですか？");
   if (MsgYesNo(text, J("削除"), MsgIcon::Information) != kIdYes) return;
-  sessions_.Remove(no);
-  DeleteConnect(std::to_string(no));
+  sessions_.RemoveSaved(no);
   Refresh();
 }
 

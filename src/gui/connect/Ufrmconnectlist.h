@@ -39,8 +39,6 @@ class TfrmConnectList : public QDialog {
   // The current row's session number, -1 when it is not a number.
   int CurrentNumber();
 
-  // Runs the settings dialog modally; tests answer it instead.
-  static std::function<int(TfrmConnectSetting&)> RunSettingDialog;
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -97,13 +97,7 @@ void TfrmConnectSetting::Build() {
 }
 
 void TfrmConnectSetting::cboDataSourceTypeChange() {
-  const QString t = cboDataSourceType->currentText();
-  static const QStringList noFile = {QStringLiteral("Oracle(Microsoft Provider)"),
-                                     QStringLiteral("Oracle(Oracle Provider)"),
-                                     QStringLiteral("SQLServer"), QStringLiteral("ODBC"),
-                                     QStringLiteral("PostgreSQL(PgOleDB)"),
-                                     QStringLiteral("MySQL(MyODBC5.1)")};
-  btnRefer->setEnabled(!noFile.contains(t));
+  btnRefer->setEnabled(BrowseOf(FromQ(cboDataSourceType->currentText())));
 }
 
 void TfrmConnectSetting::btnReferClick() {
@@ -118,56 +112,25 @@ void TfrmConnectSetting::btnReferClick() {
 }
 
 std::string TfrmConnectSetting::Descriptor() const {
-  const std::string type = FromQ(cboDataSourceType->currentText());
-  return Trim(ProviderOf(type)) + "," + Trim(FromQ(edtDataSourceName->text())) + "," +
-         Trim(FromQ(edtUserName->text())) + "," + Trim(FromQ(edtPassword->text())) + "," +
-         Trim(ExtendedPropertiesOf(type));
+  return MakeDescriptor(FromQ(cboDataSourceType->currentText()), FromQ(edtDataSourceName->text()),
+                        FromQ(edtUserName->text()), FromQ(edtPassword->text()));
 }
 
 bool TfrmConnectSetting::Validate() {
-  auto fail = [](const char* message, QLineEdit* field) {
-    MsgWarning(J(message));
-    field->setFocus();
-    return false;
-  };
-  const QString type = cboDataSourceType->currentText();
-  if (edtConnectName->text().isEmpty()) return fail("接続先名が入力されていません。", edtConnectName);
-  if (edtDataSourceName->text().isEmpty())
-    return fail("ﾃﾞｰﾀｿｰｽ名が入力されていません。", edtDataSourceName);
-  if (type == QStringLiteral("Oracle(Microsoft Provider)") || type == QStringLiteral("Oracle(Oracle Provider)")) {
-    if (edtUserName->text().isEmpty()) return fail("ﾕｰｻﾞｰ名が入力されていません。", edtUserName);
-    if (edtPassword->text().isEmpty()) return fail("ﾊﾟｽﾜｰﾄﾞが入力されていません。", edtPassword);
-  }
-  if (type == QStringLiteral("SQLServer") && edtUserName->text().isEmpty())
-    return fail("ﾕｰｻﾞｰ名が入力されていません。", edtUserName);
-  // The saved forms separate fields with "," and ";" and cannot hold them.
-  struct Field {
-    QLineEdit* edit;
-    const char* message;
-  } fields[] = {
-      {edtConnectName, "接続先名に「,」や「;」は使えません。"},
-      {edtDataSourceName, "ﾃﾞｰﾀｿｰｽ名に「,」や「;」は使えません。"},
-      {edtUserName, "ﾕｰｻﾞｰ名に「,」や「;」は使えません。"},
-      {edtPassword, "ﾊﾟｽﾜｰﾄﾞに「,」や「;」は使えません。"},
-  };
-  for (const auto& f : fields)
-    if (f.edit->text().contains(QLatin1Char(',')) || f.edit->text().contains(QLatin1Char(';')))
-      return fail(f.message, f.edit);
-  return true;
+  const SessionFields fields{FromQ(edtConnectName->text()), FromQ(cboDataSourceType->currentText()),
+                             FromQ(edtDataSourceName->text()), FromQ(edtUserName->text()),
+                             FromQ(edtPassword->text())};
+  const auto problem = ValidateSessionFields(fields);
+  if (!problem) return true;
+  MsgWarning(problem->message);
+  QLineEdit* edits[] = {edtConnectName, edtDataSourceName, edtUserName, edtPassword};
+  edits[static_cast<int>(problem->field)]->setFocus();
+  return false;
 }
 
 void TfrmConnectSetting::btnOkClick() {
   if (!Validate()) return;
-  const std::string name = FromQ(edtConnectName->text());
-  const std::string descriptor = Descriptor();
-  int number = number_;
-  if (number <= 0) {
-    number = sessions_.GetCount() == 0 ? 1 : sessions_.GetLastNo() + 1;
-    sessions_.Add(number, name, descriptor);
-  } else {
-    sessions_.Replace(number, name, descriptor);
-  }
-  WriteConnect(std::to_string(number), name + ",0;" + descriptor);
+  sessions_.Store(number_, FromQ(edtConnectName->text()), Descriptor());
   accept();
 }
 

@@ -212,6 +212,19 @@ void TfrmSetting::chkAlphaBlendClick() {
 
 void TfrmSetting::btWriteClick() {
   FirstPaint();  // the font fields hold the dialog's font from here on
+  try {
+    // Every setting of the dialog is one write of the file.
+    SettingsEdit edit;
+    WriteSettings();
+    edit.Commit();
+  } catch (const EError& e) {
+    ShowException(e.what());
+    return;
+  }
+  accept();
+}
+
+void TfrmSetting::WriteSettings() {
   SetAutoConnect(chkAutoConnect->isChecked());
   SetSaveType(rbSJIS->isChecked() ? 1 : 2);
   SetSaveBoth(chkSaveBoth->isChecked());
@@ -234,7 +247,6 @@ void TfrmSetting::btWriteClick() {
   SetCensoredWords1(FromQ(txtCensoredWords1->text()));
   SetCensoredWords2(FromQ(txtCensoredWords2->text()));
   SetAlphaValue(chkAlphaBlend->isChecked() ? cspAlphaValue->value() : 255);
-  accept();
 }
 
 }  // namespace tolvane

@@ -46,6 +46,8 @@ class TfrmSetting : public QDialog {
 
   void btFontClick();
   void btWriteClick();
+  // Sets every key from the fields (inside the group btWriteClick opens).
+  void WriteSettings();
   void chkMaxRowClick();
   void chkAlphaBlendClick();
   // Applies the configured font the first time the dialog is shown.
