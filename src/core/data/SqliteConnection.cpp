@@ -211,10 +211,12 @@ void SqliteConnection::Execute(const std::string& sql, long long& rowsAffected) 
   const char* tail = utf8.c_str();
   const char* end = tail + utf8.size();
   long long rows = 0;
+  bool any = false;  // an empty statement is an error, as a driver reports it
   Running running(running_, db_);
   while (tail < end) {
     sqlite3_stmt* raw = Prepare(tail, end);
     if (!raw) continue;  // white space or a comment
+    any = true;
     Stmt st(raw);
     int rc;
     const sqlite3_int64 before = sqlite3_total_changes64(db_);
@@ -224,6 +226,7 @@ void SqliteConnection::Execute(const std::string& sql, long long& rowsAffected) 
     // A statement that changed nothing (DDL among them) counts 0 rows.
     if (sqlite3_total_changes64(db_) != before) rows += sqlite3_changes64(db_);
   }
+  if (!any) throw EError(J("実行する SQL 文がありません。"));
   rowsAffected = rows;
 }
 
@@ -243,10 +246,12 @@ void SqliteConnection::Fetch(const std::string& sql, RecordSet& set) {
   const std::string utf8 = Cp932ToUtf8(sql);
   const char* tail = utf8.c_str();
   const char* end = tail + utf8.size();
+  bool any = false;
   Running running(running_, db_);
   while (tail < end) {
     sqlite3_stmt* raw = Prepare(tail, end);
     if (!raw) continue;
+    any = true;
     Stmt st(raw);
     int rc;
     const int cols = sqlite3_column_count(raw);
@@ -296,6 +301,8 @@ void SqliteConnection::Fetch(const std::string& sql, RecordSet& set) {
     }
     if (rc != SQLITE_DONE) Raise(sqlite3_extended_errcode(db_), "結果を取得できません。");
   }
+  // An empty statement is an error, as a driver reports it.
+  if (!any) throw EError(J("実行する SQL 文がありません。"));
   set.SetActive(true);
 }
 
