@@ -121,13 +121,7 @@ class CliHost : public ISqlRunHost {
 };
 
 bool ReadAll(const std::string& file, std::string& text) {
-  if (!file.empty()) return cFileIO::ReadText(file, text);
-  char buf[1 << 16];
-  size_t r;
-  while ((r = std::fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, r);
-  size_t zero = text.find('\0');
-  if (zero != std::string::npos) text.resize(zero);
-  return true;
+  return file.empty() ? cFileIO::ReadStdin(text) : cFileIO::ReadText(file, text);
 }
 
 int Usage(const std::string& problem) {

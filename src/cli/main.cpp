@@ -59,18 +59,7 @@ class TerminalDisplay : public IExceptionDisplay {
 // Reads FILE, or standard input when no file is given, up to the first zero
 // byte. False (with the reason shown) when the file cannot be read.
 bool ReadInput(const std::vector<std::string>& files, std::string& text) {
-  if (!files.empty()) return cFileIO::ReadText(files[0], text);
-  text.clear();
-  char buf[1 << 16];
-  size_t r;
-  while ((r = std::fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, r);
-  if (std::ferror(stdin)) {
-    ShowException(J("標準入力を読み込めません。"));
-    return false;
-  }
-  size_t zero = text.find('\0');
-  if (zero != std::string::npos) text.resize(zero);
-  return true;
+  return files.empty() ? cFileIO::ReadStdin(text) : cFileIO::ReadText(files[0], text);
 }
 
 void WriteOut(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/cAdo.h"
+#include "platform/ByteText.h"
 
 namespace tolvane {
 
@@ -135,7 +136,5 @@ class cBrenmoSessions : public cAdoSessions {
   std::vector<std::pair<std::string, std::string>> unreadable_;
 };
 
-// Strict decimal reading of a 32-bit number; false for anything else.
-bool ParseDecimal(const std::string& text, int& value);
 
 }  // namespace tolvane

@@ -43,38 +43,63 @@ class Fd {
 
 }  // namespace
 
-bool cFileIO::ReadText(const std::string& path, std::string& text) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    ShowException(OpenFailed(path, errno));
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    ShowException(OpenFailed(path, errno));
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ShowException(OpenFailed(path, EISDIR));
-    return false;
-  }
+int cFileIO::ReadBytesFrom(int fd, std::string& bytes, size_t sizeHint) {
   std::string buf;
-  buf.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 65536);
+  buf.resize(sizeHint > 0 ? sizeHint : 65536);
   size_t used = 0;
   for (;;) {
     if (used == buf.size()) buf.resize(buf.size() * 2);
-    ssize_t r = ::read(fd.get(), buf.data() + used, buf.size() - used);
+    ssize_t r = ::read(fd, buf.data() + used, buf.size() - used);
     if (r < 0) {
       if (errno == EINTR) continue;
-      ShowException(J("ファイル ") + Utf8ToCp932(path) + J(" を読み込めません。") + Reason(errno));
-      return false;
+      return errno;
     }
     if (r == 0) break;
     used += static_cast<size_t>(r);
   }
   buf.resize(used);
-  size_t zero = buf.find('\0');
-  if (zero != std::string::npos) buf.resize(zero);
+  bytes = std::move(buf);
+  return 0;
+}
+
+int cFileIO::ReadBytes(const std::string& path, std::string& bytes) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return ReadBytesFrom(fd.get(), bytes, st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 0);
+}
+
+namespace {
+void CutAtZero(std::string& text) {
+  size_t zero = text.find('\0');
+  if (zero != std::string::npos) text.resize(zero);
+}
+}  // namespace
+
+bool cFileIO::ReadText(const std::string& path, std::string& text) {
+  std::string buf;
+  if (int err = ReadBytes(path, buf)) {
+    // Opening and reading fail with different words.
+    const bool opened = err != ENOENT && err != EACCES && err != EISDIR && err != ENOTDIR &&
+                        err != ELOOP && err != ENAMETOOLONG;
+    ShowException(opened ? J("ファイル ") + Utf8ToCp932(path) + J(" を読み込めません。") + Reason(err)
+                         : OpenFailed(path, err));
+    return false;
+  }
+  CutAtZero(buf);
+  text = std::move(buf);
+  return true;
+}
+
+bool cFileIO::ReadStdin(std::string& text) {
+  std::string buf;
+  if (int err = ReadBytesFrom(STDIN_FILENO, buf)) {
+    ShowException(J("標準入力を読み込めません。") + Reason(err));
+    return false;
+  }
+  CutAtZero(buf);
   text = std::move(buf);
   return true;
 }

@@ -14,6 +14,17 @@ class cFileIO {
   // result is false.
   static bool ReadText(const std::string& path, std::string& text);
 
+  // Reads standard input to its end, up to the first zero byte, the same way;
+  // a failure is shown and gives false.
+  static bool ReadStdin(std::string& text);
+
+  // Silent whole-file reading: every byte of the file (zero bytes included).
+  // Returns 0, or the errno of the failure (ENOENT for a missing file,
+  // EISDIR for a folder), leaving `bytes` as it was.
+  static int ReadBytes(const std::string& path, std::string& bytes);
+  // Every byte up to the end of an open descriptor; 0 or the errno.
+  static int ReadBytesFrom(int fd, std::string& bytes, size_t sizeHint = 0);
+
   // Replaces the file with exactly the bytes of `text`. The bytes go to a
   // temporary file in the same folder which is then renamed over the target,
   // so the file is never left half-written. A new file gets `newFileMode`

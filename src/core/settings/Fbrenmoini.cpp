@@ -6,6 +6,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "platform/ByteText.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 #include "settings/Fpath.h"
@@ -122,22 +123,8 @@ int ParseIniInt(const std::string& text, int defaultValue) {
     }
     return static_cast<int>(static_cast<unsigned int>(v));
   }
-  size_t i = 0;
-  bool neg = false;
-  if (s[0] == '-' || s[0] == '+') {
-    neg = s[0] == '-';
-    i = 1;
-  }
-  if (i >= text.size()) return defaultValue;
-  long long v = 0;
-  for (; i < text.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return defaultValue;
-    v = v * 10 + (s[i] - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) return defaultValue;
-  }
-  if (neg) v = -v;
-  if (v < INT_MIN || v > INT_MAX) return defaultValue;
-  return static_cast<int>(v);
+  int v = 0;
+  return ParseDecimal(text, v) ? v : defaultValue;
 }
 
 #define TOLVANE_BOOL_KEY(Name, Section, Def) \

@@ -20,18 +20,6 @@ std::string TrimSpaces(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-bool ReadWhole(const std::string& path, std::string& out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out.clear();
-  char buf[65536];
-  size_t r;
-  while ((r = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, r);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 // Values with blanks at either end, or enclosed in double quotes already,
 // are written in double quotes so that they read back exactly.
 std::string Quoted(const std::string& value) {
@@ -61,7 +49,7 @@ std::string IniFile::WriteErrorMessage() const {
 
 bool IniFile::Load(Doc& doc) const {
   std::string raw;
-  if (!ReadWhole(path_, raw)) return false;
+  if (cFileIO::ReadBytes(path_, raw) != 0) return false;
   // Anything after a zero byte is not text.
   size_t z = raw.find('\0');
   if (z != std::string::npos) raw.resize(z);

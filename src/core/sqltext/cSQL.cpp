@@ -1,12 +1,13 @@
 #include "sqltext/cSQL.h"
 
+#include "platform/ByteText.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace tolvane {
 namespace {
 
-constexpr size_t kProgressInterval = 64 * 1024;
 
 inline bool IsBlank(unsigned char c) { return c <= 32; }
 
@@ -26,12 +27,9 @@ std::string DeleteComments(std::string_view text, char open0, char open1, std::s
   const char* p = text.data();
   const size_t n = text.size();
   size_t i = 0;
-  size_t nextTick = kProgressInterval;
+  ProgressTicker tick(progress);
   while (i < n) {
-    if (progress && i >= nextTick) {
-      progress();
-      nextTick = i + kProgressInterval;
-    }
+    tick.At(i);
     // Copy up to the next byte that could complete an opening marker, one
     // progress interval at most.
     const size_t limit = std::min(n, i + kProgressInterval);

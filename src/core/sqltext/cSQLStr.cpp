@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ByteText.h"
 #include "sqltext/cSQL.h"
 
 namespace tolvane {
@@ -10,8 +11,6 @@ namespace {
 const std::string kCrLf = "\r\n";
 const std::string kBreakTab = "\r\n\t";
 
-// Lead bytes of CP932 double-byte characters.
-inline bool IsMbcsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Removes every occurrence of `what` (one or two bytes) from s.
 std::string RemoveAll(std::string_view s, std::string_view what) {
@@ -43,7 +42,7 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern,
     if (text[i] == first && n - i >= m && std::memcmp(text.data() + i, pattern.data(), m) == 0) {
       out.append(replacement);
       i += m;
-    } else if (IsMbcsLead(b) && i + 1 < n) {
+    } else if (IsCp932Lead(b) && i + 1 < n) {
       out.append(text.data() + i, 2);
       i += 2;
     } else {

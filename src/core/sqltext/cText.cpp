@@ -1,32 +1,18 @@
 #include "sqltext/cText.h"
 
+#include "platform/ByteText.h"
+
 #include <algorithm>
 
 namespace tolvane {
 namespace {
 
 constexpr size_t kScoreWindow = 512;
-constexpr size_t kProgressInterval = 64 * 1024;
 
 inline unsigned char At(std::string_view s, size_t i) {
   return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
 }
 
-// Calls progress whenever the loop has moved at least one interval on.
-class Ticker {
- public:
-  explicit Ticker(const ProgressFn& fn) : fn_(fn) {}
-  void At(size_t i) {
-    if (fn_ && i >= next_) {
-      fn_();
-      next_ = i + kProgressInterval;
-    }
-  }
-
- private:
-  const ProgressFn& fn_;
-  size_t next_ = kProgressInterval;
-};
 
 // Drops everything from the first zero byte written on.
 void CutAtZero(std::string& out) {
@@ -155,7 +141,7 @@ std::string cText::SjisToEuc(std::string_view text, const ProgressFn& progress) 
   std::string out(text.size() * 2 + 2, '\0');
   char* o = out.data();
   const size_t n = text.size();
-  Ticker tick(progress);
+  ProgressTicker tick(progress);
   size_t i = 0;
   while (i < n) {
     tick.At(i);
@@ -188,7 +174,7 @@ std::string cText::EucToSjis(std::string_view text, const ProgressFn& progress) 
   std::string out(text.size() + 2, '\0');
   char* o = out.data();
   const size_t n = text.size();
-  Ticker tick(progress);
+  ProgressTicker tick(progress);
   size_t i = 0;
   while (i < n) {
     tick.At(i);
@@ -232,7 +218,7 @@ std::string cText::MaskText(std::string_view text, std::string_view halfMask,
   std::string out(text.size() + 2, '\0');
   char* o = out.data();
   const size_t n = text.size();
-  Ticker tick(progress);
+  ProgressTicker tick(progress);
   size_t i = 0;
   while (i < n) {
     tick.At(i);

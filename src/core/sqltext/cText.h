@@ -50,6 +50,9 @@ class cText : public cFileIO {
 
   static bool IsSingleByte(unsigned char b) { return b <= 0x7F; }
   static bool IsEucByte(unsigned char b) { return b >= 0xA1 && b <= 0xFE; }
+  // Deliberately narrower than IsCp932Lead: code guessing and the EUC-JP
+  // conversion know only the JIS X 0208 rows, which end at lead byte 0xEF;
+  // the user-defined and IBM extension rows have no EUC-JP form.
   static bool IsSjisLead(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
   }

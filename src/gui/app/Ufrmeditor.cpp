@@ -316,8 +316,7 @@ void TfrmEditor::NotYet() { MsgInfo(J("この機能はまだ使えません。")
 // --- window operations ---
 
 void TfrmEditor::NewFile() {
-  FilePath_ = QStringLiteral("Untitled");
-  CharCode_ = kCodeSjis;
+  Document_.New();
   RefreshTitle();
   RefreshSessionList();
   redEditor_->clear();
@@ -366,9 +365,9 @@ void TfrmEditor::ShowConnectionState(bool connected) {
 }
 
 void TfrmEditor::RefreshStatusBar() {
-  ShowFilePath(FilePath_);
+  ShowFilePath(FilePath());
   ShowConnectionState(Sessions_->IsActiveConnected());
-  ShowCharCode(CharCode_);
+  ShowCharCode(CharCode());
 }
 
 QString TfrmEditor::StatusText(int panel) const { return panels_[panel]->text(); }
@@ -474,11 +473,7 @@ void TfrmEditor::acSqlNextExecute() {
 void TfrmEditor::acSqlStrExecute() {
   std::string text = FromQ(redEditor_->toPlainText());
   // Lines separated by CR LF, nothing added at the end.
-  std::string crlf;
-  for (char c : text) {
-    if (c == '\n') crlf += "\r\n";
-    else crlf += c;
-  }
+  const std::string crlf = ToCrLf(text);
   const FormatWords words = GetFormatWords();
   cSQLStr formatter(crlf, words.after, words.both);
   redEditor_->setPlainText(ToQ(formatter.GetResult()));
@@ -556,35 +551,20 @@ QString FromNative(const std::string& path) { return QFile::decodeName(QByteArra
 
 }  // namespace
 
+QString TfrmEditor::FilePath() const { return FromNative(Document_.Path()); }
+
 void TfrmEditor::LoadEditorFile(const QString& path) {
-  cText text;
-  text.LoadFile(NativePath(path));  // a failure is shown by the reader
-  FilePath_ = path;
-  CharCode_ = text.GetCharCode();
-  redEditor_->setPlainText(ToQ(text.GetSjisText()));
-  ShowFilePath(FilePath_);
-  ShowCharCode(CharCode_);
+  redEditor_->setPlainText(ToQ(Document_.Load(NativePath(path))));
+  ShowFilePath(FilePath());
+  ShowCharCode(CharCode());
   QTextCursor c = redEditor_->textCursor();
   c.movePosition(QTextCursor::Start);
   redEditor_->setTextCursor(c);
 }
 
-bool TfrmEditor::WriteEditorFile(const QString& path, int code) {
-  QString text = redEditor_->toPlainText();
-  text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-  const QByteArray utf8 = text.toUtf8();
-  std::string bad;
-  if (!Utf8FitsCp932(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), &bad)) {
-    // Saving would turn the character into "?": say which one and keep the file.
-    const QString ch = QString::fromUtf8(bad.data(), static_cast<int>(bad.size()));
-    const QString code = QStringLiteral("U+%1").arg(ch.toUcs4().value(0), 4, 16, QLatin1Char('0')).toUpper();
-    MsgWarning(FromQ(Q("文字 %1 は Shift-JIS で表せないため、%2 は保存しませんでした。").arg(code, path)));
-    return false;
-  }
-  const std::string sjis = FromQ(text);
-  if (code == kCodeSjis) return cFileIO::WriteText(NativePath(path), sjis);
-  if (code == kCodeEuc) return cFileIO::WriteText(NativePath(path), cText::SjisToEuc(sjis));
-  return false;
+bool TfrmEditor::Saved(const EditorDocument::SaveResult& result) {
+  if (!result.refusal.empty()) MsgWarning(result.refusal);
+  return result.ok;
 }
 
 void TfrmEditor::acFileOpenExecute() {
@@ -595,29 +575,19 @@ void TfrmEditor::acFileOpenExecute() {
 }
 
 void TfrmEditor::acFileSaveExecute() {
-  if (FilePath_ == QStringLiteral("Untitled")) {
+  if (Document_.IsUntitled()) {
     acFileSaveAsExecute();
     return;
   }
-  WriteEditorFile(FilePath_, CharCode_);
+  Saved(Document_.Save(redEditor_->toPlainText().toStdString()));
 }
 
 void TfrmEditor::acFileSaveAsExecute() {
-  const bool untitled = FilePath_ == QStringLiteral("Untitled");
-  const int slash = static_cast<int>(FilePath_.lastIndexOf(QLatin1Char('/')));
-  const QString dir = untitled || slash < 0 ? QString() : FilePath_.left(slash + 1);
-  auto chosen = Dialogs().SaveFile(this, FilePath_, dir, QString(), QString());
+  auto chosen = Dialogs().SaveFile(this, FilePath(), FromNative(Document_.SaveAsFolder()), QString(),
+                                   QString());
   if (!chosen) return;
-  FilePath_ = *chosen;
-  const bool both = GetSaveBoth();
-  if (untitled) CharCode_ = GetSaveType();
-  if (both) {
-    WriteEditorFile(FromNative(AddFileNameSuffix(NativePath(FilePath_), "_SJIS")), kCodeSjis);
-    WriteEditorFile(FromNative(AddFileNameSuffix(NativePath(FilePath_), "_EUC")), kCodeEuc);
-  } else {
-    WriteEditorFile(FilePath_, CharCode_);
-  }
-  ShowFilePath(FilePath_);
+  Saved(Document_.SaveAs(NativePath(*chosen), redEditor_->toPlainText().toStdString()));
+  ShowFilePath(FilePath());
 }
 
 void TfrmEditor::dragEnterEvent(QDragEnterEvent* e) {

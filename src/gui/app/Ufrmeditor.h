@@ -22,6 +22,7 @@
 #include "app/SqlEditor.h"
 #include "run/SqlRunner.h"
 #include "data/cAdoSessions.h"
+#include "editor/EditorDocument.h"
 #include "history/cAdoSqlHistorys.h"
 
 namespace tolvane {
@@ -54,7 +55,8 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   // Writes the editor's text (lines joined by CR LF) in code 1 (Shift-JIS) or
   // 2 (EUC-JP). A character that Shift-JIS cannot hold is named and nothing
   // is written.
-  bool WriteEditorFile(const QString& path, int code);
+  // Shows what a save refused; true when it wrote.
+  bool Saved(const EditorDocument::SaveResult& result);
 
   // Search and replace; positions count a line break as two characters.
   void FindNext(int options);
@@ -108,8 +110,8 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   QComboBox* SessionSelector() { return cboSessions_; }
   QString StatusText(int panel) const;
   std::vector<TfrmResult*> ResultWindows() const;
-  const QString& FilePath() const { return FilePath_; }
-  int CharCode() const { return CharCode_; }
+  QString FilePath() const;
+  int CharCode() const { return Document_.CharCode(); }
   bool FirstPaintDone() const { return !FirstPaint_; }
 
  protected:
@@ -131,8 +133,7 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
 
   std::unique_ptr<cBrenmoSessions> Sessions_;
   std::unique_ptr<cAdoSqlHistorys> History_;
-  QString FilePath_;
-  int CharCode_ = 1;
+  EditorDocument Document_;
   bool FirstPaint_ = true;
   double EditorHeight_ = 0, MonitorHeight_ = 0;
   int StatusHeight_ = 0, ToolbarHeight_ = 0;

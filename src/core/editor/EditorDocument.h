@@ -1,0 +1,57 @@
+#pragma once
+// The file behind the editor pane: its path, its character code and the rules
+// of opening and saving it. The window shows the text; this decides what is
+// read and written, and says what a save did.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane {
+
+class EditorDocument {
+ public:
+  // The path of a document that has never been saved.
+  static const std::string& UntitledName();
+
+  EditorDocument() { New(); }
+
+  // Untitled, Shift-JIS.
+  void New();
+  const std::string& Path() const { return path_; }
+  bool IsUntitled() const { return path_ == UntitledName(); }
+  int CharCode() const { return charCode_; }
+  // The folder Save As starts in: the file's own, or empty when untitled.
+  std::string SaveAsFolder() const;
+
+  // Reads the file (Shift-JIS or EUC-JP, guessed) and makes it the
+  // document's; the text comes back in CP932. A file that cannot be read is
+  // reported by the reader and gives an empty text; the path is taken all
+  // the same, so that a save writes it.
+  std::string Load(const std::string& path);
+
+  struct SaveResult {
+    bool ok = false;
+    std::vector<std::string> written;  // the files written, in order
+    // Set when the text holds a character Shift-JIS cannot hold: nothing was
+    // written, and this says which character and which file (CP932).
+    std::string refusal;
+  };
+
+  // Writes `utf8` (lines ended by LF) to the document's file in its code,
+  // lines ended by CR LF. An untitled document writes nothing: Save As it.
+  SaveResult Save(std::string_view utf8);
+
+  // Makes `path` the document's and writes it. An untitled document takes the
+  // code of the SaveType setting first; with SaveBoth set, the file is
+  // written twice beside `path`, "<name>_SJIS<ext>" in Shift-JIS and
+  // "<name>_EUC<ext>" in EUC-JP, and the document's code stays as it is.
+  SaveResult SaveAs(const std::string& path, std::string_view utf8);
+
+ private:
+  bool Write(const std::string& path, int code, std::string_view utf8, SaveResult& result) const;
+
+  std::string path_;
+  int charCode_ = 0;
+};
+
+}  // namespace tolvane
