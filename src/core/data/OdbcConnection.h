@@ -7,22 +7,23 @@
 #include <string>
 
 #include "data/Catalog.h"
+#include "data/Connection.h"
 #include "data/RecordSet.h"
 
 namespace tolvane {
 
-class OdbcConnection {
+class OdbcConnection : public IConnection {
  public:
   OdbcConnection() = default;
-  ~OdbcConnection();
+  ~OdbcConnection() override;
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;
 
-  bool Connected() const { return dbc_ != nullptr; }
+  bool Connected() const override { return dbc_ != nullptr; }
 
   // Opens with an ODBC connection string (CP932). No prompt is shown.
-  void Open(const std::string& odbcConnectionString);
-  void Close();
+  void Open(const std::string& odbcConnectionString) override;
+  void Close() override;
 
   // Runs a statement that returns no rows; rowsAffected receives the
   // driver's count (-1 when it reports none). A statement that matches no
@@ -31,13 +32,13 @@ class OdbcConnection {
   // An error that means the connection is gone (SQLSTATE class 08, a server
   // shutdown, a MariaDB "gone away") closes it: Connected() turns false and
   // Open works again.
-  void Execute(const std::string& sql, long long& rowsAffected);
+  void Execute(const std::string& sql, long long& rowsAffected) override;
 
   // Runs a query and fetches its whole result into `set`. A statement that
   // gives no result set leaves `set` without fields and with the rows it
   // affected. Binary values come as "0x" and two upper-case hexadecimal
   // digits a byte, on every driver.
-  void OpenQuery(const std::string& sql, RecordSet& set);
+  void OpenQuery(const std::string& sql, RecordSet& set) override;
 
   // The name of the database the connection is in (for catalog calls), or
   // empty.
@@ -46,8 +47,10 @@ class OdbcConnection {
   // The catalog of the data source: its tables (SQLTables, every type, in
   // the driver's order) and the columns of one table (SQLColumns). A table
   // that the catalog does not list raises EError.
-  CatalogTables Tables();
-  CatalogColumns Columns(const std::string& table);
+  CatalogTables Tables() override;
+  CatalogColumns Columns(const std::string& table) override;
+
+  void Cancel() override;
 
   void* Handle() const { return dbc_; }
 
