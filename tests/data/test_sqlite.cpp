@@ -2,7 +2,11 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <thread>
 
 #include "data/SqliteConnection.h"
@@ -70,6 +74,54 @@ TEST_F(Sqlite, ValuesReadAsTheShellPrintsThem) {
     auto r = test::RunProgram(shell, {home.File("s.db"), "SELECT r FROM v"});
     EXPECT_EQ(r.out, "0.1\n1.0\n1.0e+100\n0.333333333333333\n1.23456789012346e+17\n");
   }
+}
+
+TEST_F(Sqlite, RealsReadExactlyAsTheLibraryWritesThem) {
+  // Reals of every magnitude, short decimals (prices, halves, powers of ten)
+  // and values that need all 17 digits: each read back as the library's own
+  // text of the same value (CAST AS TEXT is the shell's form).
+  cAdo ado(Db());
+  ASSERT_TRUE(ado.Connect()) << Messages();
+  Exec(ado, "CREATE TABLE r (v REAL)");
+  std::mt19937_64 random(20261212);
+  std::string values;
+  int count = 0;
+  auto add = [&](const std::string& literal) {
+    values += (values.empty() ? "" : ", ") + std::string("(") + literal + ")";
+    if (++count % 500 == 0) {
+      Exec(ado, "INSERT INTO r VALUES " + values);
+      values.clear();
+    }
+  };
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = random();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (!std::isfinite(d)) continue;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", d);
+    add(text);
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const long long mantissa = static_cast<long long>(random() % 1000000000000000ull) /
+                               static_cast<long long>(std::pow(10, random() % 15));
+    const int exponent = static_cast<int>(random() % 60) - 30;
+    add((i % 2 ? "-" : "") + std::to_string(mantissa) + "e" + std::to_string(exponent));
+  }
+  for (const char* edge : {"0.0", "-0.0", "1e14", "1e15", "99999999999999.9", "999999999999999.0",
+                           "1000000000000005.0", "0.0001", "0.00001", "1e-300", "1.7976931348623157e308",
+                           "4.9e-324", "123456789012345678.0", "0.5", "2.5", "1e100", "9.999999999999995"})
+    add(edge);
+  if (!values.empty()) Exec(ado, "INSERT INTO r VALUES " + values);
+  RecordSet set;
+  ASSERT_TRUE(ado.OpenQuery("SELECT v, CAST(v AS TEXT) FROM r", set)) << Messages();
+  ASSERT_GT(set.RecordCount(), 39000);
+  int wrong = 0;
+  for (size_t row = 0; row < set.RowCount(); ++row) {
+    if (set.Value(row, 0) != set.Value(row, 1) && ++wrong < 10)
+      ADD_FAILURE() << set.Value(row, 0) << " read, the library writes " << set.Value(row, 1);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Sqlite, RowsAffectedPragmasCteWritesAndAttach) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "data/FileSourceLoader.h"
@@ -27,6 +28,89 @@ class Running {
  private:
   std::atomic<sqlite3*>& slot_;
 };
+
+// A real as the library writes it ("%!.15g": up to 15 significant digits,
+// trailing zeros dropped but one kept after the point, an exponent of at
+// least two digits outside 1e-4 .. 1e15), for the values whose shortest
+// exact form has at most 15 digits: for them the library's rounding gives
+// exactly those digits. Returns the length written to `out` (32 bytes), or 0
+// for a value that needs the library's own conversion.
+size_t FormatShortReal(double v, char* out) {
+  if (v == 0) {  // -0.0 too: the library prints no sign for it
+    std::memcpy(out, "0.0", 3);
+    return 3;
+  }
+  // Subnormals are left out: their shortest form can be far from the value.
+  if (!std::isnormal(v)) return 0;
+  char sci[40];
+  const auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+  if (r.ec != std::errc()) return 0;
+  // "-d.ddde+XX": the sign, the digits without the point, the exponent.
+  const char* p = sci;
+  char* o = out;
+  if (*p == '-') *o++ = *p++;
+  char digits[20];
+  int n = 0;
+  for (; p < r.ptr && *p != 'e'; ++p) {
+    if (*p == '.') continue;
+    if (n == 15) return 0;
+    digits[n++] = *p;
+  }
+  if (p == r.ptr) return 0;
+  ++p;
+  if (*p == '+') ++p;  // from_chars takes no plus sign
+  int exp = 0;
+  if (std::from_chars(p, r.ptr, exp).ec != std::errc()) return 0;
+  if (exp < -4 || exp > 14) {
+    *o++ = digits[0];
+    *o++ = '.';
+    if (n == 1) *o++ = '0';
+    for (int i = 1; i < n; ++i) *o++ = digits[i];
+    *o++ = 'e';
+    *o++ = exp < 0 ? '-' : '+';
+    int e = exp < 0 ? -exp : exp;
+    if (e >= 100) {
+      *o++ = static_cast<char>('0' + e / 100);
+      e %= 100;
+    }
+    *o++ = static_cast<char>('0' + e / 10);
+    *o++ = static_cast<char>('0' + e % 10);
+  } else if (exp < 0) {
+    *o++ = '0';
+    *o++ = '.';
+    for (int i = -1; i > exp; --i) *o++ = '0';
+    for (int i = 0; i < n; ++i) *o++ = digits[i];
+  } else {
+    for (int i = 0; i <= exp; ++i) *o++ = i < n ? digits[i] : '0';
+    *o++ = '.';
+    if (n <= exp + 1) *o++ = '0';
+    for (int i = exp + 1; i < n; ++i) *o++ = digits[i];
+  }
+  return static_cast<size_t>(o - out);
+}
+
+// Whether FormatShortReal writes what this library writes: checked once
+// against the library's own text of a few values of every form.
+bool ShortRealsMatchLibrary(sqlite3* db) {
+  static const int verdict = [db] {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT 1.25, 100.0, 0.1, -0.001, 0.0001, 1e-5, 1e14, 1e15, 123456.789, "
+                           "-2.5e-300, 1e100, 99999999999999.9, 1.0e22, 3.0e-7",
+                           -1, &raw, nullptr) != SQLITE_OK)
+      return 0;
+    Stmt st(raw);
+    if (sqlite3_step(raw) != SQLITE_ROW) return 0;
+    for (int c = 0; c < sqlite3_column_count(raw); ++c) {
+      char mine[32];
+      const size_t n = FormatShortReal(sqlite3_column_double(raw, c), mine);
+      const auto* lib = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
+      if (!n || !lib || std::string_view(mine, n) != lib) return 0;
+    }
+    return 1;
+  }();
+  return verdict == 1;
+}
 
 // For a data file read into memory: every change is refused while the
 // statement is prepared, and remembered so that the refusal is reported as
@@ -256,7 +340,8 @@ int SqliteConnection::FetchRows(sqlite3_stmt* raw, int cols, RecordSet& set) {
     names.push_back(Utf8ToCp932(n ? n : ""));
   }
   set.Reset(std::move(names));
-  char num[32];
+  const bool shortReals = ShortRealsMatchLibrary(db_);
+  char num[40];
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     for (int c = 0; c < cols; ++c) {
@@ -271,7 +356,16 @@ int SqliteConnection::FetchRows(sqlite3_stmt* raw, int cols, RecordSet& set) {
           break;
         }
         case SQLITE_FLOAT: {
-          // The library's own text form of a real, as the shell prints it.
+          // The library's own text form of a real, as the shell prints it;
+          // the common short values are written here, without the library's
+          // general formatter.
+          if (shortReals) {
+            const size_t len = FormatShortReal(sqlite3_column_double(raw, c), num);
+            if (len) {
+              set.AppendValue(col, std::string_view(num, len));
+              break;
+            }
+          }
           const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
           set.AppendValue(col, std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(raw, c))));
           break;
