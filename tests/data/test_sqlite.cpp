@@ -228,10 +228,15 @@ TEST_F(Sqlite, CancelStopsARunningQuery) {
       "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s) SELECT count(*) FROM s", set));
   canceller.join();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
-  ASSERT_EQ(shown.messages.size(), 1u);
-  EXPECT_EQ(shown.messages[0], "interrupted (SQLite 9)");
-  // The connection goes on working.
-  ASSERT_TRUE(ado.OpenQuery("SELECT 1", set));
+  EXPECT_TRUE(shown.messages.empty()) << "a cancel is the user's own doing, not an error to show";
+  EXPECT_FALSE(set.Active());
+  // Every statement fails as cancelled until the mark is reset; then the
+  // connection goes on working.
+  int rows = 0;
+  EXPECT_FALSE(ado.ExecuteCommand("CREATE TABLE after_cancel (a)", rows));
+  ado.ResetCancel();
+  ASSERT_TRUE(ado.OpenQuery("SELECT count(*) FROM sqlite_schema WHERE name = 'after_cancel'", set));
+  EXPECT_EQ(set.Value(0, 0), "0");
 }
 
 TEST_F(Sqlite, AMissingFileIsRefusedAskedAboutOrCreated) {

@@ -20,9 +20,12 @@ class IConnection {
   virtual void Open(const std::string& target) = 0;
   virtual void Close() = 0;
 
-  // Runs a statement that returns no rows; rowsAffected receives the count
-  // (-1 when the source reports none).
-  virtual void Execute(const std::string& sql, long long& rowsAffected) = 0;
+  // Runs a statement run as a command; rowsAffected receives the count (-1
+  // when the source reports none). When the statement does give rows and
+  // `rows` is given, they are fetched into it and it is made active (a
+  // command that answers with rows is shown as a query); otherwise rows are
+  // read and dropped.
+  virtual void Execute(const std::string& sql, long long& rowsAffected, RecordSet* rows = nullptr) = 0;
 
   // Runs a query and fetches its whole result into `set`; on failure the set
   // is left closed.
@@ -33,10 +36,12 @@ class IConnection {
   virtual CatalogTables Tables() = 0;
   virtual CatalogColumns Columns(const std::string& table) = 0;
 
-  // Asks a statement running on another thread to stop; it then fails with
-  // the source's "cancelled" error. Safe to call from any thread, and a no-op
-  // when nothing runs.
+  // Interrupts the statement running on this connection; callable from any
+  // thread. The statement ends with ECancelled, and so does every statement
+  // started until ResetCancel (so a cancel that comes just before a
+  // statement starts is not lost).
   virtual void Cancel() = 0;
+  virtual void ResetCancel() = 0;
 };
 
 }  // namespace tolvane

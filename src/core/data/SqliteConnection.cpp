@@ -19,15 +19,6 @@ struct StmtFree {
 };
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtFree>;
 
-// Marks the database a statement runs on, for Cancel from another thread.
-class Running {
- public:
-  Running(std::atomic<sqlite3*>& slot, sqlite3* db) : slot_(slot) { slot_.store(db); }
-  ~Running() { slot_.store(nullptr); }
-
- private:
-  std::atomic<sqlite3*>& slot_;
-};
 
 // A real as the library writes it ("%!.15g": up to 15 significant digits,
 // trailing zeros dropped but one kept after the point, an exponent of at
@@ -280,10 +271,23 @@ sqlite3_stmt* SqliteConnection::Prepare(const char*& tail, const char* end) {
   return raw;
 }
 
-void SqliteConnection::Execute(const std::string& sql, long long& rowsAffected) {
+void SqliteConnection::Execute(const std::string& sql, long long& rowsAffected, RecordSet* rows) {
   if (!db_) throw EError(J("接続が開かれていません。"));
   Refresh();
-  rowsAffected = Run(sql, nullptr);
+  if (!rows) {
+    rowsAffected = Run(sql, nullptr);
+    return;
+  }
+  try {
+    rows->Reset({});
+    rowsAffected = Run(sql, rows);
+    // A command that answered with rows (PRAGMA, VALUES, WITH ... SELECT)
+    // is shown as a query; one that did not leaves the set closed.
+    rows->SetActive(rows->FieldCount() > 0);
+  } catch (...) {
+    rows->Close();
+    throw;
+  }
 }
 
 void SqliteConnection::OpenQuery(const std::string& sql, RecordSet& set) {
@@ -302,14 +306,55 @@ void SqliteConnection::OpenQuery(const std::string& sql, RecordSet& set) {
   }
 }
 
+// Publishes the database a text runs on to Cancel for its lifetime; a cancel
+// that came before it starts stops it here.
+class SqliteConnection::Running {
+ public:
+  explicit Running(SqliteConnection& c) : c_(c) {
+    std::lock_guard<std::mutex> lock(c_.runningMutex_);
+    if (c_.cancel_) throw ECancelled(J("実行を中止しました。"));
+    c_.running_ = c_.db_;
+  }
+  ~Running() {
+    std::lock_guard<std::mutex> lock(c_.runningMutex_);
+    c_.running_ = nullptr;
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+ private:
+  SqliteConnection& c_;
+};
+
+void SqliteConnection::Cancel() {
+  cancel_ = true;
+  std::lock_guard<std::mutex> lock(runningMutex_);
+  if (running_) sqlite3_interrupt(running_);
+}
+
 long long SqliteConnection::Run(const std::string& sql, RecordSet* set) {
+  Running running(*this);
+  try {
+    return RunStatements(sql, set);
+  } catch (const ECancelled&) {
+    throw;
+  } catch (const EError&) {
+    // A statement stopped by Cancel fails with "interrupted"; after a cancel
+    // any failure is the cancel's.
+    if (cancel_) throw ECancelled(J("実行を中止しました。"));
+    throw;
+  }
+}
+
+long long SqliteConnection::RunStatements(const std::string& sql, RecordSet* set) {
   const std::string utf8 = Cp932ToUtf8(sql);
   const char* tail = utf8.c_str();
   const char* end = tail + utf8.size();
   long long rows = 0;
   bool any = false;  // an empty statement is an error, as a driver reports it
-  Running running(running_, db_);
   while (tail < end) {
+    // The statements of a text after a cancel do not run.
+    if (cancel_) throw ECancelled(J("実行を中止しました。"));
     sqlite3_stmt* raw = Prepare(tail, end);
     if (!raw) continue;  // white space or a comment
     any = true;
@@ -435,9 +480,6 @@ CatalogColumns SqliteConnection::Columns(const std::string& table) {
   return out;
 }
 
-void SqliteConnection::Cancel() {
-  if (sqlite3* db = running_.load()) sqlite3_interrupt(db);
-}
 
 CatalogColumn SqliteColumnType(const std::string& declared) {
   // ADO's type codes, as the field list names them.

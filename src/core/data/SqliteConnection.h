@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "data/Connection.h"
@@ -33,20 +34,25 @@ class SqliteConnection : public IConnection {
   // `target` is the CP932 path of the database or data file.
   void Open(const std::string& target) override;
   void Close() override;
-  void Execute(const std::string& sql, long long& rowsAffected) override;
+  void Execute(const std::string& sql, long long& rowsAffected, RecordSet* rows = nullptr) override;
   void OpenQuery(const std::string& sql, RecordSet& set) override;
   CatalogTables Tables() override;
   CatalogColumns Columns(const std::string& table) override;
+  // sqlite3_interrupt on the statement running; see IConnection.
   void Cancel() override;
+  void ResetCancel() override { cancel_ = false; }
 
   // How long a statement waits for a lock held by another connection.
   static constexpr int kBusyTimeoutMs = 5000;
 
  private:
+  class Running;
   // Runs every statement of `sql` and returns the rows they changed. With
   // `set`, the rows of the last statement that gives rows are fetched into
-  // it; without, rows are stepped through and dropped.
+  // it; without, rows are stepped through and dropped. A cancelled run
+  // raises ECancelled.
   long long Run(const std::string& sql, RecordSet* set);
+  long long RunStatements(const std::string& sql, RecordSet* set);
   // Steps `stmt` to its end, its rows into `set`; the last step's code.
   int FetchRows(sqlite3_stmt* stmt, int cols, RecordSet& set);
   // Prepares the next statement of [tail, end) and moves tail past it;
@@ -62,7 +68,9 @@ class SqliteConnection : public IConnection {
   std::unique_ptr<FileSourceLoader> loader_;
   std::string path_;  // CP932, as given
   sqlite3* db_ = nullptr;
-  std::atomic<sqlite3*> running_{nullptr};  // the database a statement runs on
+  std::mutex runningMutex_;
+  sqlite3* running_ = nullptr;  // the database a statement runs on, for Cancel
+  std::atomic<bool> cancel_{false};
   bool refused_ = false;  // set by the authorizer of a data file's database
 };
 

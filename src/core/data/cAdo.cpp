@@ -10,6 +10,7 @@
 #include "data/SqliteConnection.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
+#include "settings/Fbrenmoini.h"
 #include "settings/Fpath.h"
 
 namespace tolvane {
@@ -86,10 +87,14 @@ std::unique_ptr<IConnection> OpenConnectionFor(SourceCode code, const std::strin
       connection = std::make_unique<SqliteConnection>(std::make_unique<FileSourceLoader>(kind));
       connection->Open(fields.dataSource);
       break;
-    case Route::Odbc:
-      connection = std::make_unique<OdbcConnection>();
-      connection->Open(OdbcConnectionStringFor(code, typeName, fields, GetExeDir()));
+    case Route::Odbc: {
+      // A server that does not answer is waited for no longer than the
+      // login timeout of the settings.
+      auto odbc = std::make_unique<OdbcConnection>();
+      odbc->Open(OdbcConnectionStringFor(code, typeName, fields, GetExeDir()), GetLoginTimeout());
+      connection = std::move(odbc);
       break;
+    }
   }
   return connection;
 }
@@ -149,6 +154,8 @@ bool cAdo::Timed(const std::string& sql, Run run) {
     auto t1 = std::chrono::steady_clock::now();
     elapsed_ = std::chrono::duration<double>(t1 - t0).count();
     return true;
+  } catch (const ECancelled&) {
+    return false;  // the user's own doing: the run reports it
   } catch (const std::exception& e) {
     ShowException(e.what());
     return false;
@@ -162,11 +169,11 @@ bool cAdo::OpenQuery(const std::string& sql, RecordSet& dataSet) {
   });
 }
 
-bool cAdo::ExecuteCommand(const std::string& sql, int& rowsAffected) {
+bool cAdo::ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* set) {
   long long rows = 0;
   if (!Timed(sql, [&] {
         if (!connection_) throw EError(J("接続が開かれていません。"));
-        connection_->Execute(sql, rows);
+        connection_->Execute(sql, rows, set);
       }))
     return false;
   rowsAffected = static_cast<int>(rows);
