@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <algorithm>
 #include <chrono>
 
 #include "GuiFixture.h"
@@ -93,6 +94,9 @@ TEST_F(RunWindow, F5DuringARunDoesNothingAndSessionCommandsWait) {
   auto w = Connected();
   w->Editor()->setPlainText(ToQ(SlowStatements(6)));
   Activate(*w);
+  QStringList messages;
+  QObject::connect(w->statusBar(), &QStatusBar::messageChanged,
+                   [&messages](const QString& m) { messages << m; });
   QTest::keyClick(w->Editor(), Qt::Key_F5);
   ASSERT_TRUE(w->Running());
   EXPECT_FALSE(On(*w, "acSqlExecute"));
@@ -105,12 +109,14 @@ TEST_F(RunWindow, F5DuringARunDoesNothingAndSessionCommandsWait) {
   // F5 again, and the command itself: neither starts a second run.
   QTest::keyClick(w->Editor(), Qt::Key_F5);
   w->ExecuteSql();
-  // The status bar tells which statement runs and for how long.
-  QDeadlineTimer deadline(5000);
-  while (!w->statusBar()->currentMessage().contains(Q("文目")) && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  EXPECT_TRUE(w->statusBar()->currentMessage().contains(Q(" / 6 文目"))) << w->statusBar()->currentMessage().toStdString();
-  EXPECT_TRUE(w->statusBar()->currentMessage().contains(Q("経過")));
+  WaitForRun(*w);
+  // The status bar told which statement ran and for how long.
+  for (int k = 1; k <= 6; ++k) {
+    const QString part = Q("%1 / 6 文目").arg(k);
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                            [&](const QString& m) { return m.contains(part) && m.contains(Q("経過")); }))
+        << part.toStdString() << " in " << messages.join(QLatin1Char('|')).toStdString();
+  }
   WaitForRun(*w);
   EXPECT_EQ(FinishedEntries(*w), 6) << "every statement ran exactly once";
   EXPECT_EQ(w->History()->GetCount(), 6);

@@ -489,6 +489,8 @@ void TfrmEditor::ShowRunStatus() {
 void TfrmEditor::StatementStarting(int k, int n) {
   runStatement_ = k;
   runCount_ = n;
+  // Shown at once, not only at the next tick: a quick statement is seen too.
+  QMetaObject::invokeMethod(this, [this] { ShowRunStatus(); }, Qt::QueuedConnection);
 }
 
 bool TfrmEditor::ConfirmRowCount(const std::string& message) {
