@@ -56,18 +56,21 @@ bool IsUtf8(std::string_view s) {
 // The text as UTF-8: a byte-order mark means UTF-8, pure ASCII needs no
 // conversion, well-formed UTF-8 is taken as it is, anything else is
 // Shift-JIS or EUC-JP, guessed as the editor guesses.
-std::string Decode(std::string_view bytes) {
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+// The text as UTF-8: the bytes themselves when they are UTF-8 already (no
+// copy), else their conversion, kept in `converted`.
+std::string_view Decode(std::string_view bytes, std::string& converted) {
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return bytes.substr(3);
   bool ascii = true;
   for (unsigned char c : bytes)
     if (c >= 0x80) {
       ascii = false;
       break;
     }
-  if (ascii || IsUtf8(bytes)) return std::string(bytes);
+  if (ascii || IsUtf8(bytes)) return bytes;
   // The conversions stop at a zero byte; a zero byte is never part of a
   // character, so the text is converted piece by piece around them.
-  std::string out;
+  std::string& out = converted;
+  out.clear();
   size_t start = 0;
   const int code = cText::DetectCharCode(bytes);
   while (start <= bytes.size()) {
@@ -170,11 +173,13 @@ void ReadWholeFile(const std::string& path, std::string& out) {
     ::close(fd);
     FileError(path, "はフォルダです。ファイルを指定してください。");
   }
-  out.clear();
-  out.reserve(static_cast<size_t>(st.st_size));
-  char buf[1 << 16];
+  // Read straight into the string; a file that grows meanwhile is read on
+  // to its end.
+  out.resize(static_cast<size_t>(st.st_size) + 1);
+  size_t got = 0;
   for (;;) {
-    ssize_t r = ::read(fd, buf, sizeof buf);
+    if (got == out.size()) out.resize(out.size() * 2);
+    ssize_t r = ::read(fd, out.data() + got, out.size() - got);
     if (r < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -182,13 +187,15 @@ void ReadWholeFile(const std::string& path, std::string& out) {
       FileError(path, std::string("を読み込めません。(") + std::strerror(err) + ")");
     }
     if (r == 0) break;
-    out.append(buf, static_cast<size_t>(r));
+    got += static_cast<size_t>(r);
   }
+  out.resize(got);
   ::close(fd);
 }
 
 SourceTable ReadCsv(std::string_view bytes, const std::string& tableName, const std::string& path) {
-  const std::string text = Decode(bytes);
+  std::string converted;
+  const std::string_view text = Decode(bytes, converted);
   std::string scratch;
   size_t badLine = 0;
   // First pass: the widest record decides the number of columns.
