@@ -13,22 +13,9 @@
 # 3. 1.5 times; 4. well under LibreOffice.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${TOLVANE_BUILD_DIR:-$here/build}"
-cli="$build/bin/tolvane-cli"
-work="${TOLVANE_BENCH_DIR:-$(mktemp -d)}"
-runs="${RUNS:-3}"
-db="$work/bench.db"
-mkdir -p "$work"
-
-if [ ! -f "$db" ]; then
-  sqlite3 "$db" <<'SQL'
-CREATE TABLE t (a INTEGER, b REAL, c TEXT, d TEXT, e INTEGER, f REAL, g TEXT, h TEXT);
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)
-INSERT INTO t SELECT i, i * 1.25, '名前' || i,
-  CASE WHEN i % 10 = 0 THEN NULL ELSE '東京都千代田区' || (i % 1000) END,
-  i % 97, CASE WHEN i % 7 = 0 THEN NULL ELSE i / 3.0 END, 'abc' || i, 'テキスト' FROM n;
-SQL
-fi
+# shellcheck source=bench/peers.sh
+source "$here/bench/peers.sh"
+make_bench_db
 
 # best of $runs by wall time: "wall cpu peakKB"
 measure() {
