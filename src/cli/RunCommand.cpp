@@ -347,6 +347,9 @@ int RunCommand(int argc, char** args) {
   // Shift-JIS or EUC-JP, guessed like the editor does when it opens a file.
   std::string text = cText(std::move(raw)).GetSjisText();
 
+  // A SQLite database file that does not exist is created, as the sqlite3
+  // shell does.
+  SetCreateDatabaseQuestion([](const std::string&) { return true; });
   std::unique_ptr<cAdoSessions> sessions;
   if (haveSession) {
     // Only the session asked for connects; those marked for reconnection

@@ -150,8 +150,47 @@ TEST_F(CliRun, UsageAndConnectionErrors) {
     EXPECT_FALSE(r.err.empty());
     EXPECT_TRUE(r.out.empty());
   }
+  // The error names the workbook that is not there.
   auto r = RunProgram(kCli, {"run", "--descriptor", "Microsoft.Jet.OLEDB.4.0,a.xls,,,Excel 8.0"}, "SELECT 1;");
-  EXPECT_NE(r.err.find("Excel2000"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("a.xls"), std::string::npos) << r.err;
+}
+
+TEST_F(CliRun, FileSourcesPrintTheirTables) {
+  const std::string dir = home.File("csv");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  test::WriteFile(dir + "/社員.csv", S("番号,氏名\r\n1,\"山田, 太郎\"\r\n2,\r\n"));
+  test::WriteFile(home.File("p.html"),
+                  "<html><meta charset=utf-8><table><caption>一覧</caption><tr><th>a<th>b"
+                  "<tr><td>1<td>x</table><table><tr><td>c<tr><td>2</table>");
+  struct {
+    std::string descriptor, sql, out;
+  } cases[] = {
+      {"Microsoft.Jet.OLEDB.4.0," + dir + ",,,Text",
+       "SELECT * FROM [" + S("社員#csv") + "] ORDER BY 1;",
+       S("番号\t氏名\n1\t山田, 太郎\n2\t\n")},
+      {"Microsoft.Jet.OLEDB.4.0," + home.File("p.html") + ",,,HTML Import",
+       "SELECT * FROM [" + S("一覧") + "]; SELECT * FROM Table2;", "a\tb\n1\tx\nc\n2\n"},
+  };
+  for (const auto& c : cases) {
+    test::WriteFile(home.File("q.sql"), c.sql);
+    auto r = RunProgram(kCli, {"run", "--descriptor", c.descriptor, home.File("q.sql")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The grids without the monitor entries.
+    std::string grids;
+    for (const auto& line : Lines(r.out))
+      if (line.find(S("件処理しました。")) == std::string::npos && line.rfind("SELECT", 0) != 0)
+        grids += line + "\n";
+    EXPECT_EQ(grids, c.out) << c.descriptor;
+  }
+}
+
+TEST_F(CliRun, AMissingSqliteFileIsCreatedAsTheShellDoes) {
+  const std::string path = home.File("fresh.db");
+  auto r = RunProgram(kCli, {"run", "--descriptor", "{SQLite3 ODBC Driver}," + path + ",,,"},
+                      "CREATE TABLE z (a);");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
 }
 
 std::string Utf8(const std::string& sjis) { return Cp932ToUtf8(sjis); }

@@ -242,7 +242,9 @@ TEST_P(OnBackend, ConnectFailureIsReportedOnceWithTheDriversText) {
     EXPECT_FALSE(ado.Connect()) << descriptor;
     EXPECT_FALSE(ado.IsConnected());
     ASSERT_EQ(shown.messages.size(), 1u) << descriptor;
-    EXPECT_NE(shown.messages[0].find("SQLSTATE"), std::string::npos) << Messages();
+    // The driver's diagnostics, or the SQLite library's text with its code.
+    const char* mark = backend.name == "SQLite" ? "(SQLite " : "SQLSTATE";
+    EXPECT_NE(shown.messages[0].find(mark), std::string::npos) << Messages();
   }
 }
 
@@ -427,7 +429,7 @@ TEST(SQLite, APathWithKanjiOfBraceBytes) {
   test::RecordingDisplay shown;
   ASSERT_EQ(::mkdir((dir.path() + "/本").c_str(), 0700), 0);
   cAdo ado("{SQLite3 ODBC Driver}," + Utf8ToCp932(dir.path()) + "/" + S("本") + "/" + S("図") + ".db,,,");
-  ASSERT_TRUE(ado.Connect()) << (shown.messages.empty() ? "" : Cp932ToUtf8(shown.messages[0]));
+  ASSERT_TRUE(ado.Connect(MissingDatabase::Create)) << (shown.messages.empty() ? "" : Cp932ToUtf8(shown.messages[0]));
   int rows = 0;
   ASSERT_TRUE(ado.ExecuteCommand("CREATE TABLE x (a INTEGER)", rows));
   EXPECT_EQ(::access((dir.path() + "/本/図.db").c_str(), F_OK), 0);

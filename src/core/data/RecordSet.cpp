@@ -31,6 +31,18 @@ void RecordSet::Reset(std::vector<std::string> fieldNames) {
 
 void RecordSet::Close() { Reset({}); }
 
+void RecordSet::AppendBinaryValue(size_t col, std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(2 + bytes.size() * 2);
+  text += "0x";
+  for (unsigned char b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  columns_[col].Append(text);
+}
+
 std::vector<TextColumn> RecordSet::TakeColumns() {
   std::vector<TextColumn> out = std::move(columns_);
   columns_.clear();

@@ -26,6 +26,9 @@ class RecordSet {
   void AppendNull(size_t col) { columns_[col].AppendNull(); }
   // Appends a UTF-8 value converted to CP932 straight into the column.
   void AppendUtf8Value(size_t col, std::string_view utf8) { columns_[col].AppendUtf8(utf8); }
+  // Appends a binary value in the one form binary values take on every
+  // route: "0x" and two upper-case hexadecimal digits a byte ("0x00FF10").
+  void AppendBinaryValue(size_t col, std::string_view bytes);
   void EndRow() { ++rows_; }
   // For a statement that gave no result set (no fields): the rows it
   // affected as the driver counts them.

@@ -33,17 +33,17 @@ class TextColumn {
   // A CP932 value with its original UTF-8 text (for a value copied from
   // another column).
   void AppendWithOriginal(std::string_view cp932, std::string_view utf8) {
-    originals_.emplace_back(ends_.size(), std::string(utf8));
+    originals_.emplace_back(Size(), std::string(utf8));
     Append(cp932);
   }
 
-  size_t Size() const { return ends_.size(); }
+  size_t Size() const { return ends_.size() / sizeof(uint64_t); }
   bool IsNull(size_t row) const { return (nulls_[row >> 6] >> (row & 63)) & 1u; }
   std::string_view Get(size_t row) const {
-    uint64_t b = row ? ends_[row - 1] : 0;
-    return std::string_view(text_.data() + b, ends_[row] - b);
+    uint64_t b = row ? End(row - 1) : 0;
+    return std::string_view(text_.data() + b, End(row) - b);
   }
-  size_t Length(size_t row) const { return ends_[row] - (row ? ends_[row - 1] : 0); }
+  size_t Length(size_t row) const { return End(row) - (row ? End(row - 1) : 0); }
 
   // The original UTF-8 text of a value whose CP932 form lost characters, or
   // nullptr for every other value.
@@ -58,7 +58,7 @@ class TextColumn {
   size_t OverheadBytes() const {
     size_t originals = originals_.capacity() * sizeof(originals_[0]);
     for (const auto& o : originals_) originals += o.second.capacity();
-    return ends_.capacity() * sizeof(uint64_t) + nulls_.capacity() * sizeof(uint64_t) +
+    return ends_.capacity() + nulls_.capacity() * sizeof(uint64_t) +
            (text_.capacity() - text_.size()) + originals;
   }
   size_t TextBytes() const { return text_.size(); }
@@ -69,16 +69,16 @@ class TextColumn {
   class Arena {
    public:
     Arena() = default;
-    Arena(Arena&& o) noexcept : data_(o.data_), size_(o.size_), cap_(o.cap_) {
+    Arena(Arena&& o) noexcept : data_(o.data_), size_(o.size_), cap_(o.cap_), ready_(o.ready_) {
       o.data_ = nullptr;
-      o.size_ = o.cap_ = 0;
+      o.size_ = o.cap_ = o.ready_ = 0;
     }
     Arena& operator=(Arena&& o) noexcept;
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     ~Arena();
     char* Reserve(size_t n) {
-      if (cap_ - size_ < n) Grow(n);
+      if (ready_ - size_ < n) Prepare(n);
       return data_ + size_;
     }
     void Commit(size_t n) { size_ += n; }
@@ -92,23 +92,35 @@ class TextColumn {
     size_t capacity() const { return cap_; }
 
    private:
-    void Grow(size_t n);
+    // Makes room for n more bytes: grows the block, and maps the pages of a
+    // large one in ahead of the writes.
+    void Prepare(size_t n);
     char* data_ = nullptr;
     size_t size_ = 0;
     size_t cap_ = 0;
+    size_t ready_ = 0;  // bytes from the start that may be written (<= cap_)
   };
 
   void NextRow(bool null) {
-    size_t row = ends_.size();
+    size_t row = Size();
     if ((row & 63) == 0) nulls_.push_back(0);
     if (null) nulls_.back() |= uint64_t{1} << (row & 63);
-    ends_.push_back(text_.size());
+    const uint64_t end = text_.size();
+    std::memcpy(ends_.Reserve(sizeof end), &end, sizeof end);
+    ends_.Commit(sizeof end);
+  }
+  uint64_t End(size_t row) const {
+    uint64_t e;
+    std::memcpy(&e, ends_.data() + row * sizeof e, sizeof e);
+    return e;
   }
 
   const std::string* FindOriginal(size_t row) const;
 
   Arena text_;
-  std::vector<uint64_t> ends_;   // end offset of each row's value
+  // End offset of each row's value, as uint64_t; grown like the text (a
+  // vector would copy it, and touch twice the memory, at every doubling).
+  Arena ends_;
   std::vector<uint64_t> nulls_;  // one bit per row
   std::vector<std::pair<size_t, std::string>> originals_;  // (row, UTF-8), by row
 };

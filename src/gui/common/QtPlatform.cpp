@@ -12,6 +12,8 @@
 
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
+#include "data/cAdo.h"
+#include "platform/Encoding.h"
 #include "settings/Fbrenmoini.h"
 
 namespace tolvane {
@@ -78,6 +80,14 @@ bool InstallJapaneseTranslations() {
   QCoreApplication::installTranslator(t);
   qtbase = t;
   return true;
+}
+
+void InstallCreateDatabaseQuestion() {
+  SetCreateDatabaseQuestion([](const std::string& path) {
+    return MsgYesNo(J("データベースファイル ") + path +
+                        J(" はありません。\n新しいデータベースを作成しますか？"),
+                    J("確認"), MsgIcon::Question) == kIdYes;
+  });
 }
 
 }  // namespace tolvane

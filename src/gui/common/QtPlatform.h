@@ -42,4 +42,8 @@ void InstallFontSubstitutions();
 // missing, and Qt's English texts stay.
 bool InstallJapaneseTranslations();
 
+// Connecting to a SQLite session whose database file does not exist asks the
+// user (through the prompter) before an empty database is created.
+void InstallCreateDatabaseQuestion();
+
 }  // namespace tolvane

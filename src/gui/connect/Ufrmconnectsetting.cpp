@@ -1,5 +1,6 @@
 #include "connect/Ufrmconnectsetting.h"
 
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,7 +106,11 @@ void TfrmConnectSetting::btnReferClick() {
   const std::string type = FromQ(cboDataSourceType->currentText());
   QString ext = ToQ(DefaultExtOf(type)).section(QLatin1Char(';'), 0, 0);
   auto chosen = Dialogs().OpenFile(this, QString(), QtFilter(ToQ(FilterOf(type))), ext);
-  if (chosen) edtDataSourceName->setText(*chosen);
+  if (!chosen) return;
+  // A Text(Csv) data source is the folder of the CSV files: the file picked
+  // stands for its folder.
+  if (type == "Text(Csv)") edtDataSourceName->setText(QFileInfo(*chosen).absolutePath());
+  else edtDataSourceName->setText(*chosen);
 }
 
 std::string TfrmConnectSetting::Descriptor() const {
@@ -143,7 +148,8 @@ void TfrmConnectSetting::btnOkClick() {
 void TfrmConnectSetting::btnConnectTestClick() {
   if (!Validate()) return;
   cAdo test(Descriptor());
-  if (test.Connect()) MsgInfo(J("接続に成功しました。"));
+  // The test never creates a missing database file: it says it is missing.
+  if (test.Connect(MissingDatabase::Refuse)) MsgInfo(J("接続に成功しました。"));
 }
 
 }  // namespace tolvane
