@@ -150,6 +150,14 @@ TEST_P(Misfits, F5RunsNothingFromATextHoldingSuchACharacter) {
   EXPECT_TRUE(w->Monitor()->toPlainText().isEmpty());
   EXPECT_TRUE(w->ResultWindows().empty());
 
+  // The formatter would write the mark back into the editor: it refuses too.
+  prompts.shown.clear();
+  QTest::keyClick(w->Editor(), Qt::Key_Q, Qt::ControlModifier);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_NE(prompts.shown[0].utf8.find("「é」(U+00E9) は Shift-JIS で表せないため、整形しませんでした。"),
+            std::string::npos);
+  EXPECT_EQ(w->Editor()->toPlainText(), text);
+
   // The same text without the character runs.
   w->Editor()->setPlainText(Q(("INSERT INTO " + table + " VALUES('cafe');").c_str()));
   prompts.shown.clear();
