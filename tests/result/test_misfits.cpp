@@ -140,7 +140,7 @@ TEST(Misfits, WritingACellReplacesItsOriginal) {
   EXPECT_EQ(g.OriginalAt(1, 2), nullptr);
 }
 
-TEST(Misfits, MaskingSavingAndTheDifferenceSeeTheCp932Form) {
+TEST(Misfits, MaskingAndSavingSeeTheCp932FormTheDifferenceTheOriginals) {
   GridStore g = Grid(Fetched());
   // Masking the first two rows of the name column: the mark is a double-byte
   // character like any other; the masked cells have no original any more,
@@ -167,17 +167,34 @@ TEST(Misfits, MaskingSavingAndTheDifferenceSeeTheCp932Form) {
   ASSERT_TRUE(cFileIO::ReadText(dir.File("out.csv"), written));
   EXPECT_EQ(written.substr(0, 18), "name,note\rGen\xA2\xAEve,");
 
-  // Two values that differ only in lost characters read the same.
-  RecordSet a, b;
-  a.Reset({"v"});
-  b.Reset({"v"});
-  a.AppendUtf8Value(0, "Genève");
-  b.AppendUtf8Value(0, "Genäve");
-  a.EndRow();
-  b.EndRow();
-  GridStore ga = Grid(std::move(a)), gb = Grid(std::move(b));
-  MarkDifferences(ga, gb);
-  EXPECT_FALSE(ga.IsMarked(1, 1));
+  // The difference compares the CP932 forms, and where those are equal the
+  // originals: values that differ only in lost characters differ, and a real
+  // geta mark is not a lost character.
+  struct Case {
+    const char* left;
+    const char* right;
+    bool marked;
+  } cases[] = {
+      {"Genève", "Genäve", true},
+      {"Genève", "Genève", false},
+      {"Gen〓ve", "Genève", true},
+      {"Gen〓ve", "Gen〓ve", false},
+      {"山田", "山田", false},
+      {"𠮷野家", "𠮷野家", false},
+  };
+  for (const auto& c : cases) {
+    RecordSet a, b;
+    a.Reset({"v"});
+    b.Reset({"v"});
+    a.AppendUtf8Value(0, c.left);
+    b.AppendUtf8Value(0, c.right);
+    a.EndRow();
+    b.EndRow();
+    GridStore ga = Grid(std::move(a)), gb = Grid(std::move(b));
+    MarkDifferences(ga, gb);
+    EXPECT_EQ(ga.IsMarked(1, 1), c.marked) << c.left << " / " << c.right;
+    EXPECT_EQ(gb.IsMarked(1, 1), c.marked) << c.left << " / " << c.right;
+  }
 }
 
 TEST(Misfits, FieldNamesKeepTheirOriginalsToo) {
