@@ -2,6 +2,7 @@
 #include <QDropEvent>
 #include <random>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 
@@ -214,6 +215,59 @@ TEST_F(Find, ReplaceOneByOne) {
   d->btnReplace->click();
   EXPECT_EQ(w->Editor()->toPlainText(), Q("b1\nb2"));
   EXPECT_EQ(prompts.shown.size(), 2u) << "silent after the last occurrence";
+}
+
+// A find or replacement text holding a character Shift-JIS cannot hold is
+// refused in its dialog: nothing is searched or replaced, the message names
+// the field and the character, and the character is left selected.
+TEST_F(Find, TextsShiftJisCannotHoldAreRefusedInTheDialogs) {
+  struct Case {
+    const char* find;
+    const char* replace;  // nullptr: the find dialog
+    const char* message;
+    int selStart, selLen;
+  } cases[] = {
+      {"café", nullptr, "検索する文字列に Shift-JIS で表せない文字「é」(U+00E9) は使えません。", 3, 1},
+      {"x𠮷", nullptr, "検索する文字列に Shift-JIS で表せない文字「𠮷」(U+20BB7) は使えません。", 1, 2},
+      {"Genève", "b", "検索する文字列に Shift-JIS で表せない文字「è」(U+00E8) は使えません。", 3, 1},
+      {"a", "ü", "置換後の文字列に Shift-JIS で表せない文字「ü」(U+00FC) は使えません。", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.find);
+    Text(Q("a café Genève a"), 0);
+    prompts.shown.clear();
+    QLineEdit* refused = nullptr;
+    if (!c.replace) {
+      w->Action("acFindFind")->trigger();
+      TfrmFind* d = w->FindDialog();
+      d->edtFind->setText(QString::fromUtf8(c.find));
+      d->btnFindNext->click();
+      refused = d->edtFind;
+    } else {
+      w->Action("acFindReplace")->trigger();
+      TfrmReplace* d = w->ReplaceDialog();
+      d->edtFind->setText(QString::fromUtf8(c.find));
+      d->edtReplace->setText(QString::fromUtf8(c.replace));
+      d->btnReplaceAll->click();
+      refused = std::string(c.message).rfind("置換後", 0) == 0 ? d->edtReplace : d->edtFind;
+    }
+    EXPECT_EQ(w->Editor()->toPlainText(), Q("a café Genève a")) << "nothing replaced";
+    EXPECT_EQ(SelLen(), 0) << "nothing found";
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].utf8, c.message);
+    EXPECT_EQ(refused->selectionStart(), c.selStart);
+    EXPECT_EQ(refused->selectionLength(), c.selLen);
+    EXPECT_NE(w->FindText(), QString::fromUtf8(c.find));
+  }
+  // Texts Shift-JIS holds search as before.
+  Text(Q("a 山田 a"), 0);
+  prompts.shown.clear();
+  w->Action("acFindFind")->trigger();
+  w->FindDialog()->edtFind->setText(Q("山田"));
+  w->FindDialog()->rbDown->setChecked(true);
+  w->FindDialog()->btnFindNext->click();
+  EXPECT_TRUE(prompts.shown.empty());
+  EXPECT_EQ(SelStart(), 2);
 }
 
 TEST_F(Find, TabIndentsAndShiftTabUnindentsTheSelectedLines) {

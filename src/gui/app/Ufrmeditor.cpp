@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -835,7 +836,30 @@ void TfrmEditor::acFindFindExecute() {
   diaFind_->raise();
 }
 
+namespace {
+
+// The find and replacement texts are refused where they are typed when they
+// hold a character Shift-JIS cannot hold, as every text the editor keeps is:
+// the dialog names the field and the character, which is left selected.
+bool RefuseMisfitField(QLineEdit* edit, const char* labelUtf8, QWidget* owner) {
+  Cp932Misfit misfit;
+  if (!FindCp932Misfit(edit->text().toStdString(), misfit)) return false;
+  edit->setFocus();
+  edit->setSelection(static_cast<int>(misfit.utf16Offset), misfit.codePoint > 0xFFFF &&
+                                                              misfit.codePoint != kInvalidUtf8
+                                                          ? 2
+                                                          : 1);
+  MsgWarningUtf8(FieldMisfitMessageUtf8(labelUtf8, misfit), owner);
+  return true;
+}
+
+constexpr const char* kFindLabel = "検索する文字列";
+constexpr const char* kReplaceLabel = "置換後の文字列";
+
+}  // namespace
+
 void TfrmEditor::diaFindFind() {
+  if (RefuseMisfitField(diaFind_->edtFind, kFindLabel, diaFind_)) return;
   Find_.findText = diaFind_->edtFind->text().toStdU16String();
   FindOptions_ = diaFind_->Options();
   if (diaFind_->rbDown->isChecked()) FindNext(FindOptions_);
@@ -855,6 +879,7 @@ void TfrmEditor::acFindReplaceExecute() {
 }
 
 void TfrmEditor::diaReplaceFind() {
+  if (RefuseMisfitField(diaReplace_->edtFind, kFindLabel, diaReplace_)) return;
   Find_.findText = diaReplace_->edtFind->text().toStdU16String();
   PaneText t(redEditor_);
   WindowFindPrompts prompts(this);
@@ -862,6 +887,9 @@ void TfrmEditor::diaReplaceFind() {
 }
 
 void TfrmEditor::diaReplaceReplace(bool all) {
+  if (RefuseMisfitField(diaReplace_->edtFind, kFindLabel, diaReplace_) ||
+      RefuseMisfitField(diaReplace_->edtReplace, kReplaceLabel, diaReplace_))
+    return;
   Find_.findText = diaReplace_->edtFind->text().toStdU16String();
   Find_.replaceText = diaReplace_->edtReplace->text().toStdU16String();
   PaneText t(redEditor_);
