@@ -245,6 +245,27 @@ TEST(ExcelLink, WholeResultCountAndAddressWithAndWithoutTheTitleRow) {
   }
 }
 
+// Values holding characters Shift-JIS cannot hold reach the spreadsheet
+// whole, as text; the others as before.
+TEST(ExcelLink, ValuesOutsideShiftJisArePastedWhole) {
+  Link l(3);
+  l.grid.SetTextUtf8At(0, 2, "café");
+  l.grid.SetTextUtf8At(1, 2, "Genève");
+  l.grid.SetTextUtf8At(2, 2, "𠮷野家");
+  l.grid.SetTextUtf8At(3, 1, "1½");
+  ExcelLinkOptions o;
+  o.title = true;
+  ASSERT_TRUE(l.link.Ok(o));
+  ASSERT_EQ(l.app.put.size(), 4u);
+  EXPECT_EQ(l.app.put[0][1].text, "café");
+  EXPECT_EQ(l.app.put[1][1].text, "Genève");
+  EXPECT_EQ(l.app.put[2][1].text, "𠮷野家");
+  EXPECT_EQ(l.app.put[3][1].text, "名前3");
+  EXPECT_FALSE(l.app.put[3][0].isNumber);
+  EXPECT_EQ(l.app.put[3][0].text, "1½");
+  EXPECT_TRUE(l.app.put[2][0].isNumber);
+}
+
 TEST(ExcelLink, SelectionDraggedUpwardIsCountedAndPastedLikeDownward) {
   Link l(5);
   l.grid.Select(4, 2, 2, 1);  // from row 4 column 2 up to row 2 column 1

@@ -290,6 +290,14 @@ void cExcelLink::PasteRows(const ExcelLinkOptions& o, const std::string& sheet) 
       cells.reserve(static_cast<size_t>(c2 - c1 + 1));
       std::string scratch;
       for (int c = c1; c <= c2; ++c) {
+        // A value holding characters Shift-JIS cannot hold goes over whole,
+        // as text: the spreadsheet takes Unicode.
+        if (const std::string* original = grid_.OriginalAt(r, c)) {
+          SheetValue v;
+          v.text = *original;
+          cells.push_back(std::move(v));
+          continue;
+        }
         const std::string_view t = grid_.TextViewAt(r, c, scratch);
         cells.push_back(r == 0 ? Text(t) : CellValue(t));
       }
