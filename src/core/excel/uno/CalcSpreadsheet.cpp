@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +93,29 @@ auto Guard(F&& f) -> decltype(f()) {
     throw ESpreadsheetError(ESpreadsheetError::kMissing, S(e.getMessage()));
   }
 }
+
+// Writing to a connection whose office has ended raises SIGPIPE, which would
+// end this program. The threads of a connection inherit the signal mask of
+// the thread that makes it, so while it is made SIGPIPE is blocked: their
+// writes then only fail.
+class SigpipeBlocked {
+ public:
+  SigpipeBlocked() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~SigpipeBlocked() {
+    // One raised on this thread meanwhile is taken, not delivered.
+    const timespec none{0, 0};
+    while (::sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_, old_;
+};
 
 // The connections of this program to offices are named after the office's
 // settings folder and the pipe: "tolvane <folder URL> <pipe>".
@@ -355,12 +379,7 @@ void CalcSpreadsheet::EndUnansweringOffice() {
 }
 
 void CalcSpreadsheet::Lost() {
-  doc_.clear();
-  last_.clear();
-  opened_.clear();
-  desktop_.clear();
-  ctx_.clear();
-  bridge_.clear();
+  Release();
   lost_ = true;
 }
 
@@ -457,7 +476,10 @@ void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
     Reference<bridge::XBridge> bridge;
     try {
       Reference<connection::XConnection> connection = connector->connect(U("pipe,name=" + pipe));
-      bridge = bridges->createBridge(bridgeName, "urp", connection, nullptr);
+      {
+        SigpipeBlocked blocked;
+        bridge = bridges->createBridge(bridgeName, "urp", connection, nullptr);
+      }
       // An office that accepted the connection but does not answer is ended
       // when the start's time is up.
       const auto left = std::chrono::duration_cast<std::chrono::seconds>(
