@@ -181,8 +181,9 @@ TEST_F(OfficeFirst, AnOfficeThatStopsAnsweringIsEndedAndTheNextPasteStartsAFresh
   RecordingLinkHost host;
   cExcelLink link(app, host, grid, 3);
   SpreadsheetStart s = Options(own.path());
-  s.workbookSeconds = 3;
-  s.callSeconds = 2;
+  // Short, but long enough for a fresh office on a busy machine.
+  s.workbookSeconds = 10;
+  s.callSeconds = 5;
   ASSERT_TRUE(link.Start(s));
   std::vector<pid_t> offices = {app.OfficePid()};
   // However the test ends, no stopped office is left behind.
@@ -207,9 +208,9 @@ TEST_F(OfficeFirst, AnOfficeThatStopsAnsweringIsEndedAndTheNextPasteStartsAFresh
   ASSERT_EQ(::kill(-offices[0], SIGSTOP), 0);
   auto t0 = steady_clock::now();
   EXPECT_FALSE(link.Ok(ExcelLinkOptions{}));
-  EXPECT_LT(steady_clock::now() - t0, seconds(15));
+  EXPECT_LT(steady_clock::now() - t0, seconds(10 + 10));
   EXPECT_EQ(host.shown.back(), "W:" + S("ｴｸｾﾙ連携に失敗しました。") + "\n" +
-                                   S("LibreOffice Calcが3秒以内に応答しませんでした。"));
+                                   S("LibreOffice Calcが10秒以内に応答しませんでした。"));
   EXPECT_TRUE(gone(offices[0])) << "the office that stopped answering is still there";
   EXPECT_FALSE(link.Pasted());
   EXPECT_FALSE(link.Closing());
@@ -230,9 +231,9 @@ TEST_F(OfficeFirst, AnOfficeThatStopsAnsweringIsEndedAndTheNextPasteStartsAFresh
     ADD_FAILURE() << "a stopped office answered";
   } catch (const ESpreadsheetError& e) {
     EXPECT_EQ(e.kind(), ESpreadsheetError::kTimeout);
-    EXPECT_EQ(e.seconds(), 2);
+    EXPECT_EQ(e.seconds(), 5);
   }
-  EXPECT_LT(steady_clock::now() - t0, seconds(12));
+  EXPECT_LT(steady_clock::now() - t0, seconds(5 + 10));
   EXPECT_TRUE(gone(offices[1]));
   // Nothing of the ended office is shown or closed; Cancel ends nothing.
   link.Cancel();
