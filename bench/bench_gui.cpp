@@ -1,5 +1,6 @@
 // Window timings, offscreen:
-//   bench_gui f5 DB.sqlite      F5 on "SELECT * FROM t" until its result window is shown;
+//   bench_gui f5 DB [TABLE]     F5 on "SELECT * FROM TABLE" (t) until its result window is
+//                               shown; DB is a SQLite file or a whole descriptor;
 //                               prints seconds, peak memory and bytes per cell
 //   bench_gui startup           the main window with the saved sessions and history
 //                               of $TOLVANE_HOME, until its first paint; then quits
@@ -106,13 +107,20 @@ int main(int argc, char** argv) {
     return rc;
   }
   if (mode == "f5" && argc > 2) {
-    WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + Utf8ToCp932(argv[2]) + ",,,");
+    // A SQLite file, or a whole descriptor (anything with a comma).
+    const std::string target = Utf8ToCp932(argv[2]);
+    const std::string descriptor = target.find(',') != std::string::npos
+                                       ? target
+                                       : "{SQLite3 ODBC Driver}," + target + ",,,";
+    WriteConnect("1", "bench,1;" + descriptor);
+    const char* table = argc > 3 ? argv[3] : "t";
     TfrmEditor w;
     w.show();
     QCoreApplication::processEvents();
-    w.Editor()->setPlainText(QStringLiteral("SELECT * FROM t"));
+    w.Editor()->setPlainText(QStringLiteral("SELECT * FROM ") + QString::fromUtf8(table));
     auto t0 = std::chrono::steady_clock::now();
     w.Action("acSqlExecute")->trigger();
+    while (w.Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     auto results = w.ResultWindows();
     if (results.empty()) return 1;
     QCoreApplication::processEvents();  // laid out and painted
@@ -138,6 +146,7 @@ int main(int argc, char** argv) {
       w.Editor()->setPlainText(chunk);
       auto t0 = std::chrono::steady_clock::now();
       w.Action("acSqlExecute")->trigger();
+      while (w.Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
       auto t1 = std::chrono::steady_clock::now();
       std::printf("statements %7d-%7d: %.3f s (monitor %d lines)\n", part * (n / 10) + 1,
                   (part + 1) * (n / 10), std::chrono::duration<double>(t1 - t0).count(),

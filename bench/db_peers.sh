@@ -6,10 +6,8 @@
 # Prints wall time and peak memory of each, and the ratios.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${TOLVANE_BUILD_DIR:-$here/build}"
-cli="$build/bin/tolvane-cli"
-work="${TOLVANE_BENCH_DIR:-$(mktemp -d)}"
-runs="${RUNS:-3}"
+# shellcheck source=bench/peers.sh
+source "$here/bench/peers.sh"
 db="$work/bench.db"
 
 if [ ! -f "$db" ]; then
@@ -23,18 +21,6 @@ SQL
 fi
 echo 'SELECT * FROM t' > "$work/select.sql"
 
-# best of $runs: wall seconds and peak kilobytes
-measure() {
-  local best="" mem="" out
-  for _ in $(seq 1 "$runs"); do
-    [ -n "${PREPARE:-}" ] && eval "$PREPARE"
-    /usr/bin/time -o "$work/time.out" -f '%e %M' "$@" > /dev/null 2>/dev/null
-    out=$(tail -n 1 "$work/time.out")
-    local t=${out% *} m=${out#* }
-    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; mem=$m; fi
-  done
-  echo "$best $mem"
-}
 
 report() {  # label tolvane peer
   local label=$1 ours=$2 peer=$3

@@ -28,6 +28,8 @@ PACKAGES=(
   qt6-translations-l10n libxcb1-dev
   # the CSV reader that checks saved result files in the tests
   python3
+  # the servers' own clients (benchmark peers) and locale sources (locale tests)
+  postgresql-client mariadb-client locales
 )
 
 missing=()

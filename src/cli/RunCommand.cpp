@@ -1,12 +1,18 @@
 #include "RunCommand.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "run/SqlRunner.h"
 #include "data/cAdoSessions.h"
@@ -89,7 +95,14 @@ class CliHost : public ISqlRunHost {
 
   bool ConfirmRowCount(const std::string&) override { return true; }
 
-  void AppendMonitor(const std::string& entry) override { pending_ = entry; }
+  // A query's entry follows its rows; a command's is written when the next
+  // statement starts or the run ends.
+  void AppendMonitor(const std::string& entry) override {
+    FlushEntry();
+    pending_ = entry;
+  }
+
+  void StatementStarting(int, int) override { FlushEntry(); }
 
   void ShowResult(std::unique_ptr<RecordSet> set, const std::string&) override {
     const int fields = set->FieldCount();
@@ -192,6 +205,64 @@ void HidePassword(char* arg) {
   std::memset(arg + masked.size(), 0, text.size() - masked.size());
 }
 
+constexpr int kInterruptedStatus = 128 + SIGINT;
+
+// SIGINT, taken by a thread of its own (sigwait) so that the cancel it
+// leads to is an ordinary call. Before the run starts nothing is saved yet
+// and the program ends at once; during the run the running statement is
+// cancelled and the run stops; what finished is still saved.
+class InterruptWatch {
+ public:
+  InterruptWatch() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGUSR1);  // wakes the watch to end it
+    pthread_sigmask(SIG_BLOCK, &set_, &old_);
+    thread_ = std::thread([this] { Watch(); });
+  }
+  ~InterruptWatch() {
+    done_ = true;
+    pthread_kill(thread_.native_handle(), SIGUSR1);
+    thread_.join();
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+  void Attach(SqlRunner* runner) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    runner_ = runner;
+    if (runner_ && interrupted_) runner_->Cancel();
+  }
+  void Detach() { Attach(nullptr); }
+  // From now on an interrupt is only recorded (the history is being saved).
+  void Hold() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hold_ = true;
+  }
+  bool Interrupted() const { return interrupted_; }
+
+ private:
+  void Watch() {
+    while (!done_) {
+      int sig = 0;
+      if (sigwait(&set_, &sig) != 0 || sig != SIGINT) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      interrupted_ = true;
+      if (runner_) runner_->Cancel();
+      else if (!hold_) _exit(kInterruptedStatus);
+    }
+  }
+
+  sigset_t set_{}, old_{};
+  std::thread thread_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> interrupted_{false};
+  std::mutex mutex_;
+  SqlRunner* runner_ = nullptr;
+  bool hold_ = false;
+};
+
 }  // namespace
 
 int RunCommand(int argc, char** args) {
@@ -251,6 +322,7 @@ int RunCommand(int argc, char** args) {
     if (!fieldsOk) return 1;
   }
 
+  InterruptWatch interrupt;
   std::string raw;
   if (!ReadAll(file, raw)) return 1;
   // Shift-JIS or EUC-JP, guessed like the editor does when it opens a file.
@@ -288,11 +360,16 @@ int RunCommand(int argc, char** args) {
   CliHost host(out, GetDispNull());
   SqlRunner runner(*sessions, historyList, host);
   // The same run as F5: clean, split, run each statement in order.
-  const SqlRunSummary summary = runner.Run(text);
+  interrupt.Attach(&runner);
+  SqlRunSummary summary = runner.Run(text);
+  interrupt.Hold();
+  interrupt.Detach();
+  host.FlushEntry();
   out.Finish();
 
   bool ok = summary.failed == 0;
   if (history && !historyList.SaveToFile(historyPath)) ok = false;
+  if (summary.cancelledAt > 0 || interrupt.Interrupted()) return kInterruptedStatus;
   return ok ? 0 : 1;
 }
 

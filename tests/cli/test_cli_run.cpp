@@ -1,8 +1,12 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
+#include "data/cAdo.h"
 #include "settings/Fbrenmoini.h"
 #include "sqltext/cText.h"
 #include "support/Backends.h"
@@ -81,6 +85,50 @@ TEST_F(CliRun, SavedSessionAndHistory) {
   r = RunProgram(kCli, {"run", "--session", "2", "--history"}, "SELECT 2 AS n");
   EXPECT_EQ(test::ReadFile(home.File("SQLHistory.Dat")),
             "SELECT count(*) AS n FROM t@" + Db() + ";SELECT 2 AS n@" + Db() + ";");
+}
+
+// SIGINT during a long statement: the statement is cancelled, what finished
+// is printed and kept in the history, and the exit status is 130.
+TEST_F(CliRun, InterruptCancelsTheRunningStatementAndSavesWhatFinished) {
+  auto pg = test::AllBackends(home.path())[1];
+  if (pg.descriptor.empty()) GTEST_SKIP() << pg.skipReason;
+  const std::string in = home.File("in.sql"), out = home.File("out"), err = home.File("err");
+  test::WriteFile(in, "SELECT 1 AS a;SELECT pg_sleep(30);SELECT 2 AS b;");
+  test::WriteFile(home.File("SQLHistory.Dat"), "");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(o, 1);
+    dup2(e, 2);
+    execl(kCli.c_str(), kCli.c_str(), "run", "--history", "--descriptor", pg.descriptor.c_str(),
+          in.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Wait until the server is running the sleep.
+  cAdo watch(pg.descriptor);
+  ASSERT_TRUE(watch.Connect());
+  for (int i = 0; i < 200; ++i) {
+    RecordSet set;
+    ASSERT_TRUE(watch.OpenQuery(
+        "SELECT count(*) FROM pg_stat_activity WHERE query = 'SELECT pg_sleep(30)'", set));
+    if (set.Value(0, 0) != "0") break;
+    usleep(50 * 1000);
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of stopping cleanly";
+  EXPECT_EQ(WEXITSTATUS(status), 130) << test::ReadFile(err);
+  EXPECT_LT(took, 2.0);
+  auto lines = Lines(test::ReadFile(out));
+  ASSERT_EQ(lines.size(), 5u) << test::ReadFile(out);
+  EXPECT_EQ(lines[2], "SELECT 1 AS a");
+  EXPECT_EQ(lines[4], S("実行を中止しました。 (2 / 3 文目)"));
+  EXPECT_EQ(test::ReadFile(home.File("SQLHistory.Dat")), "SELECT 1 AS a@" + pg.descriptor + ";");
 }
 
 TEST_F(CliRun, UsageAndConnectionErrors) {

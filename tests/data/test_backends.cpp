@@ -91,6 +91,43 @@ TEST_P(OnBackend, LongValuesComeBackWhole) {
   EXPECT_EQ(set.Value(0, 0), longText);
 }
 
+// Rows come in blocks where the driver allows it; a long value inside a
+// block is read again whole, and the rows around it keep their own values.
+TEST_P(OnBackend, LongValuesAndNullsInsideBlocksOfRows) {
+  cAdo ado(backend.descriptor);
+  ASSERT_TRUE(ado.Connect()) << Messages();
+  Exec(ado, "CREATE TABLE " + table + " (id INTEGER, name VARCHAR(4000))");
+  auto expected = [](int i) -> std::string {
+    if (i % 10 == 0) return {};
+    std::string v = S("名前") + std::to_string(i);
+    if (i % 97 == 0)
+      for (int k = 0; k < 150; ++k) v += S("長い") + std::to_string(k % 10);
+    return v;
+  };
+  const int rows = 3000;
+  std::string insert = "INSERT INTO " + table + " VALUES ";
+  for (int i = 1; i <= rows; ++i) {
+    if (i > 1) insert += ",";
+    const std::string v = expected(i);
+    insert += "(" + std::to_string(i) + "," + (v.empty() ? "NULL" : "'" + v + "'") + ")";
+  }
+  Exec(ado, insert);
+  RecordSet set;
+  ASSERT_TRUE(ado.OpenQuery("SELECT id, name FROM " + table + " ORDER BY id", set)) << Messages();
+  ASSERT_EQ(set.RowCount(), static_cast<size_t>(rows));
+  for (int i = 1; i <= rows; ++i) {
+    const size_t r = static_cast<size_t>(i - 1);
+    ASSERT_EQ(set.Value(r, 0), std::to_string(i));
+    const std::string v = expected(i);
+    if (v.empty()) {
+      ASSERT_TRUE(set.IsNull(r, 1)) << i;
+    } else {
+      ASSERT_FALSE(set.IsNull(r, 1)) << i;
+      ASSERT_EQ(set.Value(r, 1), v) << i;
+    }
+  }
+}
+
 TEST_P(OnBackend, CommandsReportRowsAffectedIncludingZero) {
   cAdo ado(backend.descriptor);
   ASSERT_TRUE(ado.Connect()) << Messages();
@@ -256,6 +293,48 @@ TEST_P(OnBackend, AStatementWithoutAResultSetIsReportedAsACommand) {
   ASSERT_EQ(host.entries.size(), 1u);
   EXPECT_EQ(test::EntryHead(host.entries[0]), sql + "\n1" + S("件処理しました。"));
   EXPECT_EQ(history.GetCount(), 1);
+}
+
+// Statements a cursor-wrapping driver would send as DECLARE ... CURSOR FOR,
+// which the server refuses, run as written; a plain query with "into" inside
+// a string or a bracket still fetches.
+TEST_P(OnBackend, SelectIntoAndWithInsertRunAsWritten) {
+  if (backend.name == "MariaDB") GTEST_SKIP() << "MariaDB has neither form";
+  cAdoSessions sessions;
+  sessions.Add(1, "db", backend.descriptor);
+  ASSERT_TRUE(sessions.ConnectActive()) << Messages();
+  cAdoSqlHistorys history(30);
+  test::RecordingHost host;
+  SqlRunner runner(sessions, history, host);
+  const bool sqlite = backend.name == "SQLite";
+  std::vector<std::string> script = {
+      "CREATE TABLE " + table + " (a INTEGER)",
+      "WITH t AS (SELECT 1 AS a) INSERT INTO " + table + " SELECT a FROM t",
+      "SELECT 'into' AS w, (SELECT a FROM " + table + ") AS a FROM " + table,
+  };
+  if (!sqlite) {
+    script.push_back("SELECT 7 AS a INTO TEMP " + table + "_t FROM " + table);
+    script.push_back("SELECT 7 AS a INTO " + table + "_u");
+  }
+  std::string text;
+  for (const auto& s : script) text += s + ";\n";
+  auto summary = runner.Run(text);
+  EXPECT_EQ(summary.failed, 0) << Messages();
+  ASSERT_EQ(host.entries.size(), script.size());
+  // The SQLite driver counts rows only for statements that start with INSERT;
+  // the query below shows the row arrived.
+  if (!sqlite) {
+    EXPECT_EQ(test::EntryHead(host.entries[1]), script[1] + "\n1" + S("件処理しました。"));
+  }
+  ASSERT_EQ(host.results.size(), 1u);
+  EXPECT_EQ(host.results[0]->Value(0, 0), "into");
+  EXPECT_EQ(host.results[0]->Value(0, 1), "1");
+  if (!sqlite) {
+    EXPECT_EQ(test::EntryHead(host.entries[3]), script[3] + "\n1" + S("件処理しました。"));
+    cAdo ado(backend.descriptor);
+    ASSERT_TRUE(ado.Connect()) << Messages();
+    Exec(ado, "DROP TABLE " + table + "_u");
+  }
 }
 
 TEST_P(OnBackend, ALostConnectionShowsAsDisconnectedAndConnectsAgain) {

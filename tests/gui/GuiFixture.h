@@ -2,11 +2,13 @@
 // Shared set-up of the window tests: a private TOLVANE_HOME, message boxes
 // answered by the test, file and font dialogs answered by the test.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <deque>
 #include <optional>
 
 #include "common/Dialogs.h"
 #include "common/MessageBoxes.h"
+#include "common/QtPlatform.h"
 #include "common/QtText.h"
 #include "common/Services.h"
 #include "app/Ufrmeditor.h"
@@ -79,12 +81,20 @@ class Editor : public HomeTest {
   void Run(TfrmEditor& w, const std::string& sql) {
     w.Editor()->setPlainText(ToQ(sql));
     w.Action("acSqlExecute")->trigger();
+    WaitForRun(w);
+  }
+  // Lets the window's events run until its run has ended (at most a minute).
+  static void WaitForRun(TfrmEditor& w) {
+    QDeadlineTimer deadline(60000);
+    while (w.Running() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_FALSE(w.Running()) << "the run did not end";
   }
 
   class PromptDisplay : public IExceptionDisplay {
    public:
     void ShowException(const std::string& m) override {
-      Prompter().Show(m, "tolvane", MsgIcon::Error, kButtonsOk, nullptr);
+      RunOnWindowThread([&] { Prompter().Show(m, "tolvane", MsgIcon::Error, kButtonsOk, nullptr); });
     }
   } display_;
   ScriptedPrompter prompts;

@@ -332,6 +332,7 @@ TEST_F(Settings, ResultSearchListsTheWindowsAndRaisesTheChosenOne) {
   auto w = Connected();
   w->Editor()->setPlainText(QStringLiteral("SELECT 1 AS a;SELECT 2 AS b;"));
   w->Action("acSqlExecute")->trigger();
+  WaitForRun(*w);
   auto results = w->ResultWindows();
   ASSERT_EQ(results.size(), 2u);
   TfrmResultSearch d(w.get(), results);
@@ -386,8 +387,10 @@ TEST_F(Settings, TaskbarSeparateGivesResultWindowsNoOwnerWindow) {
   auto w = Connected();
   w->Editor()->setPlainText(QStringLiteral("SELECT 1 AS a"));
   w->Action("acSqlExecute")->trigger();
+  WaitForRun(*w);
   SetTaskbarSeparate(true);
   w->Action("acSqlExecute")->trigger();
+  WaitForRun(*w);
   auto results = w->ResultWindows();
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0]->parentWidget(), w.get());

@@ -1,7 +1,15 @@
+#include <chrono>
+#include <clocale>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 #include "run/SqlRunner.h"
 #include "settings/Fbrenmoini.h"
+#include "support/Backends.h"
 #include "support/TestSupport.h"
 
 using namespace tolvane;
@@ -108,6 +116,182 @@ TEST_F(Runner, WithoutAnActiveSessionNothingRunsAndNothingIsShown) {
   EXPECT_EQ(summary.failed, 2);
   EXPECT_TRUE(shown.messages.empty());
   EXPECT_TRUE(host.entries.empty());
+}
+
+}  // namespace
+
+// --- statements classed as commands that answer with rows ---
+
+namespace {
+
+class CommandRows : public Runner {};
+
+TEST_F(CommandRows, AreShownExactlyAsAQuerysResult) {
+  struct {
+    const char* sql;
+    size_t rows;
+    const char* firstValue;
+  } cases[] = {
+      {"WITH x AS (SELECT id FROM t WHERE id <= 3) SELECT id FROM x", 3, "1"},
+      {"PRAGMA user_version", 1, "0"},
+  };
+  for (const auto& c : cases) {
+    host = test::RecordingHost();
+    history.Clear();
+    auto summary = Run(c.sql);
+    EXPECT_EQ(summary.succeeded, 1) << c.sql;
+    ASSERT_EQ(host.results.size(), 1u) << c.sql;
+    EXPECT_EQ(host.results[0]->RowCount(), c.rows) << c.sql;
+    EXPECT_EQ(host.results[0]->Value(0, 0), c.firstValue) << c.sql;
+    ASSERT_EQ(host.entries.size(), 1u);
+    EXPECT_EQ(test::EntryHead(host.entries[0]),
+              std::string(c.sql) + "\n" + std::to_string(c.rows) + S("件処理しました。"));
+    EXPECT_EQ(history.GetCount(), 1) << c.sql;
+  }
+  // A command without rows is untouched.
+  host = test::RecordingHost();
+  Run("UPDATE t SET name = name WHERE id <= 2");
+  EXPECT_TRUE(host.results.empty());
+  EXPECT_EQ(test::EntryHead(host.entries.at(0)),
+            "UPDATE t SET name = name WHERE id <= 2\n2" + S("件処理しました。"));
+}
+
+TEST_F(CommandRows, TheRowCountQuestionIsAskedAsForAQuery) {
+  SetMaxRow(100);
+  host.answer = false;
+  Run("WITH a AS (SELECT * FROM t) SELECT * FROM a");
+  EXPECT_EQ(host.questions.size(), 1u);
+  EXPECT_TRUE(host.entries.empty());
+  EXPECT_TRUE(host.results.empty());
+  EXPECT_EQ(history.GetCount(), 1);
+}
+
+TEST(CommandRowsOnServers, ValuesShowAndParenthesesOnPostgreSql) {
+  test::TempDir dir;
+  auto pg = test::AllBackends(dir.path())[1];
+  if (pg.descriptor.empty()) GTEST_SKIP() << pg.skipReason;
+  test::RecordingDisplay shown;
+  cAdoSessions sessions;
+  sessions.Add(1, "pg", pg.descriptor);
+  ASSERT_TRUE(sessions.ConnectActive());
+  cAdoSqlHistorys history{30};
+  test::RecordingHost host;
+  SqlRunner(sessions, history, host).Run("VALUES (7), (8);SHOW client_encoding;(SELECT 5 AS n);");
+  EXPECT_TRUE(shown.messages.empty()) << shown.messages.at(0);
+  ASSERT_EQ(host.results.size(), 3u);
+  EXPECT_EQ(host.results[0]->RowCount(), 2u);
+  EXPECT_EQ(host.results[1]->Value(0, 0), "UTF8");
+  EXPECT_EQ(host.results[2]->Value(0, 0), "5");
+  EXPECT_EQ(history.GetCount(), 3);
+}
+
+// The run time reads with a point whatever the process locale says.
+TEST(MonitorTime, IsWrittenInTheCLocale) {
+  test::TempDir dir;
+  const std::string cmd = "localedef -i de_DE -f UTF-8 " + dir.File("de_DE.UTF-8") + " >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef cannot make de_DE";
+  const char* old = std::getenv("LOCPATH");
+  const std::string saved = old ? old : "";
+  setenv("LOCPATH", dir.path().c_str(), 1);
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+  EXPECT_STREQ(probe, "0,5") << "the locale is in force";
+  const std::string text = SqlRunner::ElapsedText(0.003906);
+  std::setlocale(LC_NUMERIC, before.c_str());
+  if (old) setenv("LOCPATH", saved.c_str(), 1);
+  else unsetenv("LOCPATH");
+  EXPECT_EQ(text, S(" [処理時間 0.003906 秒]"));
+}
+
+// --- cancel ---
+
+// A host that lets the test wait for statement k to start.
+class WaitingHost : public test::RecordingHost {
+ public:
+  void StatementStarting(int k, int n) override {
+    std::lock_guard<std::mutex> lock(m);
+    started = k;
+    count = n;
+    cv.notify_all();
+  }
+  bool WaitFor(int k) {
+    std::unique_lock<std::mutex> lock(m);
+    return cv.wait_for(lock, std::chrono::seconds(20), [&] { return started >= k; });
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  int started = 0, count = 0;
+};
+
+class Cancel : public test::HomeTest {
+ protected:
+  // Runs `text` on a thread, cancels once statement `at` has started (and
+  // `delay` has passed), returns the seconds from the cancel to the run's end.
+  double RunAndCancel(const std::string& text, int at, std::chrono::milliseconds delay) {
+    SqlRunner runner(sessions, history, host);
+    std::thread worker([&] { summary = runner.Run(text); });
+    EXPECT_TRUE(host.WaitFor(at));
+    std::this_thread::sleep_for(delay);
+    auto t0 = std::chrono::steady_clock::now();
+    runner.Cancel();
+    worker.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  bool Connect(const std::string& descriptor) {
+    sessions.Add(1, "db", descriptor);
+    return sessions.ConnectActive();
+  }
+  cAdoSessions sessions;
+  cAdoSqlHistorys history{30};
+  WaitingHost host;
+  SqlRunSummary summary;
+};
+
+TEST_F(Cancel, InterruptsALongPostgreSqlQueryAtOnce) {
+  auto pg = test::AllBackends(home.path())[1];
+  if (pg.descriptor.empty()) GTEST_SKIP() << pg.skipReason;
+  ASSERT_TRUE(Connect(pg.descriptor));
+  const double took = RunAndCancel("SELECT 1 AS a;SELECT pg_sleep(30);SELECT 2 AS b;", 2,
+                                   std::chrono::milliseconds(300));
+  EXPECT_LT(took, 1.0) << "the sleeping statement was interrupted";
+  EXPECT_EQ(summary.cancelledAt, 2);
+  EXPECT_TRUE(shown.messages.empty()) << "a cancel is not a failure to show";
+  ASSERT_EQ(host.entries.size(), 2u);
+  EXPECT_EQ(test::EntryHead(host.entries[0]), "SELECT 1 AS a\n1" + S("件処理しました。"));
+  EXPECT_EQ(host.entries[1], SqlRunner::CancelledEntry(2, 3));
+  EXPECT_EQ(host.entries[1], S("実行を中止しました。 (2 / 3 文目)"));
+  EXPECT_EQ(history.GetCount(), 1) << "what finished keeps its record";
+  // The session works again for the next run.
+  test::RecordingHost again;
+  auto next = SqlRunner(sessions, history, again).Run("SELECT 3 AS c");
+  EXPECT_EQ(next.succeeded, 1);
+  EXPECT_EQ(next.cancelledAt, 0);
+}
+
+TEST_F(Cancel, BetweenStatementsRunsNoFurtherStatement) {
+  ASSERT_TRUE(Connect("{SQLite3 ODBC Driver}," + home.File("c.db") + ",,,"));
+  SqlRunner runner(sessions, history, host);
+  runner.Cancel();
+  summary = runner.Run("SELECT 1;SELECT 2;");
+  EXPECT_EQ(summary.statements, 0);
+  EXPECT_EQ(summary.cancelledAt, 1);
+  ASSERT_EQ(host.entries.size(), 1u);
+  EXPECT_EQ(host.entries[0], SqlRunner::CancelledEntry(1, 2));
+  EXPECT_EQ(history.GetCount(), 0);
+}
+
+TEST_F(Cancel, InterruptsALongSqliteQuery) {
+  ASSERT_TRUE(Connect("{SQLite3 ODBC Driver}," + home.File("c.db") + ",,,"));
+  const double took = RunAndCancel(
+      "SELECT 1;WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+      "SELECT count(*) FROM n;",
+      2, std::chrono::milliseconds(300));
+  EXPECT_LT(took, 1.0);
+  EXPECT_EQ(summary.cancelledAt, 2);
+  EXPECT_TRUE(shown.messages.empty());
+  EXPECT_EQ(host.entries.back(), SqlRunner::CancelledEntry(2, 2));
 }
 
 }  // namespace

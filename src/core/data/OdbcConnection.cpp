@@ -3,12 +3,15 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
 #include <memory>
 #include <vector>
 
+#include "platform/ByteText.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 
@@ -110,6 +113,61 @@ SQLRETURN ExecDirect(SQLHSTMT stmt, const std::string& sql) {
   return rc;
 }
 
+// True for a statement that is a plain SELECT: it starts with SELECT and has
+// no INTO outside brackets and quotes. The text is CP932, so the second byte
+// of a double-byte character is never read as a letter.
+bool IsPlainSelect(std::string_view sql) {
+  auto isWord = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$';
+  };
+  auto same = [](std::string_view word, const char* upper) {
+    if (word.size() != std::strlen(upper)) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(word[i])) != upper[i]) return false;
+    return true;
+  };
+  size_t i = 0;
+  while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+  int depth = 0;
+  char quote = 0;
+  bool first = true;
+  while (i < sql.size()) {
+    const unsigned char c = static_cast<unsigned char>(sql[i]);
+    if (IsCp932Lead(c)) {
+      i += 2;
+      continue;
+    }
+    if (quote) {
+      if (c == quote) quote = 0;
+      ++i;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')' && depth > 0) --depth;
+    if (!isWord(c)) {
+      if (first) return false;  // the statement does not start with a word
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < sql.size() && isWord(static_cast<unsigned char>(sql[i]))) ++i;
+    const std::string_view word = sql.substr(start, i - start);
+    if (first) {
+      if (!same(word, "SELECT")) return false;
+      first = false;
+    } else if (depth == 0 && same(word, "INTO")) {
+      return false;
+    }
+  }
+  return !first;
+}
+
 // The width of the buffer bound for a column: enough for most values of its
 // type; longer ones are completed with SQLGetData. Some drivers pad the
 // whole buffer on every fetch, so it is kept small.
@@ -195,56 +253,104 @@ bool GetWholeValue(SQLHSTMT h, SQLUSMALLINT c, std::string& value,
   return true;
 }
 
-// Columns bound to one row of buffers: one driver call per row. A value
-// that does not fit its buffer is read again whole with SQLGetData.
-void FetchBound(SQLHSTMT h, const std::vector<SQLLEN>& widths, const std::vector<bool>& binary,
-                RecordSet& set) {
+bool SupportsBlockGetData(SQLHDBC dbc) {
+  SQLUINTEGER gd = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &gd, sizeof gd, nullptr)))
+    return false;
+  if (!((gd & SQL_GD_BLOCK) && (gd & SQL_GD_BOUND) && (gd & SQL_GD_ANY_ORDER))) return false;
+  // MariaDB Connector/ODBC claims it, but SQLGetData after SQLSetPos inside a
+  // block reads the block's first row and loses rows of the next fetch.
+  char name[128] = {0};
+  SQLSMALLINT len = 0;
+  if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DRIVER_NAME, name, sizeof name, &len)) &&
+      std::strncmp(name, "libmaodbc", 9) == 0)
+    return false;
+  return true;
+}
+
+// Columns bound row-wise to a block of rows: one driver call per block
+// (about 256 KiB of buffers), or per row where the driver cannot read a
+// value of a block again. A value that does not fit its buffer is read
+// again whole with SQLGetData.
+void FetchBound(SQLHDBC dbc, SQLHSTMT h, const std::vector<SQLLEN>& widths,
+                const std::vector<bool>& binary, RecordSet& set, const std::atomic<bool>& cancel) {
   const size_t cols = widths.size();
-  std::vector<size_t> offsets(cols);
-  size_t total = 0;
+  // One row: each column's value, then its indicator, aligned for SQLLEN.
+  std::vector<size_t> valueAt(cols), indAt(cols);
+  size_t rowSize = 0;
+  constexpr size_t kAlign = alignof(SQLLEN);
   for (size_t c = 0; c < cols; ++c) {
-    offsets[c] = total;
-    total += static_cast<size_t>(widths[c]);
+    valueAt[c] = rowSize;
+    rowSize += static_cast<size_t>(widths[c]);
+    rowSize = (rowSize + kAlign - 1) / kAlign * kAlign;
+    indAt[c] = rowSize;
+    rowSize += sizeof(SQLLEN);
   }
-  std::vector<char> buf(total);
-  std::vector<SQLLEN> ind(cols);
+  SQLULEN block = 1;
+  if (SupportsBlockGetData(dbc)) {
+    block = std::clamp<SQLULEN>(static_cast<SQLULEN>((256 * 1024) / rowSize), 1, 1024);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE,
+                                      reinterpret_cast<SQLPOINTER>(block), 0)))
+      block = 1;
+  }
+  SQLULEN fetched = 0;
+  if (block > 1) {
+    SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(rowSize), 0);
+    SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+  }
+  std::vector<SQLLEN> storage((rowSize * block + sizeof(SQLLEN) - 1) / sizeof(SQLLEN));
+  char* buf = reinterpret_cast<char*>(storage.data());
   for (size_t c = 0; c < cols; ++c) {
     if (!SQL_SUCCEEDED(SQLBindCol(h, static_cast<SQLUSMALLINT>(c + 1),
-                                  binary[c] ? SQL_C_BINARY : SQL_C_CHAR,
-                                  buf.data() + offsets[c], widths[c], &ind[c])))
+                                  binary[c] ? SQL_C_BINARY : SQL_C_CHAR, buf + valueAt[c],
+                                  widths[c], reinterpret_cast<SQLLEN*>(buf + indAt[c]))))
       Raise(SQL_HANDLE_STMT, h, "結果の列を取得できません。");
   }
   std::string value;
   for (;;) {
+    if (cancel.load(std::memory_order_relaxed)) throw ECancelled(J("実行を中止しました。"));
     SQLRETURN rc = SQLFetch(h);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, h, "結果を取得できません。");
-    for (size_t c = 0; c < cols; ++c) {
-      const SQLLEN n = ind[c];
-      if (n == SQL_NULL_DATA) {
-        set.AppendNull(c);
-      } else if (n >= 0 && n < widths[c]) {
-        const std::string_view got(buf.data() + offsets[c], static_cast<size_t>(n));
-        if (binary[c]) AppendHex(set, c, got);
-        else set.AppendUtf8Value(c, got);
-      } else if (GetWholeValue(h, static_cast<SQLUSMALLINT>(c + 1), value,
-                               binary[c] ? SQL_C_BINARY : SQL_C_CHAR)) {
-        if (binary[c]) AppendHex(set, c, value);
-        else set.AppendUtf8Value(c, value);
-      } else {
-        set.AppendNull(c);
+    const SQLULEN rows = block > 1 ? fetched : 1;
+    for (SQLULEN r = 0; r < rows; ++r) {
+      const char* row = buf + r * rowSize;
+      for (size_t c = 0; c < cols; ++c) {
+        SQLLEN n;
+        std::memcpy(&n, row + indAt[c], sizeof n);
+        if (n == SQL_NULL_DATA) {
+          set.AppendNull(c);
+        } else if (n >= 0 && n < widths[c]) {
+          const std::string_view got(row + valueAt[c], static_cast<size_t>(n));
+          if (binary[c]) AppendHex(set, c, got);
+          else set.AppendUtf8Value(c, got);
+        } else {
+          if (block > 1 &&
+              !SQL_SUCCEEDED(SQLSetPos(h, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION,
+                                       SQL_LOCK_NO_CHANGE)))
+            Raise(SQL_HANDLE_STMT, h, "値を取得できません。");
+          if (!GetWholeValue(h, static_cast<SQLUSMALLINT>(c + 1), value,
+                             binary[c] ? SQL_C_BINARY : SQL_C_CHAR))
+            set.AppendNull(c);
+          else if (binary[c])
+            AppendHex(set, c, value);
+          else
+            set.AppendUtf8Value(c, value);
+        }
       }
+      set.EndRow();
     }
-    set.EndRow();
   }
   SQLFreeStmt(h, SQL_UNBIND);
 }
 
 // One SQLGetData per value, for drivers that cannot read bound columns again.
-void FetchUnbound(SQLHSTMT h, const std::vector<bool>& binary, RecordSet& set) {
+void FetchUnbound(SQLHSTMT h, const std::vector<bool>& binary, RecordSet& set,
+                  const std::atomic<bool>& cancel) {
   SQLSMALLINT cols = static_cast<SQLSMALLINT>(set.FieldCount());
   std::string value;
   for (;;) {
+    if (cancel.load(std::memory_order_relaxed)) throw ECancelled(J("実行を中止しました。"));
     SQLRETURN rc = SQLFetch(h);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, h, "結果を取得できません。");
@@ -262,11 +368,58 @@ void FetchUnbound(SQLHSTMT h, const std::vector<bool>& binary, RecordSet& set) {
   }
 }
 
+// Describes the result set of an executed statement and fetches it whole.
+void ReadResult(SQLHDBC dbc, SQLHSTMT h, SQLSMALLINT cols, RecordSet& set,
+                const std::atomic<bool>& cancel) {
+  std::vector<std::string> names;
+  std::vector<SQLLEN> widths;
+  std::vector<bool> binary;
+  for (SQLSMALLINT c = 1; c <= cols; ++c) {
+    SQLCHAR name[512];
+    SQLSMALLINT len = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!SQL_SUCCEEDED(SQLDescribeCol(h, c, name, sizeof name, &len, &type, &size, &digits,
+                                      &nullable)))
+      Raise(SQL_HANDLE_STMT, h, "結果の列を取得できません。");
+    std::string_view n(reinterpret_cast<char*>(name),
+                       std::min<size_t>(static_cast<size_t>(len), sizeof name - 1));
+    names.push_back(Utf8ToCp932(n));
+    widths.push_back(BufferWidth(type, size));
+    binary.push_back(IsBinaryType(type));
+  }
+  set.Reset(std::move(names));
+  if (cols > 0) {
+    if (SupportsBoundGetData(dbc)) FetchBound(dbc, h, widths, binary, set, cancel);
+    else FetchUnbound(h, binary, set, cancel);
+  }
+  set.SetActive(true);
+}
+
 }  // namespace
 
 bool OdbcGetText(void* stmt, unsigned short column, std::string& value) {
   return GetWholeValue(static_cast<SQLHSTMT>(stmt), column, value);
 }
+
+// Publishes the statement being run to Cancel for its lifetime; a cancel
+// that came before it starts ends it at once.
+class RunningStatement {
+ public:
+  RunningStatement(OdbcConnection& c, void* stmt) : c_(c) {
+    std::lock_guard<std::mutex> lock(c_.runningMutex_);
+    if (c_.cancel_) throw ECancelled(J("実行を中止しました。"));
+    c_.running_ = stmt;
+  }
+  ~RunningStatement() {
+    std::lock_guard<std::mutex> lock(c_.runningMutex_);
+    c_.running_ = nullptr;
+  }
+  RunningStatement(const RunningStatement&) = delete;
+  RunningStatement& operator=(const RunningStatement&) = delete;
+
+ private:
+  OdbcConnection& c_;
+};
 
 std::string OdbcDiagnostics(short handleType, void* handle) {
   std::string out;
@@ -301,12 +454,17 @@ OdbcConnection::~OdbcConnection() {
   }
 }
 
-void OdbcConnection::Open(const std::string& connectionString) {
+void OdbcConnection::Open(const std::string& connectionString, int loginTimeoutSeconds) {
   if (dbc_) return;
   SQLHENV env = Environment();
   SQLHDBC dbc = SQL_NULL_HDBC;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
     Raise(SQL_HANDLE_ENV, env, "接続を準備できません。");
+  if (loginTimeoutSeconds > 0) {
+    // A driver that cannot honour it says so; connecting goes on regardless.
+    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
+  }
   std::string utf8 = Cp932ToUtf8(connectionString);
   SQLCHAR out[2048];
   SQLSMALLINT outLen = 0;
@@ -318,6 +476,21 @@ void OdbcConnection::Open(const std::string& connectionString) {
     throw EError(text.empty() ? J("データベースに接続できません。") : text);
   }
   dbc_ = dbc;
+  // psqlODBC with UseDeclareFetch runs every statement that starts with SELECT
+  // or WITH through DECLARE ... CURSOR, which the server refuses for
+  // SELECT ... INTO and WITH ... INSERT/UPDATE/DELETE. It leaves a statement
+  // that starts with a comment as it is: only plain SELECTs run through the
+  // cursor (see SentText).
+  char name[128] = {0};
+  SQLSMALLINT len = 0;
+  declareFetch_ = SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DRIVER_NAME, name, sizeof name, &len)) &&
+                  std::strncmp(name, "psqlodbc", 8) == 0 &&
+                  utf8.find("UseDeclareFetch=1") != std::string::npos;
+}
+
+std::string OdbcConnection::SentText(const std::string& sql, bool query) const {
+  if (declareFetch_ && !(query && IsPlainSelect(sql))) return "/**/" + sql;
+  return sql;
 }
 
 void OdbcConnection::Close() {
@@ -336,22 +509,57 @@ void OdbcConnection::Close() {
   if (!SQL_SUCCEEDED(rc)) throw EError(text.empty() ? J("接続を閉じられません。") : text);
 }
 
-void OdbcConnection::Execute(const std::string& sql, long long& rowsAffected) {
-  ReleaseWhenLost(dbc_, [&] { ExecuteStatement(sql, rowsAffected); });
+template <typename Body>
+void OdbcConnection::Cancellable(Body body) {
+  try {
+    // A lost connection is closed first, so that it shows as closed and can
+    // be opened again, whatever the run does with the error.
+    ReleaseWhenLost(dbc_, body);
+  } catch (const ECancelled&) {
+    throw;
+  } catch (const EError&) {
+    // The driver's own words for an interrupted statement vary; after a
+    // cancel every failure is the cancel.
+    if (cancel_) throw ECancelled(J("実行を中止しました。"));
+    throw;
+  }
 }
 
-void OdbcConnection::ExecuteStatement(const std::string& sql, long long& rowsAffected) {
+void OdbcConnection::Cancel() {
+  cancel_ = true;
+  std::lock_guard<std::mutex> lock(runningMutex_);
+  if (running_) SQLCancel(running_);
+}
+
+void OdbcConnection::Execute(const std::string& sql, long long& rowsAffected, RecordSet* rows) {
+  try {
+    Cancellable([&] { ExecuteImpl(sql, rowsAffected, rows); });
+  } catch (...) {
+    if (rows) rows->Close();
+    throw;
+  }
+}
+
+void OdbcConnection::ExecuteImpl(const std::string& sql, long long& rowsAffected, RecordSet* rows) {
   Stmt stmt = NewStatement(static_cast<SQLHDBC>(dbc_));
-  SQLRETURN rc = ExecDirect(stmt.get(), sql);
+  RunningStatement running(*this, stmt.get());
+  SQLRETURN rc = ExecDirect(stmt.get(), SentText(sql, false));
   if (rc == SQL_NO_DATA) {
     rowsAffected = 0;
     return;
   }
-  // A statement that the driver answers with a result set is run to its
-  // end; its rows are not wanted.
   SQLSMALLINT cols = 0;
   if (SQL_SUCCEEDED(SQLNumResultCols(stmt.get(), &cols)) && cols > 0) {
+    if (rows) {
+      // A statement run as a command that answers with rows: its rows are
+      // the caller's to show.
+      ReadResult(static_cast<SQLHDBC>(dbc_), stmt.get(), cols, *rows, cancel_);
+      rowsAffected = static_cast<long long>(rows->RowCount());
+      return;
+    }
+    // Otherwise it is run to its end; its rows are not wanted.
     for (;;) {
+      if (cancel_) throw ECancelled(J("実行を中止しました。"));
       rc = SQLFetch(stmt.get());
       if (rc == SQL_NO_DATA) break;
       if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, stmt.get(), "SQL 文を実行できません。");
@@ -365,7 +573,7 @@ void OdbcConnection::ExecuteStatement(const std::string& sql, long long& rowsAff
 
 void OdbcConnection::OpenQuery(const std::string& sql, RecordSet& set) {
   try {
-    ReleaseWhenLost(dbc_, [&] { Fetch(sql, set); });
+    Cancellable([&] { Fetch(sql, set); });
   } catch (...) {
     set.Close();  // never leave a half-filled set behind
     throw;
@@ -375,39 +583,20 @@ void OdbcConnection::OpenQuery(const std::string& sql, RecordSet& set) {
 void OdbcConnection::Fetch(const std::string& sql, RecordSet& set) {
   Stmt stmt = NewStatement(static_cast<SQLHDBC>(dbc_));
   SQLHSTMT h = stmt.get();
+  RunningStatement running(*this, h);
   set.Reset({});
-  SQLRETURN rc = ExecDirect(h, sql);
+  SQLRETURN rc = ExecDirect(h, SentText(sql, true));
   SQLSMALLINT cols = 0;
   if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(SQLNumResultCols(h, &cols)))
     Raise(SQL_HANDLE_STMT, h, "結果の列を取得できません。");
-  std::vector<std::string> names;
-  std::vector<SQLLEN> widths;
-  std::vector<bool> binary;
-  for (SQLSMALLINT c = 1; c <= cols; ++c) {
-    SQLCHAR name[512];
-    SQLSMALLINT len = 0, type = 0, digits = 0, nullable = 0;
-    SQLULEN size = 0;
-    if (!SQL_SUCCEEDED(SQLDescribeCol(h, c, name, sizeof name, &len, &type, &size, &digits,
-                                      &nullable)))
-      Raise(SQL_HANDLE_STMT, h, "結果の列を取得できません。");
-    std::string_view n(reinterpret_cast<char*>(name),
-                       std::min<size_t>(static_cast<size_t>(len), sizeof name - 1));
-    names.push_back(Utf8ToCp932(n));
-    widths.push_back(BufferWidth(type, size));
-    binary.push_back(IsBinaryType(type));
-  }
-  set.Reset(std::move(names));
-  if (cols > 0) {
-    if (SupportsBoundGetData(static_cast<SQLHDBC>(dbc_))) FetchBound(h, widths, binary, set);
-    else FetchUnbound(h, binary, set);
-  } else {
+  ReadResult(static_cast<SQLHDBC>(dbc_), h, cols, set, cancel_);
+  if (cols == 0) {
     // No result set (SELECT ... INTO): the caller reports the rows affected.
     SQLLEN count = -1;
     if (rc == SQL_NO_DATA) count = 0;
     else if (!SQL_SUCCEEDED(SQLRowCount(h, &count))) count = -1;
     set.SetRowsAffected(count);
   }
-  set.SetActive(true);
 }
 
 std::string OdbcConnection::CurrentCatalog() const {

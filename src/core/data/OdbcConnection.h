@@ -4,6 +4,8 @@
 // round-trips Japanese text and characters outside the BMP on the SQLite,
 // PostgreSQL and MariaDB drivers); inside they are CP932. Every failure is
 // raised as EError carrying the driver manager's and the driver's text.
+#include <atomic>
+#include <mutex>
 #include <string>
 
 #include "data/Catalog.h"
@@ -20,18 +22,21 @@ class OdbcConnection {
 
   bool Connected() const { return dbc_ != nullptr; }
 
-  // Opens with an ODBC connection string (CP932). No prompt is shown.
-  void Open(const std::string& odbcConnectionString);
+  // Opens with an ODBC connection string (CP932). No prompt is shown. A
+  // positive login timeout bounds the wait for the server, in seconds.
+  void Open(const std::string& odbcConnectionString, int loginTimeoutSeconds = 0);
   void Close();
 
   // Runs a statement that returns no rows; rowsAffected receives the
   // driver's count (-1 when it reports none). A statement that matches no
-  // row is a success with 0 rows.
+  // row is a success with 0 rows. When the statement does give a result set
+  // and `rows` is given, the rows are fetched into it (and it is made
+  // active); otherwise they are read and dropped.
   //
   // An error that means the connection is gone (SQLSTATE class 08, a server
   // shutdown, a MariaDB "gone away") closes it: Connected() turns false and
   // Open works again.
-  void Execute(const std::string& sql, long long& rowsAffected);
+  void Execute(const std::string& sql, long long& rowsAffected, RecordSet* rows = nullptr);
 
   // Runs a query and fetches its whole result into `set`. A statement that
   // gives no result set leaves `set` without fields and with the rows it
@@ -51,11 +56,29 @@ class OdbcConnection {
 
   void* Handle() const { return dbc_; }
 
+  // Interrupts the statement running on this connection; callable from any
+  // thread. The statement ends with ECancelled, and so does every statement
+  // started until ResetCancel.
+  void Cancel();
+  void ResetCancel() { cancel_ = false; }
+
  private:
+  friend class RunningStatement;
   void Fetch(const std::string& sql, RecordSet& set);
-  void ExecuteStatement(const std::string& sql, long long& rowsAffected);
+  void ExecuteImpl(const std::string& sql, long long& rowsAffected, RecordSet* rows);
+  // Runs `body`, turning a failure after a cancel into ECancelled.
+  template <typename Body>
+  void Cancellable(Body body);
+
+  // The text sent for a statement: on a driver that wraps SELECTs in a cursor,
+  // everything but a plain query is sent so that it is not wrapped.
+  std::string SentText(const std::string& sql, bool query) const;
 
   void* dbc_ = nullptr;  // SQLHDBC
+  bool declareFetch_ = false;
+  std::mutex runningMutex_;
+  void* running_ = nullptr;  // the statement handle being run, for Cancel
+  std::atomic<bool> cancel_{false};
 };
 
 // One value of the current row read whole as text (UTF-8, as the driver

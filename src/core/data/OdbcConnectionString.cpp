@@ -108,7 +108,9 @@ std::string OdbcConnectionStringFor(SourceCode code, const std::string& typeName
     case SourceCode::SQLite:
       return driver("SQLite") + Attr("Database", d.dataSource);
     case SourceCode::PostgreSql:
-      return server("PostgreSQL", "");
+      // psqlODBC keeps a whole result in memory unless it reads it through a
+      // cursor: fetch 10,000 rows at a time.
+      return server("PostgreSQL", "") + "UseDeclareFetch=1;Fetch=10000;";
     case SourceCode::MySql:
       return server("MySQL", "") + "CharSet=utf8mb4;";
     case SourceCode::SqlServer:

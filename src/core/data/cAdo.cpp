@@ -4,6 +4,7 @@
 
 #include "data/OdbcConnectionString.h"
 #include "platform/Exceptions.h"
+#include "settings/Fbrenmoini.h"
 #include "settings/Fpath.h"
 
 namespace tolvane {
@@ -20,7 +21,8 @@ bool cAdo::Connect() {
   try {
     const std::string exeDir = GetExeDir();
     connectionString_ = BuildConnectionString(typeCode_, fields_, exeDir);
-    connection_.Open(OdbcConnectionStringFor(typeCode_, typeName_, fields_, exeDir));
+    connection_.Open(OdbcConnectionStringFor(typeCode_, typeName_, fields_, exeDir),
+                     GetLoginTimeout());
     return true;
   } catch (const std::exception& e) {
     ShowException(e.what());
@@ -50,6 +52,8 @@ bool cAdo::Timed(const std::string& sql, Run run) {
     auto t1 = std::chrono::steady_clock::now();
     elapsed_ = std::chrono::duration<double>(t1 - t0).count();
     return true;
+  } catch (const ECancelled&) {
+    return false;  // the user's own doing: the run reports it
   } catch (const std::exception& e) {
     ShowException(e.what());
     return false;
@@ -60,9 +64,9 @@ bool cAdo::OpenQuery(const std::string& sql, RecordSet& dataSet) {
   return Timed(sql, [&] { connection_.OpenQuery(sql, dataSet); });
 }
 
-bool cAdo::ExecuteCommand(const std::string& sql, int& rowsAffected) {
+bool cAdo::ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* set) {
   long long rows = 0;
-  if (!Timed(sql, [&] { connection_.Execute(sql, rows); })) return false;
+  if (!Timed(sql, [&] { connection_.Execute(sql, rows, set); })) return false;
   rowsAffected = static_cast<int>(rows);
   return true;
 }

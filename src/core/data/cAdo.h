@@ -23,7 +23,15 @@ class cAdo {
   bool IsConnected() const { return connection_.Connected(); }
 
   bool OpenQuery(const std::string& sql, RecordSet& dataSet);
-  bool ExecuteCommand(const std::string& sql, int& rowsAffected);
+  // A command that answers with a result set fills `rows` when given (see
+  // OdbcConnection::Execute).
+  bool ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* rows = nullptr);
+
+  // Interrupts the running statement from any thread (the one entry point
+  // for every kind of connection); the statement fails without a message.
+  // ResetCancel before the next statement that should run.
+  void Cancel() { connection_.Cancel(); }
+  void ResetCancel() { connection_.ResetCancel(); }
 
   const std::string& GetLastSql() const { return lastSql_; }
   double GetElapsed() const { return elapsed_; }

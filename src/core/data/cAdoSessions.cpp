@@ -86,8 +86,8 @@ bool cAdoSessions::OpenQuery(const std::string& sql, RecordSet& dataSet) {
   return active_ && active_->OpenQuery(sql, dataSet);
 }
 
-bool cAdoSessions::ExecuteCommand(const std::string& sql, int& rowsAffected) {
-  return active_ && active_->ExecuteCommand(sql, rowsAffected);
+bool cAdoSessions::ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* rows) {
+  return active_ && active_->ExecuteCommand(sql, rowsAffected, rows);
 }
 
 // --- cBrenmoSessions ---

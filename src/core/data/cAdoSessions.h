@@ -58,7 +58,7 @@ class cAdoSessions {
   bool IsConnected(int no) const;
 
   bool OpenQuery(const std::string& sql, RecordSet& dataSet);
-  bool ExecuteCommand(const std::string& sql, int& rowsAffected);
+  bool ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* rows = nullptr);
   std::string GetLastSql() const { return active_ ? active_->GetLastSql() : std::string(); }
   double GetElapsed() const { return active_ ? active_->GetElapsed() : 0.0; }
   std::string GetDescriptor(const cAdoSession* session) const {

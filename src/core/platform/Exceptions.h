@@ -13,6 +13,13 @@ class EError : public std::runtime_error {
   explicit EError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A statement that ended because the user cancelled it: not a failure to
+// show, the run that cancelled it says so itself.
+class ECancelled : public EError {
+ public:
+  using EError::EError;
+};
+
 // Where failures are shown. The GUI installs a message box; the command-line
 // front end writes to standard error; tests record what was shown.
 class IExceptionDisplay {

@@ -1,6 +1,6 @@
 #include "run/SqlRunner.h"
 
-#include <cstdio>
+#include <charconv>
 #include <ctime>
 
 #include "platform/Encoding.h"
@@ -19,9 +19,25 @@ std::string SqlRunner::DateTimeText() {
 }
 
 std::string SqlRunner::ElapsedText(double seconds) {
+  // Six decimals with a point whatever the process locale says.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%f", seconds);
-  return J(" [処理時間 ") + buf + J(" 秒]");
+  auto r = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed, 6);
+  return J(" [処理時間 ") + std::string(buf, r.ptr) + J(" 秒]");
+}
+
+std::string SqlRunner::CancelledEntry(int k, int n) {
+  return J("実行を中止しました。 (") + std::to_string(k) + " / " + std::to_string(n) + J(" 文目)");
+}
+
+void SqlRunner::Cancel() {
+  std::lock_guard<std::mutex> lock(cancelMutex_);
+  cancelled_ = true;
+  if (running_) running_->Cancel();
+}
+
+bool SqlRunner::CancelRequested() const {
+  std::lock_guard<std::mutex> lock(cancelMutex_);
+  return cancelled_;
 }
 
 std::string SqlRunner::MonitorEntry(const std::string& statement, const std::string& count,
@@ -34,11 +50,38 @@ std::string SqlRunner::MonitorEntry(const std::string& statement, const std::str
 SqlRunSummary SqlRunner::Run(const std::string& editorText, const ProgressFn& progress) {
   SqlRunSummary summary;
   std::string cleaned = cSQL(EditorLinesText(editorText)).GetSql(progress);
-  for (const auto& statement : SplitStatements(cleaned)) {
-    RunStatement(statement, summary);
+  const auto statements = SplitStatements(cleaned);
+  const int n = static_cast<int>(statements.size());
+  for (int k = 1; k <= n; ++k) {
+    {
+      // The session is published to Cancel only after an earlier cancel has
+      // been seen and the connection's own mark cleared, so no cancel is lost.
+      std::lock_guard<std::mutex> lock(cancelMutex_);
+      if (cancelled_) {
+        summary.cancelledAt = k;
+        break;
+      }
+      running_ = sessions_.GetActive();
+      if (running_) running_->ResetCancel();
+    }
+    host_.StatementStarting(k, n);
+    const int failedBefore = summary.failed;
+    RunStatement(statements[static_cast<size_t>(k - 1)], summary);
     host_.StatementDone();
+    bool stop = false;
+    {
+      std::lock_guard<std::mutex> lock(cancelMutex_);
+      running_ = nullptr;
+      // A statement that failed under a cancel is where the run stopped.
+      if (cancelled_ && summary.failed > failedBefore) {
+        summary.cancelledAt = k;
+        stop = true;
+      }
+    }
+    if (stop) break;
     if (progress) progress();
   }
+  if (summary.cancelledAt > 0) host_.AppendMonitor(CancelledEntry(summary.cancelledAt, n));
   return summary;
 }
 
@@ -56,10 +99,15 @@ void SqlRunner::RunStatement(const std::string& statement, SqlRunSummary& summar
       ++summary.failed;
     }
   } else {
+    // A statement that is not classed as a query may still answer with rows
+    // (WITH ... SELECT, VALUES, SHOW, PRAGMA, ...): those are shown exactly
+    // as a query's.
     int rows = 0;
-    if (sessions_.ExecuteCommand(statement, rows)) {
+    auto set = std::make_unique<RecordSet>();
+    if (sessions_.ExecuteCommand(statement, rows, set.get())) {
       ++summary.succeeded;
-      ShowCommandResult(rows);
+      if (set->Active()) ShowQueryResult(std::move(set));
+      else ShowCommandResult(rows);
     } else {
       ++summary.failed;
     }

@@ -5,8 +5,13 @@
 // next one runs. Each success goes into the history and, unless the user
 // declines an oversized result, gets a monitor entry; each shown query is
 // handed to the host for its result window.
+//
+// A run may go on on a thread of its own: the host's calls come on that
+// thread (a window passes them to its own thread), and Cancel may be called
+// from any other thread while it lasts.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "data/RecordSet.h"
@@ -29,12 +34,19 @@ class ISqlRunHost {
   // Told after each statement, whatever its outcome (the command-line front
   // end writes the statement's entry out here).
   virtual void StatementDone() {}
+  // Told as statement `k` of `n` (from 1) is about to run.
+  virtual void StatementStarting(int k, int n) {
+    (void)k;
+    (void)n;
+  }
 };
 
 struct SqlRunSummary {
   int statements = 0;
   int succeeded = 0;
   int failed = 0;
+  // The statement (from 1) at which a cancel stopped the run; 0 when none did.
+  int cancelledAt = 0;
 };
 
 class SqlRunner {
@@ -47,6 +59,15 @@ class SqlRunner {
 
   // Runs statements already cleaned and split.
   void RunStatement(const std::string& statement, SqlRunSummary& summary);
+
+  // Stops the run from any thread: the running statement is interrupted and
+  // no further statement runs. The monitor gets one line saying where the
+  // run stopped; what finished before keeps its entries and history.
+  void Cancel();
+  bool CancelRequested() const;
+
+  // "実行を中止しました。 (k / n 文目)"
+  static std::string CancelledEntry(int k, int n);
 
   void ShowQueryResult(std::unique_ptr<RecordSet> set);
   void ShowCommandResult(int rowsAffected);
@@ -63,6 +84,9 @@ class SqlRunner {
   cAdoSessions& sessions_;
   cAdoSqlHistorys& history_;
   ISqlRunHost& host_;
+  mutable std::mutex cancelMutex_;
+  bool cancelled_ = false;
+  cAdo* running_ = nullptr;  // the session of the running statement, for Cancel
 };
 
 }  // namespace tolvane

@@ -159,6 +159,7 @@ TOLVANE_STR_KEY(CensoredWords1, "Result", "*")
 TOLVANE_STR_KEY(CensoredWords2, "Result", DefaultCensoredWords2())
 TOLVANE_INT_KEY(MaxRow, "Result", 0)
 TOLVANE_BOOL_KEY(DispNull, "Result", false)
+TOLVANE_INT_KEY(LoginTimeout, "Option", 15)
 
 #undef TOLVANE_BOOL_KEY
 #undef TOLVANE_INT_KEY

@@ -72,6 +72,8 @@ TOLVANE_STR_KEY(CensoredWords1)
 TOLVANE_STR_KEY(CensoredWords2)
 TOLVANE_INT_KEY(MaxRow)
 TOLVANE_BOOL_KEY(DispNull)
+// Section Option: seconds a connect waits for the server (0: the driver's own wait).
+TOLVANE_INT_KEY(LoginTimeout)
 
 #undef TOLVANE_BOOL_KEY
 #undef TOLVANE_INT_KEY

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QThread>
 
 #include "common/AboutDialog.h"
 #include "common/Actions.h"
@@ -68,6 +69,7 @@ const std::vector<ActionDef> kActions = {
     {"acSqlExecute", "SQL実行(&S)", "SQL実行", "F5", "media-playback-start", "▶", "SQL(&Q)"},
     {"asSqlPrev", "前のSQL(&P)", "前のSQL", "Ctrl+P", "go-previous", "←", "SQL(&Q)"},
     {"acSqlNext", "次のSQL(&N)", "次のSQL", "Ctrl+N", "go-next", "→", "SQL(&Q)"},
+    {"acSqlCancel", "SQL実行の中止(&C)", "SQL実行の中止", "Esc", "media-playback-stop", "■", "SQL(&Q)"},
     {"acSqlStr", "SQL整形(&Q)", "SQL文整形", "Ctrl+Q", "format-indent-more", "整", "SQL(&Q)"},
     {"actDispTable", "テーブル一覧(&T)", "ﾃｰﾌﾞﾙ一覧", "Ctrl+T", "x-office-spreadsheet", "表", "表示(&D)"},
     {"acDispResultDelete", "全ての結果画面を閉じる(&L)", "全ての結果画面を閉じる", "Ctrl+L", "process-stop", "L", "表示(&D)"},
@@ -105,6 +107,13 @@ TfrmEditor::TfrmEditor(const QString& argument) : QMainWindow(nullptr) {
 }
 
 TfrmEditor::~TfrmEditor() {
+  // Never free what a worker still uses: stop the run first.
+  if (Running()) {
+    closeAfterRun_ = false;
+    discardResults_ = true;
+    runner_->Cancel();
+    WaitForRun();
+  }
   FormClose();
   for (auto& w : results_)
     if (w) delete w.data();
@@ -119,6 +128,10 @@ void TfrmEditor::BuildActions() {
   for (const char* n : {"acEditCut", "acEditCopy", "acEditPaste", "acEditUndo", "acEditDelete",
                         "acEditSelectAll", "acMonitorCopy", "acMonitorSelectAll"})
     actions_[n]->setShortcutContext(Qt::WidgetShortcut);
+  // Esc cancels a run from the editor; the button shows while a run lasts.
+  actions_["acSqlCancel"]->setShortcutContext(Qt::WidgetShortcut);
+  actions_["acSqlCancel"]->setEnabled(false);
+  actions_["acSqlCancel"]->setVisible(false);
   // Every window-wide key works wherever the action is shown (or not shown).
   for (auto& [name, a] : actions_)
     if (a->shortcutContext() != Qt::WidgetShortcut) addAction(a);
@@ -135,6 +148,7 @@ void TfrmEditor::BuildActions() {
   on("acConnectConnect", [this] { acConnectConnectExecute(); });
   on("acConnectDisConnect", [this] { acConnectDisConnectExecute(); });
   on("acSqlExecute", [this] { ExecuteSql(); });
+  on("acSqlCancel", [this] { acSqlCancelExecute(); });
   on("asSqlPrev", [this] { asSqlPrevExecute(); });
   on("acSqlNext", [this] { acSqlNextExecute(); });
   on("acSqlStr", [this] { acSqlStrExecute(); });
@@ -159,6 +173,10 @@ void TfrmEditor::BuildLayout() {
   redEditor_->setObjectName(QStringLiteral("redEditor"));
   redEditor_->setTabChangesFocus(false);
   redEditor_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  redEditor_->addAction(actions_["acSqlCancel"]);
+  runTimer_ = new QTimer(this);
+  runTimer_->setInterval(200);
+  connect(runTimer_, &QTimer::timeout, this, [this] { ShowRunStatus(); });
   redMoniter_ = new QPlainTextEdit(this);
   redMoniter_->setObjectName(QStringLiteral("redMoniter"));
   redMoniter_->setReadOnly(true);
@@ -303,7 +321,7 @@ void TfrmEditor::BuildMenusAndBars() {
                            "acConnectConnect", "acConnectDisConnect", "acConnectSetting", "/",
                            "acEditCut", "acEditCopy", "acEditPaste", "acEditUndo", "acEditDelete", "/",
                            "acFindFind", "acFindPrevFind", "acFindNextFind", "acFindReplace", "/",
-                           "acFindResultSearch", "/", "acSqlExecute", "asSqlPrev", "acSqlNext", "/",
+                           "acFindResultSearch", "/", "acSqlExecute", "acSqlCancel", "asSqlPrev", "acSqlNext", "/",
                            "acSqlStr", "/", "actDispTable", "acDispResultDelete", "/"};
   for (const char* b : buttons) {
     if (b[0] == '/') tbrEditor_->addSeparator();
@@ -391,10 +409,18 @@ void TfrmEditor::RefreshSessionState() {
 void TfrmEditor::RefreshActions() {
   const bool any = Sessions_->GetActive() != nullptr;
   const bool connected = Sessions_->IsActiveConnected();
-  actions_["acSqlExecute"]->setEnabled(connected);
-  actions_["acConnectConnect"]->setEnabled(any && !connected);
-  actions_["acConnectDisConnect"]->setEnabled(connected);
-  actions_["actDispTable"]->setEnabled(connected);
+  // While a run goes on nothing may change the sessions or the history
+  // under it, and no second run starts.
+  const bool idle = !Running();
+  actions_["acSqlExecute"]->setEnabled(connected && idle);
+  actions_["acConnectConnect"]->setEnabled(any && !connected && idle);
+  actions_["acConnectDisConnect"]->setEnabled(connected && idle);
+  actions_["actDispTable"]->setEnabled(connected && idle);
+  for (const char* n : {"acConnectSetting", "asSqlPrev", "acSqlNext", "acFileOpen", "acFileNew"})
+    actions_[n]->setEnabled(idle);
+  cboSessions_->setEnabled(idle);
+  actions_["acSqlCancel"]->setEnabled(!idle);
+  actions_["acSqlCancel"]->setVisible(!idle);
 }
 
 void TfrmEditor::ApplyAlphaBlend() {
@@ -409,37 +435,91 @@ void TfrmEditor::ApplyAlphaBlend() {
 // --- commands ---
 
 void TfrmEditor::ExecuteSql() {
-  SqlRunner runner(*Sessions_, *History_, *this);
-  // Pending events (repaints above all) run between statements, but at most
-  // every 50 ms: painting after each of many quick statements would cost
-  // more than running them.
-  auto last = std::chrono::steady_clock::now();
-  runner.Run(FromQ(redEditor_->toPlainText()), [&last] {
-    auto now = std::chrono::steady_clock::now();
-    if (now - last >= std::chrono::milliseconds(50)) {
-      QApplication::processEvents();
-      last = std::chrono::steady_clock::now();
+  if (Running() || !Sessions_->IsActiveConnected()) return;
+  std::string text = FromQ(redEditor_->toPlainText());
+  runner_ = std::make_unique<SqlRunner>(*Sessions_, *History_, *this);
+  runStatement_ = 0;
+  runCount_ = 0;
+  runStart_ = std::chrono::steady_clock::now();
+  RefreshActions();
+  ShowRunStatus();
+  runTimer_->start();
+  // The statements run on the worker; every window matter comes back to this
+  // thread through the host calls below.
+  SqlRunner* runner = runner_.get();
+  worker_ = std::thread([this, runner, text = std::move(text)] {
+    try {
+      runner->Run(text);
+    } catch (const std::exception& e) {
+      ShowException(e.what());
     }
+    QMetaObject::invokeMethod(this, [this] { RunFinished(); }, Qt::QueuedConnection);
   });
 }
 
+void TfrmEditor::acSqlCancelExecute() {
+  if (runner_) runner_->Cancel();
+}
+
+void TfrmEditor::RunFinished() {
+  if (worker_.joinable()) worker_.join();
+  runner_.reset();
+  runTimer_->stop();
+  statusBar()->clearMessage();
+  RefreshActions();
+  if (closeAfterRun_) close();
+}
+
+void TfrmEditor::WaitForRun() {
+  // The worker's end arrives as an event: sleep until events come.
+  while (Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TfrmEditor::ShowRunStatus() {
+  if (!Running()) return;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart_).count();
+  const int k = runStatement_, n = runCount_;
+  QString text = n > 0 ? Q("SQL実行中: %1 / %2 文目  経過 %3 秒").arg(k).arg(n).arg(seconds, 0, 'f', 1)
+                       : Q("SQL実行中  経過 %1 秒").arg(seconds, 0, 'f', 1);
+  if (runner_->CancelRequested()) text += Q("  (中止しています)");
+  statusBar()->showMessage(text);
+}
+
+void TfrmEditor::StatementStarting(int k, int n) {
+  runStatement_ = k;
+  runCount_ = n;
+  // Shown at once, not only at the next tick: a quick statement is seen too.
+  QMetaObject::invokeMethod(this, [this] { ShowRunStatus(); }, Qt::QueuedConnection);
+}
+
 bool TfrmEditor::ConfirmRowCount(const std::string& message) {
-  return MsgYesNo(message, J("表示件数の確認"), MsgIcon::Information) == kIdYes;
+  bool yes = false;
+  RunOnWindowThread([&] {
+    // A run being cancelled asks nothing more.
+    if (runner_ && runner_->CancelRequested()) return;
+    yes = MsgYesNo(message, J("表示件数の確認"), MsgIcon::Information) == kIdYes;
+  });
+  return yes;
 }
 
 void TfrmEditor::AppendMonitor(const std::string& entry) {
-  redMoniter_->appendPlainText(ToQ(entry));
-  QScrollBar* bar = redMoniter_->verticalScrollBar();
-  bar->setValue(bar->maximum());
+  RunOnWindowThread([&] {
+    redMoniter_->appendPlainText(ToQ(entry));
+    QScrollBar* bar = redMoniter_->verticalScrollBar();
+    bar->setValue(bar->maximum());
+  });
 }
 
 void TfrmEditor::ShowResult(std::unique_ptr<RecordSet> set, const std::string& dateTimeText) {
-  cAdoSession* session = Sessions_->GetActive();
-  if (!session) return;
-  auto* w = new TfrmResult(this, dateTimeText, *set, *session);
-  set.reset();  // the window holds the values now
-  results_.emplace_back(w);
-  w->show();
+  RunOnWindowThread([&] {
+    cAdoSession* session = Sessions_->GetActive();
+    if (!session || discardResults_) return;
+    auto* w = new TfrmResult(this, dateTimeText, *set, *session);
+    set.reset();  // the window holds the values now
+    results_.emplace_back(w);
+    w->show();
+  });
 }
 
 std::vector<TfrmResult*> TfrmEditor::ResultWindows() const {
@@ -450,6 +530,7 @@ std::vector<TfrmResult*> TfrmEditor::ResultWindows() const {
 }
 
 void TfrmEditor::cboSessionsChange() {
+  if (Running()) return;
   std::string text = FromQ(cboSessions_->currentText());
   if (!text.empty()) {
     int no = 0;
@@ -459,11 +540,13 @@ void TfrmEditor::cboSessionsChange() {
 }
 
 void TfrmEditor::acConnectConnectExecute() {
+  if (Running()) return;
   if (!Sessions_->ConnectActive()) return;
   RefreshSessionState();
 }
 
 void TfrmEditor::acConnectDisConnectExecute() {
+  if (Running()) return;
   if (!Sessions_->DisconnectActive()) return;
   RefreshSessionState();
 }
@@ -498,10 +581,12 @@ void TfrmEditor::acDispResultDeleteExecute() {
 }
 
 void TfrmEditor::asSqlPrevExecute() {
+  if (Running()) return;
   if (History_->Prev()) redEditor_->setPlainText(ToQ(History_->GetCurrentSql()));
 }
 
 void TfrmEditor::acSqlNextExecute() {
+  if (Running()) return;
   if (History_->Next()) redEditor_->setPlainText(ToQ(History_->GetCurrentSql()));
 }
 
@@ -567,6 +652,18 @@ void TfrmEditor::FormClose() {
 }
 
 void TfrmEditor::closeEvent(QCloseEvent* e) {
+  if (Running()) {
+    // The window closes once the worker has stopped (RunFinished).
+    e->ignore();
+    if (closeAfterRun_) return;
+    if (MsgYesNo(J("SQLを実行中です。実行を中止して終了しますか？"), J("確認"), MsgIcon::Question) !=
+        kIdYes)
+      return;
+    closeAfterRun_ = true;
+    discardResults_ = true;
+    runner_->Cancel();
+    return;
+  }
   FormClose();
   for (auto& w : results_)
     if (w) w->close();
@@ -603,6 +700,7 @@ bool TfrmEditor::Saved(const EditorDocument::SaveResult& result) {
 }
 
 void TfrmEditor::acFileOpenExecute() {
+  if (Running()) return;
   auto chosen = Dialogs().OpenFile(this, QString(), QString(), QString());
   if (!chosen) return;
   redEditor_->clear();
@@ -636,6 +734,7 @@ void TfrmEditor::dropEvent(QDropEvent* e) {
 }
 
 void TfrmEditor::DropFiles(const QList<QUrl>& urls) {
+  if (Running()) return;
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
   // Only the first of several dropped files is loaded.
   redEditor_->clear();
@@ -650,6 +749,7 @@ void TfrmEditor::acFindResultSearchExecute() {
 }
 
 void TfrmEditor::acConnectSettingExecute() {
+  if (Running()) return;
   const int before = Sessions_->GetCount();
   TfrmConnectList dialog(this, *Sessions_);
   RunModal(dialog);

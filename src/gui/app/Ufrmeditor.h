@@ -9,11 +9,15 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QToolBar>
+#include <QTimer>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/Actions.h"
@@ -75,7 +79,12 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   }
 
   // Commands.
+  // Starts a run of the editor's text on a worker thread; does nothing while
+  // one is going on.
   void ExecuteSql();
+  // Cancels the run going on (Esc in the editor, the tool-bar button).
+  void acSqlCancelExecute();
+  bool Running() const { return runner_ != nullptr; }
   void cboSessionsChange();
   void acConnectConnectExecute();
   void acConnectDisConnectExecute();
@@ -101,6 +110,7 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   bool ConfirmRowCount(const std::string& message) override;
   void AppendMonitor(const std::string& entry) override;
   void ShowResult(std::unique_ptr<RecordSet> set, const std::string& dateTimeText) override;
+  void StatementStarting(int k, int n) override;
 
 
   // For tests and the other windows.
@@ -136,6 +146,11 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   void NotYet();
   // Table lists whose session is gone close with it.
   void CloseTableListsOfRemovedSessions();
+  // The run's end, on the window's thread.
+  void RunFinished();
+  void ShowRunStatus();
+  // Waits for the worker to stop while the window's events go on.
+  void WaitForRun();
 
   std::unique_ptr<cBrenmoSessions> Sessions_;
   std::unique_ptr<cAdoSqlHistorys> History_;
@@ -159,6 +174,16 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   std::vector<QPointer<TfrmTableList>> tableLists_;
   TfrmFind* diaFind_ = nullptr;
   TfrmReplace* diaReplace_ = nullptr;
+
+  // The run going on: the worker uses the sessions and the history until it
+  // has ended, so neither goes before RunFinished.
+  std::unique_ptr<SqlRunner> runner_;
+  std::thread worker_;
+  std::atomic<int> runStatement_{0}, runCount_{0};
+  std::chrono::steady_clock::time_point runStart_;
+  QTimer* runTimer_ = nullptr;
+  bool closeAfterRun_ = false;
+  bool discardResults_ = false;  // the window is going: no new result windows
 };
 
 // The one main window, for the other windows to reach.

@@ -6,6 +6,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QMetaObject>
+#include <QThread>
 #include <QWidget>
 
 #include "common/MessageBoxes.h"
@@ -14,8 +16,17 @@
 
 namespace tolvane {
 
+void RunOnWindowThread(const std::function<void()>& fn) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) {
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+
 void GuiExceptionDisplay::ShowException(const std::string& message) {
-  Prompter().Show(message, "tolvane", MsgIcon::Error, kButtonsOk, nullptr);
+  RunOnWindowThread([&] { Prompter().Show(message, "tolvane", MsgIcon::Error, kButtonsOk, nullptr); });
 }
 
 void QtClipboard::SetText(const std::string& cp932) {

@@ -1,6 +1,8 @@
 #pragma once
 // The GUI's implementations of the core's seams: the exception display shows
 // a message box through the prompter, the clipboard is the system one.
+#include <functional>
+
 #include "platform/Clipboard.h"
 #include "platform/Exceptions.h"
 
@@ -8,6 +10,12 @@ class QWidget;
 
 namespace tolvane {
 
+// Runs `fn` on the application's (the windows') thread and waits for it;
+// on that thread it simply runs. Never call it from a worker that the
+// windows' thread waits for without processing events.
+void RunOnWindowThread(const std::function<void()>& fn);
+
+// Shows on the windows' thread whatever thread the failure comes from.
 class GuiExceptionDisplay : public IExceptionDisplay {
  public:
   void ShowException(const std::string& message) override;

@@ -1,0 +1,203 @@
+// The run seen from the window: F5 works on a worker thread while the window
+// stays usable; a run can be cancelled and the window closed under it.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <algorithm>
+#include <chrono>
+
+#include "GuiFixture.h"
+#include "history/cAdoSqlHistorys.h"
+#include "settings/Fpath.h"
+#include "support/Backends.h"
+
+using namespace tolvane;
+using test::S;
+
+namespace {
+
+class RunWindow : public test::Editor {
+ protected:
+  // Statements that each take a while on a table of many rows, all different.
+  static std::string SlowStatements(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i)
+      text += "UPDATE t SET name = name WHERE id > -" + std::to_string(i) + ";\n";
+    return text;
+  }
+  static int FinishedEntries(TfrmEditor& w) {
+    return static_cast<int>(w.Monitor()->toPlainText().count(Q("件処理しました。")));
+  }
+  static void WaitForEntries(TfrmEditor& w, int n) {
+    QDeadlineTimer deadline(30000);
+    while (FinishedEntries(w) < n && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  std::unique_ptr<TfrmEditor> ConnectedTo(const std::string& descriptor) {
+    WriteConnect("1", "db,1;" + descriptor);
+    EmptyHistory();
+    auto w = std::make_unique<TfrmEditor>();
+    w->show();
+    return w;
+  }
+  // Keys reach the window's shortcuts only in the active window.
+  static void Activate(TfrmEditor& w) {
+    QApplication::setActiveWindow(&w);
+    w.Editor()->setFocus();
+  }
+};
+
+TEST_F(RunWindow, ClosingMidRunAsksCancelsAndKeepsExactlyTheFinishedStatements) {
+  MakeTable(200000);
+  auto w = Connected();
+  w->Editor()->setPlainText(ToQ(SlowStatements(25)));
+  w->Action("acSqlExecute")->trigger();
+  ASSERT_TRUE(w->Running());
+  WaitForEntries(*w, 2);
+  ASSERT_TRUE(w->Running()) << "the run should still be going";
+
+  // Answer No first: nothing happens.
+  prompts.answers = {kIdNo};
+  EXPECT_FALSE(w->close());
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, S("SQLを実行中です。実行を中止して終了しますか？"));
+  EXPECT_TRUE(w->isVisible());
+
+  // Then Yes: the run is cancelled and the window closes once the worker stopped.
+  prompts.answers = {kIdYes};
+  w->close();
+  QDeadlineTimer deadline(10000);
+  while ((w->Running() || w->isVisible()) && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(w->Running());
+  EXPECT_FALSE(w->isVisible());
+  const int finished = FinishedEntries(*w);
+  EXPECT_LT(finished, 25);
+  EXPECT_TRUE(w->Monitor()->toPlainText().contains(Q("実行を中止しました。")));
+  w.reset();  // nothing crashes when the window goes
+
+  cAdoSqlHistorys saved(30);
+  ASSERT_TRUE(saved.LoadFromFile(HistoryFileName()));
+  EXPECT_EQ(saved.GetCount(), finished) << "the history holds exactly the finished statements";
+  for (int i = 0; i < saved.GetCount(); ++i)
+    EXPECT_EQ(saved.At(i).sql, "UPDATE t SET name = name WHERE id > -" + std::to_string(i + 1));
+  EXPECT_EQ(prompts.shown.size(), 2u) << "no other message";
+}
+
+TEST_F(RunWindow, F5DuringARunDoesNothingAndSessionCommandsWait) {
+  MakeTable(100000);
+  auto w = Connected();
+  w->Editor()->setPlainText(ToQ(SlowStatements(6)));
+  Activate(*w);
+  QStringList messages;
+  QObject::connect(w->statusBar(), &QStatusBar::messageChanged,
+                   [&messages](const QString& m) { messages << m; });
+  QTest::keyClick(w->Editor(), Qt::Key_F5);
+  ASSERT_TRUE(w->Running());
+  EXPECT_FALSE(On(*w, "acSqlExecute"));
+  EXPECT_TRUE(On(*w, "acSqlCancel"));
+  EXPECT_TRUE(w->Action("acSqlCancel")->isVisible());
+  for (const char* a : {"acConnectConnect", "acConnectDisConnect", "acConnectSetting", "asSqlPrev",
+                        "acSqlNext", "acFileOpen", "acFileNew", "actDispTable"})
+    EXPECT_FALSE(On(*w, a)) << a;
+  EXPECT_FALSE(w->SessionSelector()->isEnabled());
+  // F5 again, and the command itself: neither starts a second run.
+  QTest::keyClick(w->Editor(), Qt::Key_F5);
+  w->ExecuteSql();
+  WaitForRun(*w);
+  // The status bar told which statement ran and for how long.
+  for (int k = 1; k <= 6; ++k) {
+    const QString part = Q("%1 / 6 文目").arg(k);
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                            [&](const QString& m) { return m.contains(part) && m.contains(Q("経過")); }))
+        << part.toStdString() << " in " << messages.join(QLatin1Char('|')).toStdString();
+  }
+  WaitForRun(*w);
+  EXPECT_EQ(FinishedEntries(*w), 6) << "every statement ran exactly once";
+  EXPECT_EQ(w->History()->GetCount(), 6);
+  EXPECT_TRUE(On(*w, "acSqlExecute"));
+  EXPECT_FALSE(On(*w, "acSqlCancel"));
+  EXPECT_FALSE(w->Action("acSqlCancel")->isVisible());
+  EXPECT_TRUE(On(*w, "asSqlPrev"));
+  EXPECT_TRUE(w->SessionSelector()->isEnabled());
+  EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
+  EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(RunWindow, EscInTheEditorCancelsALongPostgreSqlQueryWithinASecond) {
+  auto pg = test::AllBackends(home.path())[1];
+  if (pg.descriptor.empty()) GTEST_SKIP() << pg.skipReason;
+  auto w = ConnectedTo(pg.descriptor);
+  ASSERT_TRUE(w->Sessions()->IsActiveConnected());
+  w->Editor()->setPlainText(QStringLiteral("SELECT 1 AS a;SELECT pg_sleep(30);SELECT 2 AS b;"));
+  w->Action("acSqlExecute")->trigger();
+  WaitForEntries(*w, 1);
+  QTest::qWait(300);  // the sleep is running
+  ASSERT_TRUE(w->Running());
+  Activate(*w);
+  QElapsedTimer took;
+  took.start();
+  QTest::keyClick(w->Editor(), Qt::Key_Escape);
+  WaitForRun(*w);
+  EXPECT_LT(took.elapsed(), 1000);
+  const QStringList lines = w->Monitor()->toPlainText().split(QLatin1Char('\n'));
+  EXPECT_EQ(lines.last(), Q("実行を中止しました。 (2 / 3 文目)"));
+  EXPECT_EQ(FinishedEntries(*w), 1);
+  EXPECT_EQ(w->ResultWindows().size(), 1u);
+  EXPECT_EQ(w->History()->GetCount(), 1);
+  EXPECT_TRUE(prompts.shown.empty()) << "a cancel shows no error";
+  // The tool-bar button cancels too.
+  w->Editor()->setPlainText(QStringLiteral("SELECT pg_sleep(30)"));
+  w->Action("acSqlExecute")->trigger();
+  QTest::qWait(300);
+  took.restart();
+  w->Action("acSqlCancel")->trigger();
+  WaitForRun(*w);
+  EXPECT_LT(took.elapsed(), 1000);
+  EXPECT_EQ(w->Monitor()->toPlainText().split(QLatin1Char('\n')).last(),
+            Q("実行を中止しました。 (1 / 1 文目)"));
+}
+
+TEST_F(RunWindow, AServerThatNeverAnswersFailsTheConnectWithinTheLoginTimeout) {
+  // A loopback listener that accepts connections and never says a word.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 8), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::string port = std::to_string(ntohs(addr.sin_port));
+
+  SetLoginTimeout(2);
+  WriteConnect("1", "silent,0;PostgreSQL OLE DB Provider,127.0.0.1:" + port + "@db,u,p,");
+  EmptyHistory();
+  TfrmEditor w;
+  w.show();
+  ASSERT_TRUE(On(w, "acConnectConnect"));
+  QElapsedTimer took;
+  took.start();
+  w.Action("acConnectConnect")->trigger();
+  EXPECT_LT(took.elapsed(), 3000) << "login timeout plus a second";
+  EXPECT_GE(took.elapsed(), 1500) << "the timeout was the one set";
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_NE(prompts.shown[0].text.find("timeout"), std::string::npos) << prompts.shown[0].text;
+  EXPECT_FALSE(w.Sessions()->IsActiveConnected());
+  EXPECT_TRUE(Title(w).endsWith(Q("(未接続)")));
+  ::close(fd);
+}
+
+TEST_F(RunWindow, LoginTimeoutDefaultsToFifteenSeconds) {
+  EXPECT_EQ(GetLoginTimeout(), 15);
+  test::WriteFile(IniPath(), "[Option]\r\nLoginTimeout=4\r\n");
+  EXPECT_EQ(GetLoginTimeout(), 4);
+}
+
+}  // namespace
