@@ -381,6 +381,10 @@ void CalcSpreadsheet::EndUnansweringOffice() {
 void CalcSpreadsheet::Lost() {
   Release();
   lost_ = true;
+  // An office this link launched that it can no longer reach is of no use
+  // to anyone (the link shows it only after a paste, and makes no calls
+  // after that): it is ended rather than left running invisible.
+  if (ours_ == 1 && pid_ > 0 && ended_ && !*ended_) ::kill(-pid_, SIGKILL);
 }
 
 void CalcSpreadsheet::StartAgainIfLost() {
