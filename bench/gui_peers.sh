@@ -6,14 +6,10 @@
 #      history, against a bare Qt main window.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${TOLVANE_BUILD_DIR:-$here/build}"
-work="${TOLVANE_BENCH_DIR:-$(mktemp -d)}"
+# shellcheck source=bench/peers.sh
+source "$here/bench/peers.sh"
 export QT_QPA_PLATFORM=offscreen
-db="$work/bench.db"
-if [ ! -f "$db" ]; then
-  TOLVANE_BENCH_DIR="$work" RUNS=0 bash "$here/bench/db_peers.sh" >/dev/null 2>&1 || true
-fi
-[ -f "$db" ] || { echo "gui_peers: no benchmark database" >&2; exit 1; }
+make_bench_db
 
 home="$work/gui-home"
 rm -rf "$home"; mkdir -p "$home"

@@ -13,6 +13,9 @@ PACKAGES=(
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql odbc-mariadb tdsodbc odbc-mdbtools
   # embedded SQLite for file sources, and the sqlite3 shell used as a benchmark peer
   libsqlite3-dev sqlite3
+  # file data sources: .xls, .xlsx (zip + XML), HTML tables; .xlsx writer and
+  # LibreOffice for test workbooks
+  libfreexl-dev libzip-dev libxml2-dev libxlsxwriter-dev libreoffice-calc
   # database servers started by the test script
   postgresql mariadb-server
   # spreadsheet link: LibreOffice Calc, driven through UNO, and its C++ SDK

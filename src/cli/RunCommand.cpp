@@ -59,6 +59,15 @@ class Output {
     std::fwrite(out.data(), 1, out.size(), stdout);
     buf_.erase(0, cut);
   }
+  // A value's original UTF-8 text, with UTF-8 output: what waits in the
+  // buffer (whole characters) goes out first.
+  void WriteUtf8(std::string_view utf8) {
+    std::string out = Cp932ToUtf8(buf_);
+    buf_.clear();
+    out.append(utf8);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  }
+  bool Utf8() const { return utf8_; }
   void Finish() {
     if (utf8_ && !buf_.empty()) {
       std::string out = Cp932ToUtf8(buf_);
@@ -108,16 +117,23 @@ class CliHost : public ISqlRunHost {
     const int fields = set->FieldCount();
     for (int f = 0; f < fields; ++f) {
       if (f) out_.Put('\t');
-      out_.Write(set->FieldName(f));
+      if (const std::string* original = set->FieldOriginal(f); original && out_.Utf8())
+        out_.WriteUtf8(*original);
+      else
+        out_.Write(set->FieldName(f));
     }
     out_.Put('\n');
     const size_t rows = set->RowCount();
+    misfits_ += set->OriginalCount();
     static const std::string null = "<NULL>";
     for (size_t r = 0; r < rows; ++r) {
       for (int f = 0; f < fields; ++f) {
         if (f) out_.Put('\t');
         if (set->IsNull(r, static_cast<size_t>(f))) {
           if (dispNull_) out_.Write(null);
+        } else if (const std::string* original = set->Original(r, static_cast<size_t>(f));
+                   original && out_.Utf8()) {
+          out_.WriteUtf8(*original);
         } else {
           out_.Write(set->Value(r, static_cast<size_t>(f)));
         }
@@ -129,6 +145,8 @@ class CliHost : public ISqlRunHost {
   }
 
   void StatementDone() override { FlushEntry(); }
+  // Values shown that hold characters Shift-JIS cannot hold.
+  size_t Misfits() const { return misfits_; }
 
   void FlushEntry() {
     if (pending_.empty()) return;
@@ -141,6 +159,7 @@ class CliHost : public ISqlRunHost {
   Output& out_;
   bool dispNull_;
   std::string pending_;
+  size_t misfits_ = 0;
 };
 
 bool ReadAll(const std::string& file, std::string& text) {
@@ -328,6 +347,9 @@ int RunCommand(int argc, char** args) {
   // Shift-JIS or EUC-JP, guessed like the editor does when it opens a file.
   std::string text = cText(std::move(raw)).GetSjisText();
 
+  // A SQLite database file that does not exist is created, as the sqlite3
+  // shell does.
+  SetCreateDatabaseQuestion([](const std::string&) { return true; });
   std::unique_ptr<cAdoSessions> sessions;
   if (haveSession) {
     // Only the session asked for connects; those marked for reconnection
@@ -366,6 +388,10 @@ int RunCommand(int argc, char** args) {
   interrupt.Detach();
   host.FlushEntry();
   out.Finish();
+  if (!utf8 && host.Misfits() > 0)
+    std::cerr << "tolvane-cli run: " << host.Misfits()
+              << " value(s) hold characters Shift-JIS cannot hold, written as the geta mark "
+                 "(0x81 0xAC); --utf8 prints them whole\n";
 
   bool ok = summary.failed == 0;
   if (history && !historyList.SaveToFile(historyPath)) ok = false;

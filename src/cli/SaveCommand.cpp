@@ -66,8 +66,14 @@ int SaveCommand(const std::vector<std::string>& args) {
   if (!sessions) return 1;
   RecordSet set;
   if (!sessions->OpenQuery(statements[0], set)) return 1;  // shown by the session
+  const size_t misfits = set.OriginalCount();
   const std::string csv = GetCsvText(set, GetDispNull() ? "<NULL>" : "");
-  return WriteResultText(out, csv, GetSaveType()) ? 0 : 1;
+  if (!WriteResultText(out, csv, GetSaveType())) return 1;
+  // As the window says after such a save.
+  if (misfits > 0)
+    std::cerr << "tolvane-cli save: " << misfits
+              << " value(s) hold characters Shift-JIS cannot hold, written as the geta mark (0x81 0xAC)\n";
+  return 0;
 }
 
 }  // namespace tolvane::cli

@@ -150,8 +150,47 @@ TEST_F(CliRun, UsageAndConnectionErrors) {
     EXPECT_FALSE(r.err.empty());
     EXPECT_TRUE(r.out.empty());
   }
+  // The error names the workbook that is not there.
   auto r = RunProgram(kCli, {"run", "--descriptor", "Microsoft.Jet.OLEDB.4.0,a.xls,,,Excel 8.0"}, "SELECT 1;");
-  EXPECT_NE(r.err.find("Excel2000"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("a.xls"), std::string::npos) << r.err;
+}
+
+TEST_F(CliRun, FileSourcesPrintTheirTables) {
+  const std::string dir = home.File("csv");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  test::WriteFile(dir + "/社員.csv", S("番号,氏名\r\n1,\"山田, 太郎\"\r\n2,\r\n"));
+  test::WriteFile(home.File("p.html"),
+                  "<html><meta charset=utf-8><table><caption>一覧</caption><tr><th>a<th>b"
+                  "<tr><td>1<td>x</table><table><tr><td>c<tr><td>2</table>");
+  struct {
+    std::string descriptor, sql, out;
+  } cases[] = {
+      {"Microsoft.Jet.OLEDB.4.0," + dir + ",,,Text",
+       "SELECT * FROM [" + S("社員#csv") + "] ORDER BY 1;",
+       S("番号\t氏名\n1\t山田, 太郎\n2\t\n")},
+      {"Microsoft.Jet.OLEDB.4.0," + home.File("p.html") + ",,,HTML Import",
+       "SELECT * FROM [" + S("一覧") + "]; SELECT * FROM Table2;", "a\tb\n1\tx\nc\n2\n"},
+  };
+  for (const auto& c : cases) {
+    test::WriteFile(home.File("q.sql"), c.sql);
+    auto r = RunProgram(kCli, {"run", "--descriptor", c.descriptor, home.File("q.sql")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The grids without the monitor entries.
+    std::string grids;
+    for (const auto& line : Lines(r.out))
+      if (line.find(S("件処理しました。")) == std::string::npos && line.rfind("SELECT", 0) != 0)
+        grids += line + "\n";
+    EXPECT_EQ(grids, c.out) << c.descriptor;
+  }
+}
+
+TEST_F(CliRun, AMissingSqliteFileIsCreatedAsTheShellDoes) {
+  const std::string path = home.File("fresh.db");
+  auto r = RunProgram(kCli, {"run", "--descriptor", "{SQLite3 ODBC Driver}," + path + ",,,"},
+                      "CREATE TABLE z (a);");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
 }
 
 std::string Utf8(const std::string& sjis) { return Cp932ToUtf8(sjis); }
@@ -174,11 +213,82 @@ TEST_F(CliRun, Utf8OutputIsConvertedPastItsFirstMegabyte) {
   ASSERT_GT(r.out.size(), 3u << 20);
   std::string bad;
   EXPECT_TRUE(Utf8FitsCp932(r.out, &bad)) << "not UTF-8 near: " << test::Hex(bad);
-  EXPECT_EQ(Utf8ToCp932(r.out).find('?'), std::string::npos) << "no byte went out unconverted";
+  EXPECT_EQ(Utf8ToCp932(r.out).find("\x81\xAC"), std::string::npos) << "no byte went out unconverted";
   auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 120003u);
   EXPECT_EQ(lines[100000], "100000\t" + Utf8(S("子一二三四五六七八九十")) + "100000");
 }
+
+// Values outside Shift-JIS on SQLite and PostgreSQL: --utf8 prints them
+// whole; without it they go out as CP932 with the geta mark, and one line on
+// standard error counts them.
+class CliMisfits : public test::HomeTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    backend = test::AllBackends(home.path())[static_cast<size_t>(GetParam())];
+    if (backend.descriptor.empty()) GTEST_SKIP() << backend.name << ": " << backend.skipReason;
+    table = test::UniqueTable("tv_cli_" + backend.name);
+    const std::string chr = backend.name == "SQLite" ? "char" : "chr";
+    auto r = RunProgram(kCli, {"run", "--descriptor", backend.descriptor},
+                        "CREATE TABLE " + table + " (id INTEGER, v VARCHAR(100));"
+                        "INSERT INTO " + table + " VALUES (1, 'Gen' || " + chr + "(232) || 've');"
+                        "INSERT INTO " + table + " VALUES (2, " + chr + "(134071) || '" + S("野家") + "');"
+                        "INSERT INTO " + table + " VALUES (3, 'ok ' || " + chr + "(128512));"
+                        "INSERT INTO " + table + " VALUES (4, '" + S("山田") + "?');");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  void TearDown() override {
+    if (!backend.descriptor.empty())
+      RunProgram(kCli, {"run", "--descriptor", backend.descriptor}, "DROP TABLE " + table);
+  }
+  std::string Select() const { return "SELECT v FROM " + table + " ORDER BY id;"; }
+  test::Backend backend;
+  std::string table;
+};
+
+TEST_P(CliMisfits, Utf8PrintsOriginalsAndCp932CountsTheMarks) {
+  auto r = RunProgram(kCli, {"run", "--utf8", "--descriptor", backend.descriptor}, Select());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find("SELECT")), "v\nGenève\n𠮷野家\nok 😀\n山田?\n");
+  const std::string count =
+      "tolvane-cli run: 3 value(s) hold characters Shift-JIS cannot hold, written as the geta mark "
+      "(0x81 0xAC); --utf8 prints them whole\n";
+  EXPECT_EQ(r.err.find("geta"), std::string::npos) << r.err;
+
+  r = RunProgram(kCli, {"run", "--descriptor", backend.descriptor}, Select());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string geta = "\x81\xAC";
+  EXPECT_EQ(r.out.substr(0, r.out.find("SELECT")),
+            "v\nGen" + geta + "ve\n" + geta + S("野家") + "\nok " + geta + "\n" + S("山田") + "?\n");
+  // One line, after any warning of the connection.
+  ASSERT_GE(r.err.size(), count.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - count.size()), count);
+  EXPECT_EQ(r.err.find("geta"), r.err.rfind("geta"));
+
+  // save writes the mark too, and says so.
+  r = RunProgram(kCli, {"save", "--descriptor", backend.descriptor, "--out", home.File("m.csv")}, Select());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(home.File("m.csv")),
+            "v\rGen" + geta + "ve\r" + geta + S("野家") + "\rok " + geta + "\r" + S("山田") + "?");
+  EXPECT_NE(r.err.find("tolvane-cli save: 3 value(s) hold characters Shift-JIS cannot hold"), std::string::npos)
+      << r.err;
+}
+
+TEST_F(CliRun, AFieldNameOutsideShiftJisIsPrintedWholeWithUtf8) {
+  // Made by the sqlite3 shell: SQL from tolvane is Shift-JIS and cannot name it.
+  const std::string db = home.File("names.db");
+  auto made = RunProgram("/usr/bin/sqlite3", {db, "CREATE TABLE n (\"café\" TEXT); INSERT INTO n VALUES ('x');"}, "");
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::string descriptor = "{SQLite3 ODBC Driver}," + db + ",,,";
+  auto r = RunProgram(kCli, {"run", "--utf8", "--descriptor", descriptor}, "SELECT * FROM n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find("SELECT")), "café\nx\n");
+  r = RunProgram(kCli, {"run", "--descriptor", descriptor}, "SELECT * FROM n");
+  EXPECT_EQ(r.out.substr(0, r.out.find("SELECT")), "caf\x81\xAC\nx\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, CliMisfits, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "SQLite" : "PostgreSQL"; });
 
 TEST_F(CliRun, ASessionRunsAloneWithoutReconnectingOthers) {
   WriteConnect("1", "gone,1;{SQLite3 ODBC Driver}," + home.path() + "/no/such/dir/x.db,,,");

@@ -1,5 +1,7 @@
 // tolvane-cli tables and columns: the grids of the table list and the field
 // list as text, the exit codes and the errors.
+#include <sys/stat.h>
+
 #include "data/cAdo.h"
 #include "settings/Fbrenmoini.h"
 #include "support/TestSupport.h"
@@ -44,7 +46,7 @@ TEST_F(CliSchema, ColumnsPrintTheFieldListAndTakeJapaneseNames) {
   // Arguments and --utf8 output are UTF-8, like the terminal.
   r = RunProgram(kCli, {"columns", "--utf8", "--descriptor", Db(), "日本語表"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "\tﾌｨｰﾙﾄﾞ名\t型\t桁\t精度\n1\t名前\tLongVarChar\t0\t0\n");
+  EXPECT_EQ(r.out, "\tﾌｨｰﾙﾄﾞ名\t型\t桁\t精度\n1\t名前\tLongVarWChar\t0\t0\n");
 }
 
 TEST_F(CliSchema, SavedSessionsAreFoundByNumber) {
@@ -61,12 +63,39 @@ TEST_F(CliSchema, CatalogFailuresExitOneWithTheErrorOnStandardError) {
   auto r = RunProgram(kCli, {"columns", "--descriptor", Db(), "nosuch"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.out.empty()) << r.out;
-  EXPECT_NE(r.err.find("SQLColumns"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("PRAGMA table_xinfo"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("nosuch"), std::string::npos) << r.err;
   r = RunProgram(kCli, {"tables", "--descriptor",
                         "{SQLite3 ODBC Driver}," + home.File("no/such/dir/x.db") + ",,,"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("SQLDriverConnect"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("sqlite3_open_v2"), std::string::npos) << r.err;
+}
+
+TEST_F(CliSchema, FileSourcesListTheirTablesAndColumns) {
+  // A CSV folder and an HTML page: their catalog comes from the in-memory
+  // database they are read into.
+  const std::string dir = home.File("csv");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  test::WriteFile(dir + "/社員.csv", S("番号,氏名\r\n1,山田\r\n"));
+  test::WriteFile(home.File("p.html"),
+                  "<html><meta charset=utf-8><table><caption>一覧</caption><tr><th>a<th>b"
+                  "<tr><td>1<td>x</table>");
+  struct {
+    std::string descriptor, table, tables, columns;
+  } cases[] = {
+      {"Microsoft.Jet.OLEDB.4.0," + dir + ",,,Text", "社員#csv", "1\t社員#csv\tTABLE\n",
+       "1\t番号\tDouble\t15\t0\n2\t氏名\tVarWChar\t0\t0\n"},
+      {"Microsoft.Jet.OLEDB.4.0," + home.File("p.html") + ",,,HTML Import", "一覧",
+       "1\t一覧\tTABLE\n", "1\ta\tDouble\t15\t0\n2\tb\tVarWChar\t0\t0\n"},
+  };
+  for (const auto& c : cases) {
+    auto r = RunProgram(kCli, {"tables", "--utf8", "--descriptor", c.descriptor});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "\tﾃｰﾌﾞﾙ名\tﾃｰﾌﾞﾙﾀｲﾌﾟ\n" + c.tables) << c.descriptor;
+    r = RunProgram(kCli, {"columns", "--utf8", "--descriptor", c.descriptor, c.table});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "\tﾌｨｰﾙﾄﾞ名\t型\t桁\t精度\n" + c.columns) << c.descriptor;
+  }
 }
 
 TEST_F(CliSchema, UsageErrorsExitTwo) {

@@ -68,13 +68,55 @@ TEST_P(OnBackend, QueriesReturnJapaneseTextNullsAndUnmappableCharacters) {
   EXPECT_TRUE(set.IsNull(1, 1));
   EXPECT_TRUE(set.IsNull(1, 2));
   EXPECT_FALSE(set.IsNull(1, 0));
-  EXPECT_EQ(set.Value(2, 1), "x?y") << "a character CP932 lacks becomes ? and the rest survives";
+  EXPECT_EQ(set.Value(2, 1), "x\x81\xACy") << "a character CP932 lacks becomes 〓 and the rest survives";
+  ASSERT_NE(set.Original(2, 1), nullptr);
+  EXPECT_EQ(*set.Original(2, 1), "x😀y");
   // The cursor form reads the same.
   set.First();
   int seen = 0;
   for (; !set.Eof(); set.Next()) ++seen;
   EXPECT_EQ(seen, 3);
   EXPECT_TRUE(shown.messages.empty()) << Messages();
+}
+
+// One character by its code point, and two texts joined, in the backend's SQL.
+std::string Chr(const test::Backend& b, int codePoint) {
+  const std::string n = std::to_string(codePoint);
+  if (b.name == "SQLite") return "char(" + n + ")";
+  if (b.name == "MariaDB") return "CONVERT(CHAR(" + n + " USING utf32) USING utf8mb4)";
+  return "chr(" + n + ")";
+}
+std::string Cat(const test::Backend& b, const std::string& x, const std::string& y) {
+  return b.name == "MariaDB" ? "CONCAT(" + x + ", " + y + ")" : x + " || " + y;
+}
+
+TEST_P(OnBackend, ValuesOutsideShiftJisKeepTheirOriginalBesideTheGetaMark) {
+  cAdo ado(backend.descriptor);
+  ASSERT_TRUE(ado.Connect()) << Messages();
+  Exec(ado, "CREATE TABLE " + table + " (id INTEGER, v VARCHAR(100))");
+  const std::string values[] = {
+      Cat(backend, Cat(backend, "'Gen'", Chr(backend, 0xE8)), "'ve'"),  // Genève
+      Cat(backend, Chr(backend, 0x20BB7), "'" + S("野家") + "'"),        // 𠮷野家
+      Cat(backend, "'ok '", Chr(backend, 0x1F600)),                       // an emoji
+      "'" + S("山田") + "?'",                                             // all Shift-JIS, a real "?"
+  };
+  for (int i = 0; i < 4; ++i)
+    Exec(ado, "INSERT INTO " + table + " VALUES (" + std::to_string(i + 1) + ", " + values[i] + ")");
+  RecordSet set;
+  ASSERT_TRUE(ado.OpenQuery("SELECT v FROM " + table + " ORDER BY id", set)) << Messages();
+  ASSERT_EQ(set.RecordCount(), 4);
+  const std::string geta = "\x81\xAC";
+  const std::pair<std::string, const char*> expected[] = {
+      {"Gen" + geta + "ve", "Genève"}, {geta + S("野家"), "𠮷野家"}, {"ok " + geta, "ok 😀"}, {S("山田") + "?", nullptr}};
+  for (size_t r = 0; r < 4; ++r) {
+    EXPECT_EQ(set.Value(r, 0), expected[r].first) << r;
+    const std::string* original = set.Original(r, 0);
+    ASSERT_EQ(original != nullptr, expected[r].second != nullptr) << r;
+    if (original) {
+      EXPECT_EQ(*original, expected[r].second);
+    }
+  }
+  EXPECT_EQ(set.OriginalCount(), 3u);
 }
 
 TEST_P(OnBackend, LongValuesComeBackWhole) {
@@ -200,7 +242,9 @@ TEST_P(OnBackend, ConnectFailureIsReportedOnceWithTheDriversText) {
     EXPECT_FALSE(ado.Connect()) << descriptor;
     EXPECT_FALSE(ado.IsConnected());
     ASSERT_EQ(shown.messages.size(), 1u) << descriptor;
-    EXPECT_NE(shown.messages[0].find("SQLSTATE"), std::string::npos) << Messages();
+    // The driver's diagnostics, or the SQLite library's text with its code.
+    const char* mark = backend.name == "SQLite" ? "(SQLite " : "SQLSTATE";
+    EXPECT_NE(shown.messages[0].find(mark), std::string::npos) << Messages();
   }
 }
 
@@ -385,7 +429,7 @@ TEST(SQLite, APathWithKanjiOfBraceBytes) {
   test::RecordingDisplay shown;
   ASSERT_EQ(::mkdir((dir.path() + "/本").c_str(), 0700), 0);
   cAdo ado("{SQLite3 ODBC Driver}," + Utf8ToCp932(dir.path()) + "/" + S("本") + "/" + S("図") + ".db,,,");
-  ASSERT_TRUE(ado.Connect()) << (shown.messages.empty() ? "" : Cp932ToUtf8(shown.messages[0]));
+  ASSERT_TRUE(ado.Connect(MissingDatabase::Create)) << (shown.messages.empty() ? "" : Cp932ToUtf8(shown.messages[0]));
   int rows = 0;
   ASSERT_TRUE(ado.ExecuteCommand("CREATE TABLE x (a INTEGER)", rows));
   EXPECT_EQ(::access((dir.path() + "/本/図.db").c_str(), F_OK), 0);

@@ -25,11 +25,20 @@ class ScriptedPrompter : public IPrompter {
     std::string text, caption;
     MsgIcon icon;
     MsgButtons buttons;
+    std::string utf8;  // the text as shown, for a text given in UTF-8
   };
   ScriptedPrompter() { scope_.Prompter(this); }
   int Show(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons,
            QWidget*) override {
-    shown.push_back({text, caption, icon, buttons});
+    return Record({text, caption, icon, buttons, Cp932ToUtf8(text)});
+  }
+  int ShowUtf8(const std::string& utf8, const std::string& caption, MsgIcon icon,
+               MsgButtons buttons, QWidget*) override {
+    return Record({Utf8ToCp932(utf8), caption, icon, buttons, utf8});
+  }
+  int Record(Shown s) {
+    const MsgButtons buttons = s.buttons;
+    shown.push_back(std::move(s));
     if (!answers.empty()) {
       int a = answers.front();
       answers.pop_front();

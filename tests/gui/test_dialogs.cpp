@@ -1,9 +1,11 @@
 // The connection dialogs, the settings dialog and the result search.
 #include <QSpinBox>
 #include <sys/stat.h>
+#include <xlsxwriter.h>
 
 #include "connect/Ufrmconnectlist.h"
 #include "connect/Ufrmconnectsetting.h"
+#include "common/QtPlatform.h"
 #include "gui/GuiFixture.h"
 #include "result/Ufrmresult.h"
 #include "result/Ufrmresultsearch.h"
@@ -43,19 +45,31 @@ TEST_F(ConnectDialogs, ValidationOrderAndFocus) {
       {"SQLServer", "n", "s", "", "", "ﾕｰｻﾞｰ名が入力されていません。", &TfrmConnectSetting::edtUserName},
       {"Access97", "a,b", "s", "", "", "接続先名に「,」や「;」は使えません。", &TfrmConnectSetting::edtConnectName},
       {"Access97", "n", "s", "u", "p;w", "ﾊﾟｽﾜｰﾄﾞに「,」や「;」は使えません。", &TfrmConnectSetting::edtPassword},
+      // tolvane.ini is Shift-JIS: a character it cannot hold is refused, the field named.
+      {"Access97", "café", "s", "", "", "接続先名に Shift-JIS で表せない文字「é」(U+00E9) は使えません。",
+       &TfrmConnectSetting::edtConnectName},
+      {"Access97", "n", "/tmp/😀.db", "", "", "ﾃﾞｰﾀｿｰｽ名に Shift-JIS で表せない文字「😀」(U+1F600) は使えません。",
+       &TfrmConnectSetting::edtDataSourceName},
+      {"SQLServer", "n", "s", "u", "pässword", "ﾊﾟｽﾜｰﾄﾞに Shift-JIS で表せない文字「ä」(U+00E4) は使えません。",
+       &TfrmConnectSetting::edtPassword},
+      {"Access97", "", "😀", "", "", "接続先名が入力されていません。", &TfrmConnectSetting::edtConnectName},
   };
   for (const auto& c : cases) {
     prompts.shown.clear();
     d.cboDataSourceType->setCurrentText(QString::fromLatin1(c.type));
-    d.edtConnectName->setText(QString::fromLatin1(c.name));
-    d.edtDataSourceName->setText(QString::fromLatin1(c.source));
-    d.edtUserName->setText(QString::fromLatin1(c.user));
-    d.edtPassword->setText(QString::fromLatin1(c.password));
-    d.btnOk->click();
-    ASSERT_EQ(prompts.shown.size(), 1u) << c.message;
-    EXPECT_EQ(prompts.shown[0].text, S(c.message));
-    EXPECT_EQ(prompts.shown[0].caption, S("警告"));
-    EXPECT_EQ(d.focusWidget(), d.*c.focus) << c.message;
+    d.edtConnectName->setText(Q(c.name));
+    d.edtDataSourceName->setText(Q(c.source));
+    d.edtUserName->setText(Q(c.user));
+    d.edtPassword->setText(Q(c.password));
+    // OK and the connection test check alike.
+    for (QPushButton* button : {d.btnOk, d.btnConnectTest}) {
+      prompts.shown.clear();
+      button->click();
+      ASSERT_EQ(prompts.shown.size(), 1u) << c.message;
+      EXPECT_EQ(prompts.shown[0].utf8, c.message);
+      EXPECT_EQ(prompts.shown[0].caption, S("警告"));
+      EXPECT_EQ(d.focusWidget(), d.*c.focus) << c.message;
+    }
     EXPECT_EQ(sessions.GetCount(), 0);
   }
   // SQL Server with a user and no password passes; blanks count as text.
@@ -105,11 +119,86 @@ TEST_F(ConnectDialogs, ConnectionTest) {
   d.cboDataSourceType->setCurrentText(QStringLiteral("SQLite(SQLite3 ODBC Driver)"));
   d.edtConnectName->setText(QStringLiteral("t"));
   d.edtDataSourceName->setText(ToQ(home.File("t.db")));
+  // A missing database file is reported, never created by the test.
   d.btnConnectTest->click();
   ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_EQ(prompts.shown[0].text, S("接続に成功しました。"));
+  EXPECT_EQ(prompts.shown[0].text, S("データベースファイル ") + home.File("t.db") + S(" は存在しません。"));
+  struct stat st {};
+  EXPECT_NE(::stat(home.File("t.db").c_str(), &st), 0);
+  {
+    cAdo make(Db("t.db"));
+    ASSERT_TRUE(make.Connect());
+  }
+  d.btnConnectTest->click();
+  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(prompts.shown[1].text, S("接続に成功しました。"));
   EXPECT_EQ(sessions.GetCount(), 0);
   EXPECT_EQ(ReadConnect("1"), "");
+}
+
+TEST_F(ConnectDialogs, ConnectionTestAndBrowseForTheFileSources) {
+  const std::string dir = home.File("csv");
+  ::mkdir(dir.c_str(), 0755);
+  test::WriteFile(dir + "/a.csv", "x,y\n1,2\n");
+  test::WriteFile(home.File("p.html"), "<table><tr><th>a</th></tr><tr><td>1</td></tr></table>");
+  lxw_workbook* wb = workbook_new(home.File("b.xlsx").c_str());
+  worksheet_write_string(workbook_add_worksheet(wb, nullptr), 0, 0, "h", nullptr);
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  test::WriteFile(home.File("fake.xls"), "not a workbook");
+  {
+    cAdo make(Db("s.db"));
+    ASSERT_TRUE(make.Connect());
+  }
+  struct {
+    const char* type;
+    std::string picked;      // what the file dialog answers
+    std::string dataSource;  // what the browse button puts in the field
+    const char* says;        // what the connection test shows
+  } cases[] = {
+      {"Excel97", home.File("fake.xls"), home.File("fake.xls"), "は Excel のブック (.xls, .xlsx) ではありません。"},
+      {"Excel2000", home.File("none.xls"), home.File("none.xls"), "は存在しません。"},
+      {"Excel2007", home.File("b.xlsx"), home.File("b.xlsx"), "接続に成功しました。"},
+      {"Text(Csv)", dir + "/a.csv", dir, "接続に成功しました。"},
+      {"Html", home.File("p.html"), home.File("p.html"), "接続に成功しました。"},
+      {"SQLite(SQLite3 ODBC Driver)", home.File("s.db"), home.File("s.db"), "接続に成功しました。"},
+  };
+  for (const auto& c : cases) {
+    cBrenmoSessions sessions;
+    sessions.KeepSavedOnDestroy();
+    TfrmConnectSetting d(nullptr, sessions);
+    d.edtConnectName->setText(QStringLiteral("t"));
+    d.cboDataSourceType->setCurrentText(QString::fromUtf8(c.type));
+    ASSERT_TRUE(d.btnRefer->isEnabled()) << c.type;
+    dialogs.files.push_back(ToQ(c.picked));
+    d.btnRefer->click();
+    EXPECT_EQ(FromQ(d.edtDataSourceName->text()), c.dataSource) << c.type;
+    prompts.shown.clear();
+    d.btnConnectTest->click();
+    ASSERT_EQ(prompts.shown.size(), 1u) << c.type;
+    EXPECT_NE(prompts.shown[0].text.find(S(c.says)), std::string::npos)
+        << c.type << ": " << Cp932ToUtf8(prompts.shown[0].text);
+  }
+}
+
+TEST_F(ConnectDialogs, ConnectingToAMissingDatabaseAsksFirst) {
+  InstallCreateDatabaseQuestion();
+  WriteConnect("1", "db,0;" + Db("new.db"));
+  TfrmEditor w;
+  struct stat st {};
+  prompts.answers = {kIdNo};
+  w.Action("acConnectConnect")->trigger();
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].caption, S("確認"));
+  EXPECT_EQ(prompts.shown[0].text, S("データベースファイル ") + home.File("new.db") +
+                                       S(" はありません。\n新しいデータベースを作成しますか？"));
+  EXPECT_EQ(prompts.shown[0].buttons, kButtonsYesNo);
+  EXPECT_FALSE(w.Sessions()->IsActiveConnected());
+  EXPECT_NE(::stat(home.File("new.db").c_str(), &st), 0);
+  prompts.answers = {kIdYes};
+  w.Action("acConnectConnect")->trigger();
+  EXPECT_EQ(prompts.shown.size(), 2u);
+  EXPECT_TRUE(w.Sessions()->IsActiveConnected());
+  EXPECT_EQ(::stat(home.File("new.db").c_str(), &st), 0);
 }
 
 TEST_F(ConnectDialogs, ListAddsEditsConnectsAndDeletes) {

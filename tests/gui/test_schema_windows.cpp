@@ -180,7 +180,7 @@ TEST_F(SchemaWindows, FieldListRightAfterOpeningShowsTheLastTable) {
   GridStore& g = f->Grid();
   ASSERT_EQ(g.Rows(), 2);
   EXPECT_EQ(Row(g, 0), (std::vector<std::string>{"", S("ﾌｨｰﾙﾄﾞ名"), S("型"), S("桁"), S("精度")}));
-  EXPECT_EQ(Row(g, 1), (std::vector<std::string>{"1", S("名前"), "LongVarChar", "0", "0"}));
+  EXPECT_EQ(Row(g, 1), (std::vector<std::string>{"1", S("名前"), "LongVarWChar", "0", "0"}));
   EXPECT_EQ(f->StatusText(), Q("1件処理しました。"));
   EXPECT_EQ(g.Row(), 1);
   EXPECT_EQ(g.Col(), 4);
@@ -205,7 +205,7 @@ TEST_F(SchemaWindows, AnEmptyDatabaseShowsTheHeaderAndItsFieldListFails) {
   list->Action("acDispField")->trigger();
   EXPECT_TRUE(list->FieldLists().empty());
   ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_NE(LastShown().find("SQLColumns"), std::string::npos) << Cp932ToUtf8(LastShown());
+  EXPECT_NE(LastShown().find("PRAGMA table_xinfo"), std::string::npos) << Cp932ToUtf8(LastShown());
   EXPECT_NE(LastShown().find(S("ﾃｰﾌﾞﾙ名")), std::string::npos) << Cp932ToUtf8(LastShown());
 }
 
@@ -222,7 +222,7 @@ TEST_F(SchemaWindows, AFailingCatalogShowsOneErrorAndOpensNoWindow) {
   prompts.shown.clear();
   EXPECT_EQ(OpenTableList(w), nullptr);
   ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_NE(LastShown().find("SQLDriverConnect"), std::string::npos) << Cp932ToUtf8(LastShown());
+  EXPECT_NE(LastShown().find("sqlite3_open_v2"), std::string::npos) << Cp932ToUtf8(LastShown());
   EXPECT_TRUE(w.findChildren<TfrmTableList*>().isEmpty());
 }
 

@@ -134,6 +134,8 @@ TEST_F(CommandRows, AreShownExactlyAsAQuerysResult) {
   } cases[] = {
       {"WITH x AS (SELECT id FROM t WHERE id <= 3) SELECT id FROM x", 3, "1"},
       {"PRAGMA user_version", 1, "0"},
+      {"VALUES (7), (8)", 2, "7"},
+      {"PRAGMA table_info(t)", 2, "0"},
   };
   for (const auto& c : cases) {
     host = test::RecordingHost();
@@ -292,6 +294,32 @@ TEST_F(Cancel, InterruptsALongSqliteQuery) {
   EXPECT_EQ(summary.cancelledAt, 2);
   EXPECT_TRUE(shown.messages.empty());
   EXPECT_EQ(host.entries.back(), SqlRunner::CancelledEntry(2, 2));
+}
+
+TEST_F(Cancel, InterruptsALongSqliteCommandAndItsChangeIsUndone) {
+  ASSERT_TRUE(Connect("{SQLite3 ODBC Driver}," + home.File("c.db") + ",,,"));
+  ASSERT_TRUE(SqlRunner(sessions, history, host).Run("CREATE TABLE big (i INTEGER);").failed == 0);
+  host.entries.clear();
+  host.started = 0;
+  // A command that would insert rows for a very long time.
+  const double took = RunAndCancel(
+      "INSERT INTO big VALUES (0);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) INSERT INTO big SELECT i FROM n;"
+      "INSERT INTO big VALUES (-1);",
+      2, std::chrono::milliseconds(300));
+  EXPECT_LT(took, 1.0);
+  EXPECT_EQ(summary.cancelledAt, 2);
+  EXPECT_EQ(summary.succeeded, 1);
+  EXPECT_TRUE(shown.messages.empty()) << shown.messages.at(0);
+  EXPECT_EQ(host.entries.back(), SqlRunner::CancelledEntry(2, 3));
+  // The interrupted statement changed nothing, the one before stays, the
+  // one after never ran; the session works for the next run.
+  test::RecordingHost after;
+  auto next = SqlRunner(sessions, history, after).Run("SELECT count(*) AS n, min(i) AS lo FROM big");
+  EXPECT_EQ(next.succeeded, 1);
+  ASSERT_EQ(after.results.size(), 1u);
+  EXPECT_EQ(after.results[0]->Value(0, 0), "1");
+  EXPECT_EQ(after.results[0]->Value(0, 1), "0");
 }
 
 }  // namespace

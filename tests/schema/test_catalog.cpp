@@ -42,18 +42,19 @@ struct ColumnCase {
   Shown expected;
 };
 
-// The common column types per database, as each driver reports them.
+// The common column types per database, as each driver reports them (SQLite
+// runs in the program: its declared types are read directly).
 std::vector<ColumnCase> CasesFor(const std::string& backend) {
   if (backend == "SQLite")
     return {{"a INTEGER", {"a", "Integer", "10", "0"}},
             {"b VARCHAR(50)", {"b", "VarChar", "50", "0"}},
             {"c NUMERIC(10,2)", {"c", "Numeric", "10", "2"}},
             {"d DECIMAL(8,3)", {"d", "Decimal", "8", "3"}},
-            {"e TEXT", {"e", "LongVarChar", "0", "0"}},
+            {"e TEXT", {"e", "LongVarWChar", "0", "0"}},
             {"f DOUBLE", {"f", "Double", "15", "0"}},
             {"g DATE", {"g", "DBDate", "10", "0"}},
             {"h DATETIME", {"h", "DBTimeStamp", "19", "0"}},
-            {"i BLOB", {"i", "Binary", "0", "0"}},
+            {"i BLOB", {"i", "LongVarBinary", "0", "0"}},
             {"j BOOLEAN", {"j", "Boolean", "1", "0"}},
             {"k BIGINT", {"k", "BigInt", "19", "0"}},
             {"l SMALLINT", {"l", "SmallInt", "5", "0"}},
@@ -193,7 +194,8 @@ TEST_P(CatalogOn, AnUnknownTableFailsNamingTheCallAndTheTable) {
       ADD_FAILURE() << "no error for " << Cp932ToUtf8(name);
     } catch (const EError& e) {
       const std::string m = e.what();
-      EXPECT_NE(m.find("SQLColumns"), std::string::npos) << Cp932ToUtf8(m);
+      const char* call = backend.name == "SQLite" ? "PRAGMA table_xinfo" : "SQLColumns";
+      EXPECT_NE(m.find(call), std::string::npos) << Cp932ToUtf8(m);
       EXPECT_NE(m.find(name), std::string::npos) << Cp932ToUtf8(m);
     }
   }
@@ -202,6 +204,8 @@ TEST_P(CatalogOn, AnUnknownTableFailsNamingTheCallAndTheTable) {
 TEST_P(CatalogOn, ADatabaseWithoutTablesListsNone) {
   std::string descriptor = backend.descriptor;
   if (backend.name == "SQLite") {
+    // An empty file is an empty database (the catalog never creates one).
+    test::WriteFile(home.File("empty.db"), "");
     descriptor = "{SQLite3 ODBC Driver}," + home.File("empty.db") + ",,,";
   } else {
     const size_t at = descriptor.find("@tolvane_test");
@@ -242,7 +246,8 @@ TEST_P(CatalogOn, AFailingConnectionIsReportedByTheFirstRead) {
     ADD_FAILURE() << "no error";
   } catch (const EError& e) {
     const std::string m = e.what();
-    EXPECT_NE(m.find("SQLDriverConnect"), std::string::npos) << Cp932ToUtf8(m);
+    const char* call = backend.name == "SQLite" ? "sqlite3_open_v2" : "SQLDriverConnect";
+    EXPECT_NE(m.find(call), std::string::npos) << Cp932ToUtf8(m);
     EXPECT_NE(m.find('\n'), std::string::npos) << "the driver's text follows: " << Cp932ToUtf8(m);
   }
 }

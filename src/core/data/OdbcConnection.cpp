@@ -195,18 +195,6 @@ bool IsBinaryType(SQLSMALLINT type) {
   return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
 }
 
-// The one form binary values take on every driver: "0x00FF10".
-void AppendHex(RecordSet& set, size_t col, std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text = "0x";
-  text.reserve(2 + bytes.size() * 2);
-  for (unsigned char b : bytes) {
-    text += digits[b >> 4];
-    text += digits[b & 15];
-  }
-  set.AppendValue(col, text);
-}
-
 // Reads the rest of a value longer than its first part; `value` holds the
 // first part already (without a terminating zero). Text parts end in a zero
 // byte, binary parts do not.
@@ -322,7 +310,7 @@ void FetchBound(SQLHDBC dbc, SQLHSTMT h, const std::vector<SQLLEN>& widths,
           set.AppendNull(c);
         } else if (n >= 0 && n < widths[c]) {
           const std::string_view got(row + valueAt[c], static_cast<size_t>(n));
-          if (binary[c]) AppendHex(set, c, got);
+          if (binary[c]) set.AppendBinaryValue(c, got);
           else set.AppendUtf8Value(c, got);
         } else {
           if (block > 1 &&
@@ -333,7 +321,7 @@ void FetchBound(SQLHDBC dbc, SQLHSTMT h, const std::vector<SQLLEN>& widths,
                              binary[c] ? SQL_C_BINARY : SQL_C_CHAR))
             set.AppendNull(c);
           else if (binary[c])
-            AppendHex(set, c, value);
+            set.AppendBinaryValue(c, value);
           else
             set.AppendUtf8Value(c, value);
         }
@@ -360,7 +348,7 @@ void FetchUnbound(SQLHSTMT h, const std::vector<bool>& binary, RecordSet& set,
                          binary[col] ? SQL_C_BINARY : SQL_C_CHAR))
         set.AppendNull(col);
       else if (binary[col])
-        AppendHex(set, col, value);
+        set.AppendBinaryValue(col, value);
       else
         set.AppendUtf8Value(col, value);
     }
@@ -383,11 +371,11 @@ void ReadResult(SQLHDBC dbc, SQLHSTMT h, SQLSMALLINT cols, RecordSet& set,
       Raise(SQL_HANDLE_STMT, h, "結果の列を取得できません。");
     std::string_view n(reinterpret_cast<char*>(name),
                        std::min<size_t>(static_cast<size_t>(len), sizeof name - 1));
-    names.push_back(Utf8ToCp932(n));
+    names.emplace_back(n);
     widths.push_back(BufferWidth(type, size));
     binary.push_back(IsBinaryType(type));
   }
-  set.Reset(std::move(names));
+  set.ResetUtf8(names);
   if (cols > 0) {
     if (SupportsBoundGetData(dbc)) FetchBound(dbc, h, widths, binary, set, cancel);
     else FetchUnbound(h, binary, set, cancel);

@@ -9,23 +9,25 @@
 #include <string>
 
 #include "data/Catalog.h"
+#include "data/Connection.h"
 #include "data/RecordSet.h"
 
 namespace tolvane {
 
-class OdbcConnection {
+class OdbcConnection : public IConnection {
  public:
   OdbcConnection() = default;
-  ~OdbcConnection();
+  ~OdbcConnection() override;
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;
 
-  bool Connected() const { return dbc_ != nullptr; }
+  bool Connected() const override { return dbc_ != nullptr; }
 
   // Opens with an ODBC connection string (CP932). No prompt is shown. A
   // positive login timeout bounds the wait for the server, in seconds.
-  void Open(const std::string& odbcConnectionString, int loginTimeoutSeconds = 0);
-  void Close();
+  void Open(const std::string& odbcConnectionString, int loginTimeoutSeconds);
+  void Open(const std::string& odbcConnectionString) override { Open(odbcConnectionString, 0); }
+  void Close() override;
 
   // Runs a statement that returns no rows; rowsAffected receives the
   // driver's count (-1 when it reports none). A statement that matches no
@@ -36,13 +38,13 @@ class OdbcConnection {
   // An error that means the connection is gone (SQLSTATE class 08, a server
   // shutdown, a MariaDB "gone away") closes it: Connected() turns false and
   // Open works again.
-  void Execute(const std::string& sql, long long& rowsAffected, RecordSet* rows = nullptr);
+  void Execute(const std::string& sql, long long& rowsAffected, RecordSet* rows = nullptr) override;
 
   // Runs a query and fetches its whole result into `set`. A statement that
   // gives no result set leaves `set` without fields and with the rows it
   // affected. Binary values come as "0x" and two upper-case hexadecimal
   // digits a byte, on every driver.
-  void OpenQuery(const std::string& sql, RecordSet& set);
+  void OpenQuery(const std::string& sql, RecordSet& set) override;
 
   // The name of the database the connection is in (for catalog calls), or
   // empty.
@@ -51,16 +53,16 @@ class OdbcConnection {
   // The catalog of the data source: its tables (SQLTables, every type, in
   // the driver's order) and the columns of one table (SQLColumns). A table
   // that the catalog does not list raises EError.
-  CatalogTables Tables();
-  CatalogColumns Columns(const std::string& table);
+  CatalogTables Tables() override;
+  CatalogColumns Columns(const std::string& table) override;
 
   void* Handle() const { return dbc_; }
 
-  // Interrupts the statement running on this connection; callable from any
-  // thread. The statement ends with ECancelled, and so does every statement
-  // started until ResetCancel.
-  void Cancel();
-  void ResetCancel() { cancel_ = false; }
+  // Interrupts the statement running on this connection with SQLCancel;
+  // callable from any thread. The statement ends with ECancelled, and so
+  // does every statement started until ResetCancel.
+  void Cancel() override;
+  void ResetCancel() override { cancel_ = false; }
 
  private:
   friend class RunningStatement;

@@ -1,9 +1,26 @@
 #include "data/RecordSet.h"
 
+#include "platform/Encoding.h"
+
 namespace tolvane {
+
+void RecordSet::ResetUtf8(const std::vector<std::string>& utf8Names) {
+  std::vector<std::string> names, originals;
+  for (size_t i = 0; i < utf8Names.size(); ++i) {
+    bool lost = false;
+    names.emplace_back();
+    AppendUtf8AsCp932(utf8Names[i], names.back(), &lost);
+    if (!lost) continue;
+    originals.resize(utf8Names.size());
+    originals[i] = utf8Names[i];
+  }
+  Reset(std::move(names));
+  nameOriginals_ = std::move(originals);
+}
 
 void RecordSet::Reset(std::vector<std::string> fieldNames) {
   names_ = std::move(fieldNames);
+  nameOriginals_.clear();
   columns_.clear();
   columns_.resize(names_.size());
   rows_ = 0;
@@ -13,6 +30,18 @@ void RecordSet::Reset(std::vector<std::string> fieldNames) {
 }
 
 void RecordSet::Close() { Reset({}); }
+
+void RecordSet::AppendBinaryValue(size_t col, std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(2 + bytes.size() * 2);
+  text += "0x";
+  for (unsigned char b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  columns_[col].Append(text);
+}
 
 std::vector<TextColumn> RecordSet::TakeColumns() {
   std::vector<TextColumn> out = std::move(columns_);
@@ -25,6 +54,12 @@ size_t RecordSet::OverheadBytes() const {
   for (const auto& n : names_) total += n.capacity();
   for (const auto& c : columns_) total += c.OverheadBytes();
   return total;
+}
+
+size_t RecordSet::OriginalCount() const {
+  size_t n = 0;
+  for (const auto& c : columns_) n += c.OriginalCount();
+  return n;
 }
 
 size_t RecordSet::TextBytes() const {

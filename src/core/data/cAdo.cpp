@@ -1,13 +1,115 @@
 #include "data/cAdo.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 
+#include "data/FileSourceLoader.h"
+#include "data/OdbcConnection.h"
 #include "data/OdbcConnectionString.h"
+#include "data/SqliteConnection.h"
+#include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 #include "settings/Fbrenmoini.h"
 #include "settings/Fpath.h"
 
 namespace tolvane {
+namespace {
+
+CreateDatabaseQuestion& Question() {
+  static CreateDatabaseQuestion question;
+  return question;
+}
+
+enum class Route { Sqlite, FileSource, Odbc };
+
+// How a type is reached: SQLite in the program, a data file read into an
+// in-memory SQLite database, or the ODBC driver manager.
+Route RouteOf(SourceCode code, FileSourceKind& kind) {
+  switch (code) {
+    case SourceCode::SQLite:
+      return Route::Sqlite;
+    case SourceCode::Excel97:
+    case SourceCode::Excel2000:
+    case SourceCode::Excel2007:
+      kind = FileSourceKind::Excel;
+      return Route::FileSource;
+    case SourceCode::TextCsv:
+      kind = FileSourceKind::Csv;
+      return Route::FileSource;
+    case SourceCode::Html:
+      kind = FileSourceKind::Html;
+      return Route::FileSource;
+    case SourceCode::None:
+    case SourceCode::Access97:
+    case SourceCode::Access2000:
+    case SourceCode::Access2007:
+    case SourceCode::OracleMicrosoft:
+    case SourceCode::OracleOracle:
+    case SourceCode::SqlServer:
+    case SourceCode::Odbc:
+    case SourceCode::PostgreSql:
+    case SourceCode::MySql:
+    case SourceCode::Outlook:
+      return Route::Odbc;
+  }
+  return Route::Odbc;
+}
+
+}  // namespace
+
+void SetCreateDatabaseQuestion(CreateDatabaseQuestion question) {
+  Question() = std::move(question);
+}
+
+std::unique_ptr<IConnection> OpenConnectionFor(SourceCode code, const std::string& typeName,
+                                               const Descriptor& fields, MissingDatabase missing) {
+  FileSourceKind kind = FileSourceKind::Csv;
+  std::unique_ptr<IConnection> connection;
+  switch (RouteOf(code, kind)) {
+    case Route::Sqlite: {
+      const std::string& path = fields.dataSource;
+      struct stat st {};
+      bool create = false;
+      if (!path.empty() && ::stat(Cp932ToUtf8(path).c_str(), &st) != 0) {
+        if (missing == MissingDatabase::Create) {
+          create = true;
+        } else if (missing == MissingDatabase::Ask && Question()) {
+          if (!Question()(path)) return nullptr;
+          create = true;
+        }
+      }
+      connection = std::make_unique<SqliteConnection>(create);
+      connection->Open(path);
+      break;
+    }
+    case Route::FileSource:
+      connection = std::make_unique<SqliteConnection>(std::make_unique<FileSourceLoader>(kind));
+      connection->Open(fields.dataSource);
+      break;
+    case Route::Odbc: {
+      // A server that does not answer is waited for no longer than the
+      // login timeout of the settings.
+      auto odbc = std::make_unique<OdbcConnection>();
+      odbc->Open(OdbcConnectionStringFor(code, typeName, fields, GetExeDir()), GetLoginTimeout());
+      connection = std::move(odbc);
+      break;
+    }
+  }
+  return connection;
+}
+
+const char* OpenCallOf(SourceCode code) {
+  FileSourceKind kind = FileSourceKind::Csv;
+  switch (RouteOf(code, kind)) {
+    case Route::Sqlite:
+    case Route::FileSource:
+      return "sqlite3_open_v2";
+    case Route::Odbc:
+      return "SQLDriverConnect";
+  }
+  return "SQLDriverConnect";
+}
 
 cAdo::cAdo(const std::string& descriptor) : fields_(ParseDescriptor(descriptor)) {
   typeCode_ = TypeCodeOf(fields_.provider, fields_.extendedProperties);
@@ -16,13 +118,13 @@ cAdo::cAdo(const std::string& descriptor) : fields_(ParseDescriptor(descriptor))
 
 cAdo::~cAdo() { Disconnect(); }
 
-bool cAdo::Connect() {
-  if (connection_.Connected()) return true;
+bool cAdo::Connect(MissingDatabase missing) {
+  if (IsConnected()) return true;
   try {
-    const std::string exeDir = GetExeDir();
-    connectionString_ = BuildConnectionString(typeCode_, fields_, exeDir);
-    connection_.Open(OdbcConnectionStringFor(typeCode_, typeName_, fields_, exeDir),
-                     GetLoginTimeout());
+    connectionString_ = BuildConnectionString(typeCode_, fields_, GetExeDir());
+    auto connection = OpenConnectionFor(typeCode_, typeName_, fields_, missing);
+    if (!connection) return false;  // the user said no: nothing to show
+    connection_ = std::move(connection);
     return true;
   } catch (const std::exception& e) {
     ShowException(e.what());
@@ -31,9 +133,9 @@ bool cAdo::Connect() {
 }
 
 bool cAdo::Disconnect() {
-  if (!connection_.Connected()) return true;
+  if (!IsConnected()) return true;
   try {
-    connection_.Close();
+    connection_->Close();
     return true;
   } catch (const std::exception& e) {
     ShowException(e.what());
@@ -61,12 +163,19 @@ bool cAdo::Timed(const std::string& sql, Run run) {
 }
 
 bool cAdo::OpenQuery(const std::string& sql, RecordSet& dataSet) {
-  return Timed(sql, [&] { connection_.OpenQuery(sql, dataSet); });
+  return Timed(sql, [&] {
+    if (!connection_) throw EError(J("接続が開かれていません。"));
+    connection_->OpenQuery(sql, dataSet);
+  });
 }
 
 bool cAdo::ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* set) {
   long long rows = 0;
-  if (!Timed(sql, [&] { connection_.Execute(sql, rows, set); })) return false;
+  if (!Timed(sql, [&] {
+        if (!connection_) throw EError(J("接続が開かれていません。"));
+        connection_->Execute(sql, rows, set);
+      }))
+    return false;
   rowsAffected = static_cast<int>(rows);
   return true;
 }

@@ -3,13 +3,39 @@
 // connect and disconnect, run a query into a caller's record set, run a
 // command, remember the last statement and how long it took. Every failure
 // is shown through the exception display and comes back as false.
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "data/Connection.h"
 #include "data/DataSourceTypes.h"
-#include "data/OdbcConnection.h"
 #include "data/RecordSet.h"
 
 namespace tolvane {
+
+// What Connect does when the database file of a SQLite session does not
+// exist: ask the installed question, refuse (the connection test), or create
+// it (as the sqlite3 shell does).
+enum class MissingDatabase { Ask, Refuse, Create };
+
+// The question asked for MissingDatabase::Ask, given the file's CP932 path;
+// true creates the file. Without one, Ask refuses. The window asks the user;
+// the command-line front end creates.
+using CreateDatabaseQuestion = std::function<bool(const std::string& path)>;
+void SetCreateDatabaseQuestion(CreateDatabaseQuestion question);
+
+// Opens a connection of the kind a type is reached by: the SQLite library
+// for SQLite, an in-memory SQLite database read from the file for the
+// workbooks, CSV folders and HTML pages, the ODBC driver manager for the
+// rest. nullptr when the user declined to create a missing database; a
+// failure raises EError.
+std::unique_ptr<IConnection> OpenConnectionFor(SourceCode code, const std::string& typeName,
+                                               const Descriptor& fields, MissingDatabase missing);
+
+// The call that opens a connection of the type, for messages: the ODBC
+// driver manager's "SQLDriverConnect" or the SQLite library's
+// "sqlite3_open_v2".
+const char* OpenCallOf(SourceCode code);
 
 class cAdo {
  public:
@@ -18,9 +44,9 @@ class cAdo {
   cAdo(const cAdo&) = delete;
   cAdo& operator=(const cAdo&) = delete;
 
-  bool Connect();
+  bool Connect(MissingDatabase missing = MissingDatabase::Ask);
   bool Disconnect();
-  bool IsConnected() const { return connection_.Connected(); }
+  bool IsConnected() const { return connection_ && connection_->Connected(); }
 
   bool OpenQuery(const std::string& sql, RecordSet& dataSet);
   // A command that answers with a result set fills `rows` when given (see
@@ -30,8 +56,12 @@ class cAdo {
   // Interrupts the running statement from any thread (the one entry point
   // for every kind of connection); the statement fails without a message.
   // ResetCancel before the next statement that should run.
-  void Cancel() { connection_.Cancel(); }
-  void ResetCancel() { connection_.ResetCancel(); }
+  void Cancel() {
+    if (connection_) connection_->Cancel();
+  }
+  void ResetCancel() {
+    if (connection_) connection_->ResetCancel();
+  }
 
   const std::string& GetLastSql() const { return lastSql_; }
   double GetElapsed() const { return elapsed_; }
@@ -45,14 +75,15 @@ class cAdo {
   const std::string& GetPassword() const { return fields_.password; }
   // The connection string of the latest connect, in its shown form.
   const std::string& GetConnectionString() const { return connectionString_; }
-  OdbcConnection& GetConnection() { return connection_; }
+  // The open connection, for the catalog; nullptr before the first connect.
+  IConnection* GetConnection() { return connection_.get(); }
 
  private:
   // Runs one statement, timing only the run itself.
   template <typename Run>
   bool Timed(const std::string& sql, Run run);
 
-  OdbcConnection connection_;
+  std::unique_ptr<IConnection> connection_;
   SourceCode typeCode_ = SourceCode::None;
   std::string typeName_;
   Descriptor fields_;

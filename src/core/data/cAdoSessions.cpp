@@ -150,6 +150,22 @@ std::optional<FieldProblem> ValidateSessionFields(const SessionFields& f) {
   return std::nullopt;
 }
 
+std::optional<FieldMisfit> FindSessionFieldMisfit(const std::string& name, const std::string& dataSource,
+                                                  const std::string& userId, const std::string& password) {
+  const std::pair<const std::string*, SessionField> fields[] = {{&name, SessionField::Name},
+                                                                {&dataSource, SessionField::DataSource},
+                                                                {&userId, SessionField::UserId},
+                                                                {&password, SessionField::Password}};
+  // The labels as the refusals of "," and ";" name the fields.
+  const char* labels[] = {"接続先名", "ﾃﾞｰﾀｿｰｽ名", "ﾕｰｻﾞｰ名", "ﾊﾟｽﾜｰﾄﾞ"};
+  for (size_t i = 0; i < 4; ++i) {
+    Cp932Misfit misfit;
+    if (FindCp932Misfit(*fields[i].first, misfit))
+      return FieldMisfit{fields[i].second, FieldMisfitMessageUtf8(labels[i], misfit)};
+  }
+  return std::nullopt;
+}
+
 void cBrenmoSessions::Restore(bool reconnect) {
   std::vector<std::string> keys;
   ReadIniSection("Connect", keys);

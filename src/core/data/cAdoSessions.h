@@ -88,6 +88,15 @@ struct FieldProblem {
 // checks them: required fields, then the separators "," and ";" that the saved
 // form cannot hold. Nothing when they are fine.
 std::optional<FieldProblem> ValidateSessionFields(const SessionFields& fields);
+// The first of name, data source, user ID and password (as typed, UTF-8)
+// holding a character Shift-JIS cannot hold: the settings file could not
+// keep it. The message is UTF-8 and names the field and the character.
+struct FieldMisfit {
+  SessionField field;
+  std::string messageUtf8;
+};
+std::optional<FieldMisfit> FindSessionFieldMisfit(const std::string& name, const std::string& dataSource,
+                                                  const std::string& userId, const std::string& password);
 
 // A saved session as section "Connect" holds it: key = its number, value =
 // "name,flag;descriptor" with flag 1 for a session to reconnect at start.

@@ -30,6 +30,11 @@ std::string CodePointName(std::string_view utf8) {
 
 }  // namespace
 
+std::string EditorMisfitMessageUtf8(const Cp932Misfit& misfit, std::string_view notDoneUtf8) {
+  return std::to_string(misfit.line) + " 行 " + std::to_string(misfit.column) + " 列の文字" +
+         DescribeMisfitUtf8(misfit) + " は Shift-JIS で表せないため、" + std::string(notDoneUtf8);
+}
+
 const std::string& EditorDocument::UntitledName() {
   static const std::string name = "Untitled";
   return name;

@@ -8,6 +8,13 @@
 
 namespace tolvane {
 
+struct Cp932Misfit;
+
+// Why a command did not use the editor text (UTF-8, as the message box shows
+// it): "<line> 行 <column> 列の文字「é」(U+00E9) は Shift-JIS で表せないため、"
+// followed by what was not done ("SQL を実行しませんでした。").
+std::string EditorMisfitMessageUtf8(const Cp932Misfit& misfit, std::string_view notDoneUtf8);
+
 class EditorDocument {
  public:
   // The path of a document that has never been saved.

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -83,10 +84,6 @@ size_t Cp932CharLen(const unsigned char* p, size_t left) {
 }
 
 
-Converter& ToSjis() {
-  static thread_local Converter c("CP932", "UTF-8");
-  return c;
-}
 Converter& ToUtf8() {
   static thread_local Converter c("UTF-8", "CP932");
   return c;
@@ -95,51 +92,55 @@ Converter& ToUtf8() {
 // CP932 form of every BMP code point: 0 when there is none, a value below
 // 0x100 for a single byte, otherwise lead byte * 256 + trail byte. Built once
 // from the system converter, so both paths agree.
-const std::vector<uint16_t>& Cp932Table() {
-  static const std::vector<uint16_t> table = [] {
-    std::vector<uint16_t> t(0x10000, 0);
-    for (uint32_t cp = 0; cp < 0x80; ++cp) t[cp] = static_cast<uint16_t>(cp);
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return t;
-    for (uint32_t cp = 0x80; cp < 0x10000; ++cp) {
-      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-      char in[3], out[4];
-      size_t inLen;
-      if (cp < 0x800) {
-        in[0] = static_cast<char>(0xC0 | (cp >> 6));
-        in[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        inLen = 2;
-      } else {
-        in[0] = static_cast<char>(0xE0 | (cp >> 12));
-        in[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        in[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        inLen = 3;
-      }
-      char* src = in;
-      char* dst = out;
-      size_t srcLeft = inLen, dstLeft = sizeof out;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) continue;
-      size_t n = sizeof out - dstLeft;
-      if (n == 1) t[cp] = static_cast<unsigned char>(out[0]);
-      else if (n == 2)
-        t[cp] = static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
-                                      static_cast<unsigned char>(out[1]));
+std::vector<uint16_t> BuildCp932Table() {
+  std::vector<uint16_t> t(0x10000, 0);
+  for (uint32_t cp = 0; cp < 0x80; ++cp) t[cp] = static_cast<uint16_t>(cp);
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return t;
+  for (uint32_t cp = 0x80; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    char in[3], out[4];
+    size_t inLen;
+    if (cp < 0x800) {
+      in[0] = static_cast<char>(0xC0 | (cp >> 6));
+      in[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      inLen = 2;
+    } else {
+      in[0] = static_cast<char>(0xE0 | (cp >> 12));
+      in[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      in[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      inLen = 3;
     }
-    iconv_close(cd);
-    return t;
-  }();
+    char* src = in;
+    char* dst = out;
+    size_t srcLeft = inLen, dstLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) continue;
+    size_t n = sizeof out - dstLeft;
+    if (n == 1) t[cp] = static_cast<unsigned char>(out[0]);
+    else if (n == 2)
+      t[cp] = static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
+                                    static_cast<unsigned char>(out[1]));
+  }
+  iconv_close(cd);
+  return t;
+}
+
+// Inlined into the hot loop: one guard test per call.
+[[gnu::always_inline]] inline const std::vector<uint16_t>& Cp932Table() {
+  static const std::vector<uint16_t> table = BuildCp932Table();
   return table;
 }
 
 }  // namespace
 
-size_t Utf8ToCp932Into(std::string_view utf8, char* out) {
+size_t Utf8ToCp932Into(std::string_view utf8, char* out, size_t room) {
   const auto& table = Cp932Table();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
   char* o = out;
   size_t i = 0;
+  size_t lost = 0;
   while (i < n) {
     // Copy ASCII eight bytes at a time while it lasts.
     while (i + 8 <= n) {
@@ -167,7 +168,12 @@ size_t Utf8ToCp932Into(std::string_view utf8, char* out) {
     }
     uint16_t v = cp < 0x10000 ? table[cp] : 0;
     if (v == 0) {
-      *o++ = '?';
+      // The geta mark. Every character of two bytes or more has room for it;
+      // a lone invalid byte grows by one, so check that the rest still fits.
+      if (len == 1 && static_cast<size_t>(o - out) + 2 + (n - i - 1) > room) return kNoRoom;
+      *o++ = kGetaMark[0];
+      *o++ = kGetaMark[1];
+      lost = kLostBit;
     } else if (v < 0x100) {
       *o++ = static_cast<char>(v);
     } else {
@@ -176,13 +182,19 @@ size_t Utf8ToCp932Into(std::string_view utf8, char* out) {
     }
     i += len;
   }
-  return static_cast<size_t>(o - out);
+  return static_cast<size_t>(o - out) | lost;
 }
 
-void AppendUtf8AsCp932(std::string_view utf8, std::string& out) {
+void AppendUtf8AsCp932(std::string_view utf8, std::string& out, bool* lost) {
   const size_t base = out.size();
   out.resize(base + utf8.size());
-  out.resize(base + Utf8ToCp932Into(utf8, out.data() + base));
+  size_t n = Utf8ToCp932Into(utf8, out.data() + base, utf8.size());
+  if (n == kNoRoom) {
+    out.resize(base + 2 * utf8.size());
+    n = Utf8ToCp932Into(utf8, out.data() + base, 2 * utf8.size());
+  }
+  if (lost) *lost = n >= kLostBit;
+  out.resize(base + (n & ~kLostBit));
 }
 
 std::string Utf8ToCp932(std::string_view utf8) {
@@ -197,9 +209,69 @@ std::string Cp932ToUtf8(std::string_view sjis) {
 }
 
 bool Utf8FitsCp932(std::string_view utf8, std::string* bad) {
-  bool lossless = true;
-  ToSjis().Run(utf8, "?", Utf8CharLen, &lossless, bad);
-  return lossless;
+  Cp932Misfit misfit;
+  if (!FindCp932Misfit(utf8, misfit)) return true;
+  if (bad) *bad = misfit.character;
+  return false;
+}
+
+bool FindCp932Misfit(std::string_view utf8, Cp932Misfit& misfit) {
+  const auto& table = Cp932Table();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  size_t line = 1, column = 1, utf16 = 0;
+  for (size_t i = 0; i < n;) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      if (b == '\n') {
+        ++line;
+        column = 0;
+      }
+      ++i;
+      ++column;
+      ++utf16;
+      continue;
+    }
+    const size_t len = Utf8CharLen(p + i, n - i);
+    uint32_t cp = kInvalidUtf8;
+    if (len == 2) cp = (b & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
+    else if (len == 3) cp = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+    else if (len == 4)
+      cp = (b & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
+    const bool valid = len > 1 && !(len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
+                       !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF));
+    if (!valid) cp = kInvalidUtf8;
+    if (!valid || cp >= 0x10000 || table[cp] == 0) {
+      misfit.offset = i;
+      misfit.length = len;
+      misfit.codePoint = cp;
+      misfit.line = line;
+      misfit.column = column;
+      misfit.utf16Offset = utf16;
+      misfit.character.assign(utf8.substr(i, len));
+      return true;
+    }
+    i += len;
+    ++column;
+    utf16 += len == 4 ? 2 : 1;
+  }
+  return false;
+}
+
+std::string FieldMisfitMessageUtf8(std::string_view labelUtf8, const Cp932Misfit& misfit) {
+  return std::string(labelUtf8) + "に Shift-JIS で表せない文字" + DescribeMisfitUtf8(misfit) +
+         " は使えません。";
+}
+
+std::string DescribeMisfitUtf8(const Cp932Misfit& misfit) {
+  char buf[32];
+  if (misfit.codePoint == kInvalidUtf8) {
+    const unsigned b = misfit.character.empty() ? 0u : static_cast<unsigned char>(misfit.character[0]);
+    std::snprintf(buf, sizeof buf, "(0x%02X)", b);
+    return buf;
+  }
+  std::snprintf(buf, sizeof buf, "(U+%04X)", static_cast<unsigned>(misfit.codePoint));
+  return "「" + misfit.character + "」" + buf;
 }
 
 }  // namespace tolvane

@@ -1,6 +1,9 @@
 #include "result/ResultText.h"
 
+#include <algorithm>
+
 #include "platform/Clipboard.h"
+#include "platform/Encoding.h"
 #include "platform/cFileIO.h"
 #include "sqltext/cText.h"
 
@@ -8,9 +11,15 @@ namespace tolvane {
 
 void CopySelectionWithFieldNames(GridStore& grid) {
   const int row = grid.Row(), col = grid.Col(), rowSel = grid.RowSel(), colSel = grid.ColSel();
-  const std::string body = GetRangeText(grid, row, col, rowSel, colSel);
-  const std::string header = GetRangeText(grid, 0, col, 0, colSel);
-  Clipboard().SetText(header + '\r' + body);
+  const bool originals = grid.OriginalCount(0, std::min(col, colSel), std::max(row, rowSel),
+                                            std::max(col, colSel)) > 0;
+  // With values that hold characters CP932 cannot hold, their originals go
+  // on the clipboard.
+  std::string body = GetRangeText(grid, row, col, rowSel, colSel);
+  if (originals) body = grid.ClipUtf8();
+  std::string header = GetRangeText(grid, 0, col, 0, colSel);
+  if (originals) Clipboard().SetUtf8Text(grid.ClipUtf8() + '\r' + body);
+  else Clipboard().SetText(header + '\r' + body);
   grid.SetRow(row);
   grid.SetCol(col);
   grid.SetRowSel(rowSel);
@@ -73,6 +82,19 @@ std::string GetCsvText(RecordSet& set, const std::string& nullText) {
   if (set.RecordCount() > 0) grid.AdoptColumns(set.TakeColumns(), nullText);
   set.Close();
   return GetCsvText(grid);
+}
+
+std::string MisfitStatusText(size_t n) {
+  return J("（Shift-JIS で表せない文字を含む値 ") + std::to_string(n) + J(" 件）");
+}
+
+std::string MisfitSaveNotice(size_t n) {
+  return J("Shift-JIS で表せない文字を含む値が ") + std::to_string(n) +
+         J(" 件ありました。その文字は「〓」として書き出しました。");
+}
+
+size_t MisfitCountForSave(const GridStore& grid) {
+  return grid.OriginalCount(0, 1, grid.Rows() - 1, grid.Cols() - 1);
 }
 
 bool WriteResultText(const std::string& path, const std::string& text, int saveType) {

@@ -29,6 +29,15 @@ std::string GetCsvText(GridStore& grid);
 // in row 0, the values below, NULLs as nullText. The set is left empty.
 std::string GetCsvText(RecordSet& set, const std::string& nullText);
 
+// What the result window's status line adds when values hold characters
+// Shift-JIS cannot hold (n > 0), CP932: "（Shift-JIS で表せない文字を含む値 n 件）".
+std::string MisfitStatusText(size_t n);
+// The notice after a save text was written with the geta mark for n values.
+std::string MisfitSaveNotice(size_t n);
+// How many values of the save text (header row and data, without the
+// row-number column) hold such characters.
+size_t MisfitCountForSave(const GridStore& grid);
+
 // Writes the save text atomically: unchanged for save type 1 (Shift-JIS),
 // converted to EUC-JP otherwise. A failure is shown and gives false.
 bool WriteResultText(const std::string& path, const std::string& text, int saveType);

@@ -20,7 +20,8 @@ bool CreateSampleIfFirstRun(bool* created) {
   ::unlink(db.c_str());
   const std::string descriptor = "{SQLite3 ODBC Driver}," + Utf8ToCp932(db) + ",,,";
   cAdo ado(descriptor);
-  if (!ado.Connect()) return false;
+  // The sample is ours to make: nobody is asked.
+  if (!ado.Connect(MissingDatabase::Create)) return false;
   const char* script[] = {
       "CREATE TABLE 社員 (社員番号 INTEGER PRIMARY KEY, 氏名 TEXT NOT NULL, 部署番号 INTEGER, "
       "入社日 TEXT, 給与 INTEGER, 備考 TEXT)",

@@ -1,9 +1,7 @@
 #include "schema/cAdox.h"
 
-#include "data/OdbcConnectionString.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
-#include "settings/Fpath.h"
 
 namespace tolvane {
 namespace {
@@ -20,18 +18,21 @@ cAdox::~cAdox() {
 
 int cAdox::AttachedCount() { return attached; }
 
-OdbcConnection& cAdox::Attach() {
-  if (connection_.Connected()) return connection_;
+IConnection& cAdox::Attach() {
+  if (IsAttached()) return *connection_;
   try {
-    connection_.Open(OdbcConnectionStringFor(typeCode_, typeName_, fields_, GetExeDir()));
+    // The session is connected, so its database exists: a file that went
+    // since is an error here, never a new empty database.
+    connection_ = OpenConnectionFor(typeCode_, typeName_, fields_, MissingDatabase::Refuse);
   } catch (const std::exception& e) {
-    throw EError(J("カタログを読めません（SQLDriverConnect）。\n") + e.what());
+    connection_.reset();
+    throw EError(J("カタログを読めません（") + OpenCallOf(typeCode_) + J("）。\n") + e.what());
   }
   if (!counted_) {
     counted_ = true;
     ++attached;
   }
-  return connection_;
+  return *connection_;
 }
 
 CatalogTables cAdox::GetTables() { return Attach().Tables(); }

@@ -4,11 +4,12 @@
 // connection: it opens one of its own from the session's connection
 // settings at its first read, and closes it when it is destroyed. Every
 // failing read raises EError naming the failed call, with the driver's text.
+#include <memory>
 #include <string>
 
 #include "data/Catalog.h"
 #include "data/DataSourceTypes.h"
-#include "data/OdbcConnection.h"
+#include "data/Connection.h"
 #include "data/cAdo.h"
 
 namespace tolvane {
@@ -27,17 +28,17 @@ class cAdox {
   // Fails for a table name that the catalog does not know.
   CatalogColumns GetColumns(const std::string& tableName);
 
-  bool IsAttached() const { return connection_.Connected(); }
+  bool IsAttached() const { return connection_ && connection_->Connected(); }
   // Catalogs of this process holding a connection of their own now.
   static int AttachedCount();
 
  private:
-  OdbcConnection& Attach();
+  IConnection& Attach();
 
   SourceCode typeCode_;
   std::string typeName_;
   Descriptor fields_;
-  OdbcConnection connection_;
+  std::unique_ptr<IConnection> connection_;
   bool counted_ = false;
 };
 

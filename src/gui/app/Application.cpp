@@ -34,6 +34,7 @@ void InstallGuiPlatform() {
   InstallIconTheme();
   InstallFontSubstitutions();
   InstallJapaneseTranslations();
+  InstallCreateDatabaseQuestion();
 }
 
 }  // namespace tolvane

@@ -434,8 +434,21 @@ void TfrmEditor::ApplyAlphaBlend() {
 
 // --- commands ---
 
+bool TfrmEditor::RefuseMisfitText(const char* notDoneUtf8) {
+  Cp932Misfit misfit;
+  if (!FindCp932Misfit(redEditor_->toPlainText().toStdString(), misfit)) return false;
+  QTextCursor caret = redEditor_->textCursor();
+  caret.setPosition(static_cast<int>(misfit.utf16Offset));
+  redEditor_->setTextCursor(caret);
+  redEditor_->setFocus();
+  MsgWarningUtf8(EditorMisfitMessageUtf8(misfit, notDoneUtf8), this);
+  return true;
+}
+
 void TfrmEditor::ExecuteSql() {
   if (Running() || !Sessions_->IsActiveConnected()) return;
+  // Nothing runs that the conversion to Shift-JIS would change.
+  if (RefuseMisfitText("SQL を実行しませんでした。")) return;
   std::string text = FromQ(redEditor_->toPlainText());
   runner_ = std::make_unique<SqlRunner>(*Sessions_, *History_, *this);
   runStatement_ = 0;
@@ -591,6 +604,7 @@ void TfrmEditor::acSqlNextExecute() {
 }
 
 void TfrmEditor::acSqlStrExecute() {
+  if (RefuseMisfitText("整形しませんでした。")) return;
   std::string text = FromQ(redEditor_->toPlainText());
   // Lines separated by CR LF, nothing added at the end.
   const std::string crlf = ToCrLf(text);

@@ -13,9 +13,19 @@ class QtPrompter : public IPrompter {
  public:
   int Show(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons,
            QWidget* owner) override {
+    return ShowQ(ToQ(text), caption, icon, buttons, owner);
+  }
+  int ShowUtf8(const std::string& utf8, const std::string& caption, MsgIcon icon,
+               MsgButtons buttons, QWidget* owner) override {
+    return ShowQ(QString::fromStdString(utf8), caption, icon, buttons, owner);
+  }
+
+ private:
+  int ShowQ(const QString& text, const std::string& caption, MsgIcon icon, MsgButtons buttons,
+            QWidget* owner) {
     QMessageBox box(owner ? owner : QApplication::activeWindow());
     box.setWindowTitle(ToQ(caption));
-    box.setText(ToQ(text));
+    box.setText(text);
     switch (icon) {
       case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
       case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -56,6 +66,11 @@ const std::string& Confirm() {
 
 }  // namespace
 
+int IPrompter::ShowUtf8(const std::string& utf8, const std::string& caption, MsgIcon icon,
+                        MsgButtons buttons, QWidget* owner) {
+  return Show(Utf8ToCp932(utf8), caption, icon, buttons, owner);
+}
+
 IPrompter& QtMessageBoxes() {
   static QtPrompter prompter;
   return prompter;
@@ -66,6 +81,9 @@ int MsgWarning(const std::string& text) {
 }
 int MsgWarningOwner(const std::string& text, QWidget* owner) {
   return Prompter().Show(text, Warning(), MsgIcon::Warning, kButtonsOk, owner);
+}
+int MsgWarningUtf8(const std::string& utf8, QWidget* owner) {
+  return Prompter().ShowUtf8(utf8, Warning(), MsgIcon::Warning, kButtonsOk, owner);
 }
 int MsgInfo(const std::string& text) {
   return Prompter().Show(text, Confirm(), MsgIcon::Question, kButtonsOk, nullptr);

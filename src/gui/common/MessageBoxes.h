@@ -18,6 +18,10 @@ class IPrompter {
   virtual ~IPrompter() = default;
   virtual int Show(const std::string& text, const std::string& caption, MsgIcon icon,
                    MsgButtons buttons, QWidget* owner) = 0;
+  // A text in UTF-8, for one that names a character CP932 cannot hold. The
+  // default shows its CP932 form.
+  virtual int ShowUtf8(const std::string& utf8, const std::string& caption, MsgIcon icon,
+                       MsgButtons buttons, QWidget* owner);
 };
 
 // The prompter in use (see common/Services.h), and the one that shows
@@ -27,6 +31,8 @@ IPrompter& QtMessageBoxes();
 
 int MsgWarning(const std::string& text);
 int MsgWarningOwner(const std::string& text, QWidget* owner);
+// A warning whose text is UTF-8 (it names a character CP932 cannot hold).
+int MsgWarningUtf8(const std::string& utf8, QWidget* owner = nullptr);
 int MsgInfo(const std::string& text);
 int MsgOkCancel(const std::string& text, QWidget* owner);
 int MsgYesNoCancel(const std::string& text, QWidget* owner);

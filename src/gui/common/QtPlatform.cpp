@@ -12,6 +12,8 @@
 
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
+#include "data/cAdo.h"
+#include "platform/Encoding.h"
 #include "settings/Fbrenmoini.h"
 
 namespace tolvane {
@@ -34,6 +36,12 @@ void QtClipboard::SetText(const std::string& cp932) {
 }
 
 std::string QtClipboard::GetText() { return FromQ(QGuiApplication::clipboard()->text()); }
+
+void QtClipboard::SetUtf8Text(const std::string& utf8) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(utf8));
+}
+
+std::string QtClipboard::GetUtf8Text() { return QGuiApplication::clipboard()->text().toStdString(); }
 
 void SetFormFont(QWidget* form) {
   std::string name;
@@ -72,6 +80,14 @@ bool InstallJapaneseTranslations() {
   QCoreApplication::installTranslator(t);
   qtbase = t;
   return true;
+}
+
+void InstallCreateDatabaseQuestion() {
+  SetCreateDatabaseQuestion([](const std::string& path) {
+    return MsgYesNo(J("データベースファイル ") + path +
+                        J(" はありません。\n新しいデータベースを作成しますか？"),
+                    J("確認"), MsgIcon::Question) == kIdYes;
+  });
 }
 
 }  // namespace tolvane

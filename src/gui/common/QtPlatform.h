@@ -25,6 +25,8 @@ class QtClipboard : public IClipboard {
  public:
   void SetText(const std::string& cp932) override;
   std::string GetText() override;
+  void SetUtf8Text(const std::string& utf8) override;
+  std::string GetUtf8Text() override;
 };
 
 // Applies the configured font (name, size, bold, italic; underline and
@@ -39,5 +41,9 @@ void InstallFontSubstitutions();
 // and makes Japanese the default locale; false when the translation file is
 // missing, and Qt's English texts stay.
 bool InstallJapaneseTranslations();
+
+// Connecting to a SQLite session whose database file does not exist asks the
+// user (through the prompter) before an empty database is created.
+void InstallCreateDatabaseQuestion();
 
 }  // namespace tolvane

@@ -1,5 +1,6 @@
 #include "connect/Ufrmconnectsetting.h"
 
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,7 +106,11 @@ void TfrmConnectSetting::btnReferClick() {
   const std::string type = FromQ(cboDataSourceType->currentText());
   QString ext = ToQ(DefaultExtOf(type)).section(QLatin1Char(';'), 0, 0);
   auto chosen = Dialogs().OpenFile(this, QString(), QtFilter(ToQ(FilterOf(type))), ext);
-  if (chosen) edtDataSourceName->setText(*chosen);
+  if (!chosen) return;
+  // A Text(Csv) data source is the folder of the CSV files: the file picked
+  // stands for its folder.
+  if (type == "Text(Csv)") edtDataSourceName->setText(QFileInfo(*chosen).absolutePath());
+  else edtDataSourceName->setText(*chosen);
 }
 
 std::string TfrmConnectSetting::Descriptor() const {
@@ -117,12 +122,21 @@ bool TfrmConnectSetting::Validate() {
   const SessionFields fields{FromQ(edtConnectName->text()), FromQ(cboDataSourceType->currentText()),
                              FromQ(edtDataSourceName->text()), FromQ(edtUserName->text()),
                              FromQ(edtPassword->text())};
-  const auto problem = ValidateSessionFields(fields);
-  if (!problem) return true;
-  MsgWarning(problem->message);
   QLineEdit* edits[] = {edtConnectName, edtDataSourceName, edtUserName, edtPassword};
-  edits[static_cast<int>(problem->field)]->setFocus();
-  return false;
+  if (const auto problem = ValidateSessionFields(fields)) {
+    MsgWarning(problem->message);
+    edits[static_cast<int>(problem->field)]->setFocus();
+    return false;
+  }
+  // The settings file is Shift-JIS: a character it cannot hold is refused.
+  if (const auto misfit = FindSessionFieldMisfit(
+          edtConnectName->text().toStdString(), edtDataSourceName->text().toStdString(),
+          edtUserName->text().toStdString(), edtPassword->text().toStdString())) {
+    MsgWarningUtf8(misfit->messageUtf8, this);
+    edits[static_cast<int>(misfit->field)]->setFocus();
+    return false;
+  }
+  return true;
 }
 
 void TfrmConnectSetting::btnOkClick() {
@@ -134,7 +148,8 @@ void TfrmConnectSetting::btnOkClick() {
 void TfrmConnectSetting::btnConnectTestClick() {
   if (!Validate()) return;
   cAdo test(Descriptor());
-  if (test.Connect()) MsgInfo(J("接続に成功しました。"));
+  // The test never creates a missing database file: it says it is missing.
+  if (test.Connect(MissingDatabase::Refuse)) MsgInfo(J("接続に成功しました。"));
 }
 
 }  // namespace tolvane

@@ -205,7 +205,10 @@ void TfrmResult::InitGrid(RecordSet& set) {
   g.SetRows(set.RecordCount() + 1);
   g.SetCols(set.FieldCount() + 1);
   g.SetEditMaxLength(32767);
-  for (int i = 0; i < set.FieldCount(); ++i) SetCellText(g, 0, i + 1, set.FieldName(i));
+  for (int i = 0; i < set.FieldCount(); ++i) {
+    SetCellText(g, 0, i + 1, set.FieldName(i));
+    if (const std::string* original = set.FieldOriginal(i)) g.SetTextUtf8At(0, i + 1, *original);
+  }
   g.SetColAlignment(0, kAlignCenterCenter);
   g.Select(0, 0, 0, g.Cols() - 1);
   g.SetFillStyle(1);
@@ -263,7 +266,11 @@ std::string TfrmResult::GetMemoText() const {
 }
 
 void TfrmResult::ShowStatus(int recordCount) {
-  panels_[0]->setText(ToQ(std::to_string(static_cast<unsigned int>(recordCount)) + J("件処理しました。")));
+  std::string text = std::to_string(static_cast<unsigned int>(recordCount)) + J("件処理しました。");
+  // Values only: row 1 on, column 1 on.
+  if (const size_t misfits = Grid().OriginalCount(1, 1, Grid().Rows() - 1, Grid().Cols() - 1))
+    text += MisfitStatusText(misfits);
+  panels_[0]->setText(ToQ(text));
   panels_[1]->setText(ToQ(dateTimeText_));
 }
 
@@ -337,7 +344,9 @@ void TfrmResult::acFileTextSaveExecute() {
                                    true);
   if (!chosen) return;
   // A failure is shown by the writer.
-  WriteResultText(QFile::encodeName(*chosen).toStdString(), GetCsvText(Grid()), GetSaveType());
+  if (!WriteResultText(QFile::encodeName(*chosen).toStdString(), GetCsvText(Grid()), GetSaveType()))
+    return;
+  if (const size_t misfits = MisfitCountForSave(Grid())) MsgInfo(MisfitSaveNotice(misfits));
 }
 
 void TfrmResult::acEditDifExecute() {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "common/Dialogs.h"
+#include "common/MessageBoxes.h"
 #include "common/QtPlatform.h"
 #include "common/QtText.h"
 #include "common/SpinEdit.h"
@@ -216,8 +217,38 @@ void TfrmSetting::chkAlphaBlendClick() {
   lblAlphaValue->setEnabled(chkAlphaBlend->isChecked());
 }
 
+bool TfrmSetting::RefuseMisfits() {
+  // tolvane.ini is Shift-JIS: a text it cannot hold is refused here, with
+  // the focus on its field (its page shown).
+  struct Field {
+    QWidget* focus;
+    QString text;
+    const char* label;
+  };
+  const Field fields[] = {
+      {edVariable, edVariable->text(), "変数名"},
+      {edMerge, edMerge->text(), "文字列接続子"},
+      {edPeriod, edPeriod->text(), "終端子"},
+      {edSiege, edSiege->text(), "囲い文字"},
+      {txtCensoredWords1, txtCensoredWords1->text(), "半角用伏字置換文字"},
+      {txtCensoredWords2, txtCensoredWords2->text(), "全角用伏字置換文字"},
+      {btFont, font().family(), "フォント名"},
+  };
+  for (const Field& f : fields) {
+    Cp932Misfit misfit;
+    if (!FindCp932Misfit(f.text.toStdString(), misfit)) continue;
+    MsgWarningUtf8(FieldMisfitMessageUtf8(f.label, misfit), this);
+    for (QWidget* w = f.focus; w; w = w->parentWidget())
+      if (const int i = pgConfig->indexOf(w); i >= 0) pgConfig->setCurrentIndex(i);
+    f.focus->setFocus();
+    return true;
+  }
+  return false;
+}
+
 void TfrmSetting::btWriteClick() {
   FirstPaint();  // the font fields hold the dialog's font from here on
+  if (RefuseMisfits()) return;
   try {
     // Every setting of the dialog is one write of the file.
     SettingsEdit edit;

@@ -46,6 +46,8 @@ class TfrmSetting : public QDialog {
 
   void btFontClick();
   void btWriteClick();
+  // Shows why a field cannot be stored and focuses it; false when all can.
+  bool RefuseMisfits();
   // Sets every key from the fields (inside the group btWriteClick opens).
   void WriteSettings();
   void chkMaxRowClick();

@@ -1,0 +1,179 @@
+#include "data/FileSourceLoader.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "filesources/CsvReader.h"
+#include "filesources/HtmlReader.h"
+#include "filesources/XlsReader.h"
+#include "filesources/XlsxReader.h"
+#include "platform/Encoding.h"
+#include "platform/Exceptions.h"
+
+namespace tolvane {
+namespace {
+
+std::string Quote(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+struct StmtFree {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+
+void Exec(sqlite3* db, const std::string& sql, const std::string& path) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string text = err ? err : sqlite3_errmsg(db);
+    sqlite3_free(err);
+    throw EError(Utf8ToCp932("ファイル " + path + " を読み込めません: " + text));
+  }
+}
+
+// The declared type of a column: numbers, dates, or text when mixed.
+const char* ColumnType(const SourceTable& t, size_t col) {
+  bool number = true, date = true, any = false;
+  const size_t rows = t.Rows();
+  for (size_t r = 0; r < rows && (number || date); ++r) {
+    switch (t.Kind(r, col)) {
+      case CellKind::Null: break;
+      case CellKind::Number: any = true; date = false; break;
+      case CellKind::Date: any = true; number = false; break;
+      case CellKind::Text: any = true; number = date = false; break;
+    }
+  }
+  if (!any) return "NVARCHAR";
+  // NUMBER has numeric affinity: whole numbers stay integers, others reals.
+  if (number) return "NUMBER";
+  if (date) return "DATETIME";
+  return "NVARCHAR";
+}
+
+void Store(sqlite3* db, const SourceTable& t, const std::string& path) {
+  std::string create = "CREATE TABLE " + Quote(t.name) + " (";
+  std::string insert = "INSERT INTO " + Quote(t.name) + " VALUES (";
+  for (size_t c = 0; c < t.Columns(); ++c) {
+    if (c) {
+      create += ", ";
+      insert += ", ";
+    }
+    create += Quote(t.fields[c]) + " " + ColumnType(t, c);
+    insert += "?";
+  }
+  Exec(db, create + ")", path);
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &raw, nullptr) != SQLITE_OK)
+    throw EError(Utf8ToCp932("ファイル " + path + " を読み込めません: " + sqlite3_errmsg(db)));
+  std::unique_ptr<sqlite3_stmt, StmtFree> st(raw);
+  const size_t rows = t.Rows(), cols = t.Columns();
+  for (size_t r = 0; r < rows; ++r) {
+    for (size_t c = 0; c < cols; ++c) {
+      const int i = static_cast<int>(c + 1);
+      if (t.Kind(r, c) == CellKind::Null) {
+        sqlite3_bind_null(raw, i);
+      } else {
+        std::string_view v = t.Text(r, c);
+        sqlite3_bind_text(raw, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+      }
+    }
+    if (sqlite3_step(raw) != SQLITE_DONE)
+      throw EError(Utf8ToCp932("ファイル " + path + " を読み込めません: " + sqlite3_errmsg(db)));
+    sqlite3_reset(raw);
+  }
+}
+
+// Reads an Excel workbook of either format, told apart by the first bytes:
+// a zip archive (.xlsx) or a compound document (.xls).
+std::vector<SourceTable> ReadWorkbook(const std::string& path) {
+  unsigned char magic[4] = {0};
+  size_t n = 0;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    n = std::fread(magic, 1, 4, f);
+    std::fclose(f);
+  }
+  if (n == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4)
+    return ReadXlsxFile(path);
+  if (n == 4 && magic[0] == 0xD0 && magic[1] == 0xCF && magic[2] == 0x11 && magic[3] == 0xE0)
+    return ReadXlsFile(path);
+  FileError(path, "は Excel のブック (.xls, .xlsx) ではありません。");
+}
+
+}  // namespace
+
+std::vector<FileSourceLoader::Stamp> FileSourceLoader::Stamps(const std::string& path) const {
+  std::vector<Stamp> out;
+  auto add = [&](const std::string& p) {
+    struct stat st {};
+    Stamp s;
+    s.path = p;
+    if (::stat(p.c_str(), &st) == 0) {
+      s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+      s.size = static_cast<int64_t>(st.st_size);
+      s.inode = static_cast<uint64_t>(st.st_ino);
+    } else {
+      s.size = -1;
+    }
+    out.push_back(s);
+  };
+  if (kind_ == FileSourceKind::Csv) {
+    add(path);
+    try {
+      for (const auto& f : CsvFolderFiles(path)) add(f);
+    } catch (const EError&) {
+      // A folder that went away shows as a changed stamp of the folder.
+    }
+  } else {
+    add(path);
+  }
+  return out;
+}
+
+bool FileSourceLoader::Changed(const std::string& path) const { return Stamps(path) != stamps_; }
+
+void FileSourceLoader::Load(sqlite3* db, const std::string& path) {
+  if (path.empty()) throw EError(J("データソースのファイルが指定されていません。"));
+  // The stamps are taken first: a change while reading is seen next time.
+  std::vector<Stamp> stamps = Stamps(path);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) FileError(path, "は存在しません。");
+    FileError(path, std::string("を開けません。(") + std::strerror(errno) + ")");
+  }
+  std::vector<SourceTable> tables;
+  switch (kind_) {
+    case FileSourceKind::Excel:
+      tables = ReadWorkbook(path);
+      break;
+    case FileSourceKind::Csv:
+      tables = ReadCsvFolder(path);
+      break;
+    case FileSourceKind::Html:
+      tables = ReadHtmlFile(path);
+      break;
+  }
+  Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", path);
+  for (auto& t : tables) {
+    Store(db, t, path);
+    // A CSV table is reached as "name#csv" and as "name.csv".
+    if (kind_ == FileSourceKind::Csv) {
+      std::string dotted = t.name;
+      dotted[dotted.rfind('#')] = '.';
+      Exec(db, "CREATE VIEW " + Quote(dotted) + " AS SELECT * FROM " + Quote(t.name), path);
+    }
+    t = SourceTable();  // its cells are in the database now
+  }
+  Exec(db, "COMMIT", path);
+  stamps_ = std::move(stamps);
+}
+
+}  // namespace tolvane

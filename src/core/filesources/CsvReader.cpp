@@ -1,0 +1,282 @@
+#include "filesources/CsvReader.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Encoding.h"
+#include "platform/Exceptions.h"
+#include "sqltext/cText.h"
+
+namespace tolvane {
+namespace {
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates). Japanese text in Shift-JIS or EUC-JP practically never is.
+bool IsUtf8(std::string_view s) {
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    const unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+    if (c1 < lo || c1 > hi) return false;
+    for (size_t k = 2; k < len; ++k) {
+      const unsigned char ck = static_cast<unsigned char>(s[i + k]);
+      if (ck < 0x80 || ck > 0xBF) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+// The text as UTF-8: a byte-order mark means UTF-8, pure ASCII needs no
+// conversion, well-formed UTF-8 is taken as it is, anything else is
+// Shift-JIS or EUC-JP, guessed as the editor guesses.
+// The text as UTF-8: the bytes themselves when they are UTF-8 already (no
+// copy), else their conversion, kept in `converted`.
+std::string_view Decode(std::string_view bytes, std::string& converted) {
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return bytes.substr(3);
+  bool ascii = true;
+  for (unsigned char c : bytes)
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+  if (ascii || IsUtf8(bytes)) return bytes;
+  // The conversions stop at a zero byte; a zero byte is never part of a
+  // character, so the text is converted piece by piece around them.
+  std::string& out = converted;
+  out.clear();
+  size_t start = 0;
+  const int code = cText::DetectCharCode(bytes);
+  while (start <= bytes.size()) {
+    size_t zero = bytes.find('\0', start);
+    if (zero == std::string_view::npos) zero = bytes.size();
+    std::string_view piece = bytes.substr(start, zero - start);
+    out += code == kCodeEuc ? Cp932ToUtf8(cText::EucToSjis(piece)) : Cp932ToUtf8(piece);
+    if (zero < bytes.size()) out += '\0';
+    start = zero + 1;
+  }
+  return out;
+}
+
+// Walks the records of a CSV text: field(text, quoted) for each field,
+// endRecord() after each record. Blank lines are no records. Returns false
+// with `badLine` set when a quoted field is not closed.
+template <typename Field, typename EndRecord>
+bool Walk(std::string_view t, Field field, EndRecord endRecord, size_t& badLine,
+          std::string& scratch) {
+  size_t i = 0, line = 1;
+  const size_t n = t.size();
+  while (i < n) {
+    // A blank line is skipped.
+    if (t[i] == '\n' || t[i] == '\r') {
+      if (t[i] == '\r' && i + 1 < n && t[i + 1] == '\n') ++i;
+      ++i;
+      ++line;
+      continue;
+    }
+    for (;;) {  // the fields of one record
+      if (i < n && t[i] == '"') {
+        const size_t startLine = line;
+        scratch.clear();
+        ++i;
+        for (;;) {
+          const size_t q = t.find('"', i);
+          if (q == std::string_view::npos) {
+            badLine = startLine;
+            return false;
+          }
+          for (size_t k = i; k < q; ++k)
+            if (t[k] == '\n') ++line;
+          scratch.append(t.substr(i, q - i));
+          i = q + 1;
+          if (i < n && t[i] == '"') {
+            scratch += '"';
+            ++i;
+            continue;
+          }
+          break;
+        }
+        // Text after the closing quote up to the separator belongs to the field.
+        size_t end = i;
+        while (end < n && t[end] != ',' && t[end] != '\n' && t[end] != '\r') ++end;
+        scratch.append(t.substr(i, end - i));
+        i = end;
+        field(std::string_view(scratch), true);
+      } else {
+        size_t end = i;
+        while (end < n && t[end] != ',' && t[end] != '\n' && t[end] != '\r') ++end;
+        field(t.substr(i, end - i), false);
+        i = end;
+      }
+      if (i < n && t[i] == ',') {
+        ++i;
+        continue;
+      }
+      break;
+    }
+    endRecord();
+    if (i < n) {
+      if (t[i] == '\r' && i + 1 < n && t[i + 1] == '\n') ++i;
+      ++i;
+      ++line;
+    }
+  }
+  return true;
+}
+
+bool HasExtension(const std::string& name, std::string& stem, std::string& ext) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::string e = name.substr(dot + 1);
+  std::string lower = e;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  if (lower != "csv" && lower != "txt") return false;
+  stem = name.substr(0, dot);
+  ext = e;
+  return true;
+}
+
+}  // namespace
+
+void ReadWholeFile(const std::string& path, std::string& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FileError(path, std::string("を開けません。(") + std::strerror(errno) + ")");
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    FileError(path, "はフォルダです。ファイルを指定してください。");
+  }
+  // Read straight into the string; a file that grows meanwhile is read on
+  // to its end.
+  out.resize(static_cast<size_t>(st.st_size) + 1);
+  size_t got = 0;
+  for (;;) {
+    if (got == out.size()) out.resize(out.size() * 2);
+    ssize_t r = ::read(fd, out.data() + got, out.size() - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      FileError(path, std::string("を読み込めません。(") + std::strerror(err) + ")");
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  out.resize(got);
+  ::close(fd);
+}
+
+SourceTable ReadCsv(std::string_view bytes, const std::string& tableName, const std::string& path) {
+  std::string converted;
+  const std::string_view text = Decode(bytes, converted);
+  std::string scratch;
+  size_t badLine = 0;
+  // First pass: the widest record decides the number of columns.
+  size_t width = 0, count = 0, records = 0;
+  if (!Walk(text, [&](std::string_view, bool) { ++count; },
+            [&] {
+              width = std::max(width, count);
+              count = 0;
+              ++records;
+            },
+            badLine, scratch))
+    FileError(path, "の " + std::to_string(badLine) + " 行目で引用符 (\") が閉じていません。");
+
+  SourceTable table;
+  table.name = tableName;
+  if (width == 0) {  // an empty file: one column, no rows
+    table.fields = {"F1"};
+    return table;
+  }
+  std::vector<std::string> header;
+  bool inHeader = true;
+  table.Reserve(records > 0 ? (records - 1) * width : 0, text.size());
+  size_t col = 0;
+  Walk(text,
+       [&](std::string_view v, bool) {
+         if (inHeader) {
+           header.emplace_back(v);
+         } else if (v.empty()) {
+           table.Add(CellKind::Null, v);
+         } else {
+           table.Add(LooksLikeNumber(v) ? CellKind::Number : CellKind::Text, v);
+         }
+         ++col;
+       },
+       [&] {
+         if (inHeader) {
+           header.resize(width);
+           table.fields = FieldNames(std::move(header));
+           inHeader = false;
+         } else {
+           for (; col < width; ++col) table.Add(CellKind::Null, {});
+         }
+         col = 0;
+       },
+       badLine, scratch);
+  return table;
+}
+
+std::vector<std::string> CsvFolderFiles(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0)
+    FileError(folder, std::string("を開けません。(") + std::strerror(errno) + ")");
+  if (!S_ISDIR(st.st_mode))
+    FileError(folder, "はフォルダではありません。Text(Csv) のデータソースには CSV ファイルのあるフォルダを指定してください。");
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) FileError(folder, std::string("を開けません。(") + std::strerror(errno) + ")");
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name, stem, ext;
+    if (HasExtension(name, stem, ext)) names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  std::string base = folder;
+  if (!base.empty() && base.back() != '/') base += '/';
+  for (auto& n : names) n = base + n;
+  return names;
+}
+
+std::vector<SourceTable> ReadCsvFolder(const std::string& folder) {
+  std::vector<SourceTable> out;
+  std::string bytes;
+  for (const auto& path : CsvFolderFiles(folder)) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::string name = path.substr(path.rfind('/') + 1), stem, ext;
+    HasExtension(name, stem, ext);
+    ReadWholeFile(path, bytes);
+    out.push_back(ReadCsv(bytes, stem + "#" + ext, path));
+  }
+  return out;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,37 @@
+#pragma once
+// Cells of a sheet as a reader meets them (in any order, sparse), turned into
+// a table over the sheet's used range: the first used row gives the field
+// names, empty cells are NULL.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filesources/SourceTable.h"
+
+namespace tolvane {
+
+class SheetGrid {
+ public:
+  void Add(uint32_t row, uint32_t col, CellKind kind, std::string_view text);
+  // `pathUtf8` names the file in the error raised for an absurd used range.
+  SourceTable Build(const std::string& tableName, const std::string& pathUtf8) const;
+
+ private:
+  struct Cell {
+    uint32_t row, col;
+    CellKind kind;
+    uint64_t begin, end;
+  };
+  std::vector<Cell> cells_;
+  std::string text_;
+};
+
+// An Excel date serial number as "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or,
+// below 1, "HH:MM:SS". `date1904` for workbooks counting from 1904.
+std::string ExcelDateText(double serial, bool date1904);
+
+// True when an Excel number format shows a date or a time.
+bool IsDateFormat(int numFmtId, std::string_view formatCode);
+
+}  // namespace tolvane

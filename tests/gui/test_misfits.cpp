@@ -1,0 +1,228 @@
+// Characters Shift-JIS cannot hold, in the windows, on SQLite and on
+// PostgreSQL (when the test servers run): the result window shows and copies
+// the original values, counts them in its status line, masks and saves the
+// CP932 form (the geta mark) and says so after a save; F5 runs nothing from
+// a text holding such a character; the connection settings and the settings
+// dialog refuse them (the connection dialog's cases are in its own table,
+// test_dialogs.cpp).
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTextCursor>
+
+#include "common/QtPlatform.h"
+#include "data/cAdo.h"
+#include "gui/GuiFixture.h"
+#include "result/GridView.h"
+#include "result/Ufrmresult.h"
+#include "settings/Ufrmsetting.h"
+#include "support/Backends.h"
+
+using namespace tolvane;
+using test::S;
+
+namespace {
+
+const std::string kGeta = "\x81\xAC";  // 〓
+
+class Misfits : public test::Editor, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    Editor::SetUp();
+    backend = test::AllBackends(home.path())[static_cast<size_t>(GetParam())];
+    if (backend.descriptor.empty()) GTEST_SKIP() << backend.name << ": " << backend.skipReason;
+    table = test::UniqueTable("tv_gui_" + backend.name);
+    services.Clipboard(&clipboard);
+  }
+  void TearDown() override {
+    if (backend.descriptor.empty()) return;
+    cAdo ado(backend.descriptor);
+    int n = 0;
+    if (ado.Connect()) ado.ExecuteCommand("DROP TABLE " + table, n);
+  }
+  void Exec(const std::string& sql) {
+    cAdo ado(backend.descriptor);
+    ASSERT_TRUE(ado.Connect());
+    int n = 0;
+    ASSERT_TRUE(ado.ExecuteCommand(sql, n)) << sql;
+  }
+  // Genève, 𠮷野家, an emoji and 山田 (with a real "?"), in rows 1 to 4.
+  void MakeTable() {
+    const std::string chr = backend.name == "SQLite" ? "char" : "chr";
+    Exec("CREATE TABLE " + table + " (id INTEGER, v VARCHAR(100))");
+    Exec("INSERT INTO " + table + " VALUES (1, 'Gen' || " + chr + "(232) || 've')");
+    Exec("INSERT INTO " + table + " VALUES (2, " + chr + "(134071) || '" + S("野家") + "')");
+    Exec("INSERT INTO " + table + " VALUES (3, 'ok ' || " + chr + "(128512))");
+    Exec("INSERT INTO " + table + " VALUES (4, '" + S("山田") + "?')");
+  }
+  std::unique_ptr<TfrmEditor> Open() {
+    WriteConnect("1", "db,1;" + backend.descriptor);
+    EmptyHistory();
+    auto w = std::make_unique<TfrmEditor>();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    return w;
+  }
+  int Rows() {
+    cAdo ado(backend.descriptor);
+    EXPECT_TRUE(ado.Connect());
+    RecordSet set;
+    EXPECT_TRUE(ado.OpenQuery("SELECT v FROM " + table, set));
+    return set.RecordCount();
+  }
+
+  test::Backend backend;
+  std::string table;
+  QtClipboard clipboard;
+  test::ScriptedDialogs dialogs;
+};
+
+TEST_P(Misfits, TheResultWindowShowsCopiesCountsMasksAndSaves) {
+  MakeTable();
+  auto w = Open();
+  Run(*w, "SELECT v FROM " + table + " ORDER BY id");
+  ASSERT_EQ(w->ResultWindows().size(), 1u);
+  TfrmResult& r = *w->ResultWindows().back();
+  r.show();
+  QApplication::setActiveWindow(&r);
+  GridView* grid = r.VSFlexGrid1();
+  auto* m = grid->model();
+  const char* shown[] = {"Genève", "𠮷野家", "ok 😀", "山田?"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(m->index(i, 0).data().toString(), Q(shown[i])) << i;
+  // The CP932 form every text operation sees.
+  EXPECT_EQ(r.Grid().TextAt(1, 1), "Gen" + kGeta + "ve");
+  EXPECT_EQ(r.Grid().TextAt(4, 1), S("山田") + "?");
+  EXPECT_EQ(r.StatusText(0), Q("4件処理しました。（Shift-JIS で表せない文字を含む値 3 件）"));
+
+  // Copy the column: the system clipboard gets the originals.
+  grid->setFocus();
+  grid->selectionModel()->setCurrentIndex(m->index(0, 0), QItemSelectionModel::ClearAndSelect);
+  grid->selectionModel()->select(QItemSelection(m->index(0, 0), m->index(3, 0)),
+                                 QItemSelectionModel::ClearAndSelect);
+  grid->selectionModel()->setCurrentIndex(m->index(3, 0), QItemSelectionModel::NoUpdate);
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("Genève\r𠮷野家\rok 😀\r山田?"));
+  QTest::keyClick(grid, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("v\rGenève\r𠮷野家\rok 😀\r山田?"));
+
+  // Saved as CSV: the mark in the file, and the notice after writing.
+  dialogs.files = {QString::fromStdString(home.File("out.csv"))};
+  prompts.shown.clear();
+  r.Action("acFileTextSave")->trigger();
+  EXPECT_EQ(test::ReadFile(home.File("out.csv")), "v\rGen" + kGeta + "ve\r" + kGeta + S("野家") + "\rok " +
+                                                      kGeta + "\r" + S("山田") + "?");
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].utf8,
+            "Shift-JIS で表せない文字を含む値が 3 件ありました。その文字は「〓」として書き出しました。");
+
+  // Typing into a cell replaces its original.
+  ASSERT_TRUE(m->setData(m->index(1, 0), Q("Zoë"), Qt::EditRole));
+  EXPECT_EQ(m->index(1, 0).data().toString(), Q("Zoë"));
+  EXPECT_EQ(r.Grid().TextAt(2, 1), "Zo" + kGeta);
+
+  // Masking works on the CP932 form: the mark is one double-byte character.
+  grid->selectionModel()->setCurrentIndex(m->index(0, 0), QItemSelectionModel::ClearAndSelect);
+  QTest::keyClick(grid, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(m->index(0, 0).data().toString(), Q("***※**"));
+  EXPECT_EQ(r.Grid().OriginalCount(), 2u);
+}
+
+TEST_P(Misfits, F5RunsNothingFromATextHoldingSuchACharacter) {
+  Exec("CREATE TABLE " + table + " (v VARCHAR(100))");
+  auto w = Open();
+  const int before = w->History()->GetCount();
+  w->Editor()->setPlainText(Q(("SELECT 1;\nINSERT INTO " + table + " VALUES('café ü');").c_str()));
+  w->Editor()->moveCursor(QTextCursor::End);
+  prompts.shown.clear();
+  QTest::keyClick(w->Editor(), Qt::Key_F5);
+  EXPECT_FALSE(w->Running());
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  const std::string column = std::to_string(std::string("INSERT INTO " + table + " VALUES('caf").size() + 1);
+  EXPECT_EQ(prompts.shown[0].utf8,
+            "2 行 " + column + " 列の文字「é」(U+00E9) は Shift-JIS で表せないため、SQL を実行しませんでした。");
+  EXPECT_EQ(prompts.shown[0].caption, S("警告"));
+  // The caret stands before the character.
+  const QString text = w->Editor()->toPlainText();
+  EXPECT_EQ(w->Editor()->textCursor().position(), text.indexOf(QChar(0xE9)));
+  // Nothing ran: no row, no history entry, no monitor entry, no window.
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(w->History()->GetCount(), before);
+  EXPECT_TRUE(w->Monitor()->toPlainText().isEmpty());
+  EXPECT_TRUE(w->ResultWindows().empty());
+
+  // The formatter would write the mark back into the editor: it refuses too.
+  prompts.shown.clear();
+  QTest::keyClick(w->Editor(), Qt::Key_Q, Qt::ControlModifier);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_NE(prompts.shown[0].utf8.find("「é」(U+00E9) は Shift-JIS で表せないため、整形しませんでした。"),
+            std::string::npos);
+  EXPECT_EQ(w->Editor()->toPlainText(), text);
+
+  // The same text without the character runs.
+  w->Editor()->setPlainText(Q(("INSERT INTO " + table + " VALUES('cafe');").c_str()));
+  prompts.shown.clear();
+  QTest::keyClick(w->Editor(), Qt::Key_F5);
+  WaitForRun(*w);
+  EXPECT_TRUE(prompts.shown.empty());
+  EXPECT_EQ(Rows(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Misfits, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "SQLite" : "PostgreSQL"; });
+
+class MisfitNames : public test::Editor {};
+
+TEST_F(MisfitNames, AFieldNameOutsideShiftJisShowsAndCopiesWhole) {
+  // Made by the sqlite3 shell: SQL from tolvane is Shift-JIS and cannot name it.
+  const std::string db = home.File("names.db");
+  ASSERT_EQ(test::RunProgram("/usr/bin/sqlite3", {db, "CREATE TABLE n (\"café\" TEXT); INSERT INTO n VALUES ('x');"}, "")
+                .exitCode,
+            0);
+  QtClipboard clipboard;
+  services.Clipboard(&clipboard);
+  WriteConnect("1", "db,1;{SQLite3 ODBC Driver}," + db + ",,,");
+  EmptyHistory();
+  TfrmEditor w;
+  w.show();
+  Run(w, "SELECT * FROM n");
+  ASSERT_EQ(w.ResultWindows().size(), 1u);
+  TfrmResult& r = *w.ResultWindows().back();
+  r.show();
+  QApplication::setActiveWindow(&r);
+  GridView* grid = r.VSFlexGrid1();
+  EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), Q("café"));
+  EXPECT_EQ(r.StatusText(0), Q("1件処理しました。")) << "a name is no value";
+  grid->setFocus();
+  grid->selectionModel()->setCurrentIndex(grid->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+  QTest::keyClick(grid, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Q("café\rx"));
+}
+
+class MisfitFields : public test::Editor {
+ protected:
+  test::ScriptedDialogs dialogs;
+};
+
+TEST_F(MisfitFields, TheSettingsDialogRefusesAndWritesNothing) {
+  TfrmSetting d(nullptr);
+  d.show();
+  d.edVariable->setText(QStringLiteral("sql"));
+  d.txtCensoredWords2->setText(Q("😀"));
+  prompts.shown.clear();
+  d.btWrite->click();
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].utf8, "全角用伏字置換文字に Shift-JIS で表せない文字「😀」(U+1F600) は使えません。");
+  EXPECT_EQ(d.focusWidget(), d.txtCensoredWords2);
+  EXPECT_TRUE(d.pgConfig->currentWidget()->isAncestorOf(d.txtCensoredWords2));
+  EXPECT_NE(d.result(), QDialog::Accepted);
+  EXPECT_EQ(GetVariable(), "") << "nothing was written";
+  // Mended, it is written.
+  d.txtCensoredWords2->setText(Q("■"));
+  prompts.shown.clear();
+  d.btWrite->click();
+  EXPECT_TRUE(prompts.shown.empty());
+  EXPECT_EQ(GetCensoredWords2(), S("■"));
+  EXPECT_EQ(GetVariable(), "sql");
+}
+
+}  // namespace
