@@ -1,8 +1,8 @@
 // The link against LibreOffice Calc itself, headless, values read back
 // through UNO. One office serves the whole program: it is started first, and
 // every link started afterwards reaches it through the shared settings
-// folder, as a user's second paste does. Only the Cancel test starts an
-// office of its own.
+// folder, as a user's second paste does. Only the Cancel test and the test of
+// an office that stops answering start offices of their own.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -169,6 +169,75 @@ TEST_F(OfficeFirst, CancelEndsTheOfficeTheLinkStarted) {
   while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_NE(::kill(pid, 0), 0) << "the office is still running";
+}
+
+// An office that stops answering (its processes stopped, as a hung office
+// would be): the call fails within its bound with the message, the office is
+// ended, and the next paste starts a fresh office and works.
+TEST_F(OfficeFirst, AnOfficeThatStopsAnsweringIsEndedAndTheNextPasteStartsAFreshOne) {
+  TempDir own;
+  GridStore grid = Result(2);
+  CalcSpreadsheet app;
+  RecordingLinkHost host;
+  cExcelLink link(app, host, grid, 3);
+  SpreadsheetStart s = Options(own.path());
+  // Short, but long enough for a fresh office on a busy machine.
+  s.workbookSeconds = 10;
+  s.callSeconds = 5;
+  ASSERT_TRUE(link.Start(s));
+  std::vector<pid_t> offices = {app.OfficePid()};
+  // However the test ends, no stopped office is left behind.
+  struct Cleanup {
+    std::vector<pid_t>& pids;
+    ~Cleanup() {
+      for (pid_t p : pids)
+        if (p > 0 && ::kill(p, 0) == 0) ::kill(-p, SIGKILL);
+    }
+  } cleanup{offices};
+  ASSERT_GT(offices[0], 0);
+  auto gone = [](pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return ::kill(pid, 0) != 0;
+  };
+  using std::chrono::seconds;
+  using std::chrono::steady_clock;
+
+  // Loading the new workbook: the workbook bound.
+  ASSERT_EQ(::kill(-offices[0], SIGSTOP), 0);
+  auto t0 = steady_clock::now();
+  EXPECT_FALSE(link.Ok(ExcelLinkOptions{}));
+  EXPECT_LT(steady_clock::now() - t0, seconds(10 + 10));
+  EXPECT_EQ(host.shown.back(), "W:" + S("ｴｸｾﾙ連携に失敗しました。") + "\n" +
+                                   S("LibreOffice Calcが10秒以内に応答しませんでした。"));
+  EXPECT_TRUE(gone(offices[0])) << "the office that stopped answering is still there";
+  EXPECT_FALSE(link.Pasted());
+  EXPECT_FALSE(link.Closing());
+
+  // The next try starts a fresh office.
+  ASSERT_TRUE(link.Ok(ExcelLinkOptions{})) << Shown(host);
+  offices.push_back(app.OfficePid());
+  EXPECT_GT(offices[1], 0);
+  EXPECT_NE(offices[1], offices[0]);
+  EXPECT_EQ(Show(app.ReadValues(app.LastWorkbookSheets().at(0), "A1:C1")),
+            Show({{N(1), T("名前1"), N(1.5)}}));
+
+  // A small call: the call bound.
+  ASSERT_EQ(::kill(-offices[1], SIGSTOP), 0);
+  t0 = steady_clock::now();
+  try {
+    app.LastWorkbookSheets();
+    ADD_FAILURE() << "a stopped office answered";
+  } catch (const ESpreadsheetError& e) {
+    EXPECT_EQ(e.kind(), ESpreadsheetError::kTimeout);
+    EXPECT_EQ(e.seconds(), 5);
+  }
+  EXPECT_LT(steady_clock::now() - t0, seconds(5 + 10));
+  EXPECT_TRUE(gone(offices[1]));
+  // Nothing of the ended office is shown or closed; Cancel ends nothing.
+  link.Cancel();
+  link.Close();
 }
 
 TEST_F(Office, NewWorkbookWholeResultWithAndWithoutTheTitleRow) {

@@ -414,6 +414,18 @@ TEST(ExcelLink, AnErrorDuringTheTransferIsShownOnceAndEverythingComesBack) {
   }
 }
 
+TEST(ExcelLink, AnApplicationThatDidNotAnswerIsNamedWithTheBound) {
+  Link l;
+  l.app.failOn = "AddWorkbook";
+  l.app.failKind = ESpreadsheetError::kTimeout;  // the fake's bound is 7 seconds
+  EXPECT_FALSE(l.link.Ok(ExcelLinkOptions{}));
+  EXPECT_EQ(l.host.shown.back(), "W:" + S("ｴｸｾﾙ連携に失敗しました。") + "\n" +
+                                     S("LibreOffice Calcが7秒以内に応答しませんでした。"));
+  EXPECT_FALSE(l.link.Closing());  // the dialog stays for another try
+  l.app.failOn.clear();
+  EXPECT_TRUE(l.link.Ok(ExcelLinkOptions{}));
+}
+
 TEST(ExcelLink, CancelEscAndClosing) {
   {
     Link l;  // Cancel before a paste quits the application

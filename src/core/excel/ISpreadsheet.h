@@ -19,7 +19,7 @@ class ESpreadsheetError : public std::runtime_error {
   enum Kind {
     kApplication,  // the application reported an error
     kMissing,      // the application is not installed or cannot be reached
-    kTimeout,      // the application did not answer within the allowed time
+    kTimeout,      // the application did not start or answer within seconds()
   };
   ESpreadsheetError(Kind kind, const std::string& detailUtf8, int seconds = 0)
       : std::runtime_error(detailUtf8), kind_(kind), seconds_(seconds) {}
@@ -42,10 +42,20 @@ struct SheetValue {
 using SheetRow = std::vector<SheetValue>;
 using SheetTable = std::vector<SheetRow>;
 
+// How long one call to the application may take before the link gives the
+// application up (ends it and reports kTimeout): loading, saving or closing a
+// workbook, clearing a sheet, and each slice of values written ...
+inline constexpr int kSpreadsheetWorkbookSeconds = 60;
+// ... and every smaller call (sheet names, renaming, selecting, showing).
+inline constexpr int kSpreadsheetCallSeconds = 20;
+
 struct SpreadsheetStart {
   std::string profileDir;   // private settings folder of the application
   bool headless = false;    // no display: never shown
   int timeoutSeconds = 60;  // start and connection together
+  // The bounds of the calls after the start (tests shorten them).
+  int workbookSeconds = kSpreadsheetWorkbookSeconds;
+  int callSeconds = kSpreadsheetCallSeconds;
   // Called about ten times a second while waiting for the application.
   std::function<void()> waiting;
 };
@@ -54,7 +64,10 @@ class ISpreadsheet {
  public:
   virtual ~ISpreadsheet() = default;
 
-  // Starts the application, invisible, and connects to it.
+  // Starts the application, invisible, and connects to it. A call that the
+  // application does not answer within its bound fails with kTimeout; the
+  // application is then ended, and the next workbook made or opened starts
+  // a fresh one.
   virtual void Start(const SpreadsheetStart& options) = 0;
   // Shows (or hides) the application with the last workbook worked on.
   virtual void SetVisible(bool visible) = 0;

@@ -133,6 +133,9 @@ void cExcelLink::ShowFailure(const ESpreadsheetError& e) {
   std::string text = J("ｴｸｾﾙ連携に失敗しました。");
   if (e.kind() == ESpreadsheetError::kMissing && e.detail().empty())
     text += "\n" + MissingSpreadsheetMessage();
+  // The application was ended; the next try starts it afresh.
+  if (e.kind() == ESpreadsheetError::kTimeout)
+    text += "\n" + J("LibreOffice Calcが") + Decimal(e.seconds()) + J("秒以内に応答しませんでした。");
   if (!e.detail().empty()) text += "\n" + Utf8ToCp932(e.detail());
   host_.Warning(text);
 }

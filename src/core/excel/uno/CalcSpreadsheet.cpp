@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -20,12 +23,16 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <type_traits>
 
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridgeFactory2.hpp>
+#include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/connection/XConnection.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -37,6 +44,7 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
@@ -73,7 +81,8 @@ std::string S(const OUString& s) { return OUStringToOString(s, RTL_TEXTENCODING_
   throw ESpreadsheetError(ESpreadsheetError::kApplication, detail);
 }
 
-// Runs one piece of work on the office; its exceptions become the link's.
+// Runs one piece of local work of the UNO runtime (no office involved); its
+// exceptions become the link's.
 template <class F>
 auto Guard(F&& f) -> decltype(f()) {
   try {
@@ -84,6 +93,33 @@ auto Guard(F&& f) -> decltype(f()) {
     throw ESpreadsheetError(ESpreadsheetError::kMissing, S(e.getMessage()));
   }
 }
+
+// Writing to a connection whose office has ended raises SIGPIPE, which would
+// end this program. The threads of a connection inherit the signal mask of
+// the thread that makes it, so while it is made SIGPIPE is blocked: their
+// writes then only fail.
+class SigpipeBlocked {
+ public:
+  SigpipeBlocked() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~SigpipeBlocked() {
+    // One raised on this thread meanwhile is taken, not delivered.
+    const timespec none{0, 0};
+    while (::sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_, old_;
+};
+
+// The connections of this program to offices are named after the office's
+// settings folder and the pipe: "tolvane <folder URL> <pipe>".
+std::string BridgePrefix(const std::string& profileUrl) { return "tolvane " + profileUrl + " "; }
 
 OUString FileUrl(const std::string& path) {
   OUString sys = U(path), url;
@@ -217,28 +253,180 @@ bool Descends(pid_t pid, pid_t ancestor) {
 
 }  // namespace
 
+// One thread that counts down while a call to the office is in progress and
+// runs its action when the count runs out before the call returns.
+class CalcSpreadsheet::Watchdog {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit Watchdog(std::function<void()> action) : action_(std::move(action)) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  // Starts (or restarts) the countdown.
+  void Arm(int seconds) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    deadline_ = Clock::now() + std::chrono::seconds(seconds);
+    armed_ = true;
+    cv_.notify_all();
+  }
+  // Stops the countdown; true when it ran out, once its action is over.
+  bool Disarm() {
+    std::unique_lock<std::mutex> lock(m_);
+    armed_ = false;
+    cv_.wait(lock, [this] { return !acting_; });
+    const bool fired = fired_;
+    fired_ = false;
+    return fired;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_);
+    while (!stop_) {
+      if (!armed_) {
+        cv_.wait(lock);
+      } else if (Clock::now() < deadline_) {
+        cv_.wait_until(lock, deadline_);
+      } else {
+        armed_ = false;
+        fired_ = acting_ = true;
+        lock.unlock();
+        action_();
+        lock.lock();
+        acting_ = false;
+        cv_.notify_all();
+      }
+    }
+  }
+
+  std::function<void()> action_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::thread thread_;
+  Clock::time_point deadline_;
+  bool armed_ = false, fired_ = false, acting_ = false, stop_ = false;
+};
+
+CalcSpreadsheet::CalcSpreadsheet()
+    : watchdog_(std::make_unique<Watchdog>([this] { EndUnansweringOffice(); })) {}
+
 CalcSpreadsheet::~CalcSpreadsheet() {
   try {
     Release();
   } catch (...) {
   }
+  watchdog_.reset();
+}
+
+template <class F>
+auto CalcSpreadsheet::Bounded(int seconds, F&& f) -> decltype(f()) {
+  // Calls made within a bounded call run under its bound.
+  if (depth_ > 0) return f();
+  struct Depth {
+    int& d;
+    explicit Depth(int& depth) : d(depth) { ++d; }
+    ~Depth() { --d; }
+  } depth(depth_);
+  watchdog_->Arm(seconds);
+  auto timedOut = [&] {
+    Lost();
+    return ESpreadsheetError(ESpreadsheetError::kTimeout, "", seconds);
+  };
+  try {
+    if constexpr (std::is_void_v<decltype(f())>) {
+      f();
+      if (watchdog_->Disarm()) Lost();  // answered, but only just: the office is gone
+      return;
+    } else {
+      auto result = f();
+      if (watchdog_->Disarm()) Lost();
+      return result;
+    }
+  } catch (const lang::DisposedException& e) {
+    if (watchdog_->Disarm()) throw timedOut();
+    Lost();  // the office went away on its own
+    Fail(S(e.Message));
+  } catch (const uno::Exception& e) {
+    if (watchdog_->Disarm()) throw timedOut();
+    Fail(S(e.Message));
+  } catch (const ESpreadsheetError&) {
+    if (watchdog_->Disarm()) throw timedOut();
+    throw;
+  } catch (...) {
+    if (watchdog_->Disarm()) Lost();
+    throw;
+  }
+}
+
+void CalcSpreadsheet::Rearm(int seconds) { watchdog_->Arm(seconds); }
+
+void CalcSpreadsheet::EndUnansweringOffice() {
+  // Runs on the watchdog thread while the caller waits for the office. Only
+  // the office this link launched and the one answering on the pipe of its
+  // connection are ended; with it gone the connection drops and the call
+  // returns.
+  const pid_t launched = pid_;
+  if (launched > 0 && ended_ && !*ended_) ::kill(-launched, SIGKILL);  // its process group
+  if (!pipe_.empty()) {
+    if (const pid_t owner = PipeOwner(pipe_); owner > 0) ::kill(owner, SIGKILL);
+  }
+}
+
+void CalcSpreadsheet::Lost() {
+  Release();
+  lost_ = true;
+  // An office this link launched that it can no longer reach is of no use
+  // to anyone (the link shows it only after a paste, and makes no calls
+  // after that): it is ended rather than left running invisible.
+  if (ours_ == 1 && pid_ > 0 && ended_ && !*ended_) ::kill(-pid_, SIGKILL);
+}
+
+void CalcSpreadsheet::StartAgainIfLost() {
+  if (!lost_) return;
+  // The office ended by the watchdog is given a moment to be gone, so that
+  // the fresh one does not meet it on the settings folder.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (pid_ > 0 && ended_ && !*ended_ && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  pid_ = 0;
+  Start(options_);
 }
 
 void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
   const std::string office = FindOffice();
   if (office.empty()) throw ESpreadsheetError(ESpreadsheetError::kMissing, "");
+  options_ = options;
   headless_ = options.headless;
 
   Reference<uno::XComponentContext> local = Guard([&] { return LocalContext(office); });
+
+  OUString profileUrl;
+  if (osl::FileBase::getFileURLFromSystemPath(U(options.profileDir), profileUrl) !=
+      osl::FileBase::E_None)
+    Fail("bad profile folder: " + options.profileDir);
+  lost_ = false;
+  pid_ = 0;
+  ended_.reset();
+  ours_ = -1;
+  pipe_.clear();
+
+  // One connection per office: a second connection of this process to the
+  // same office would not have objects of its own (UNO keeps one proxy per
+  // remote object in a process, whichever connection brought it first), so
+  // once one of the two connections ends, calls through the other can land
+  // on the ended one and fail.
+  if (Share(local, BridgePrefix(S(profileUrl)))) return;
 
   static std::atomic<int> serial{0};
   const std::string pipe =
       "tolvane_calc_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + "_" +
       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
-  OUString profileUrl;
-  if (osl::FileBase::getFileURLFromSystemPath(U(options.profileDir), profileUrl) !=
-      osl::FileBase::E_None)
-    Fail("bad profile folder: " + options.profileDir);
 
   // Everything the child needs is made before fork: after it only calls
   // that are safe in a forked copy of a threaded process.
@@ -266,30 +454,60 @@ void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  pid_ = pid;
   ended_ = ReapLater(pid);
+  pid_ = pid;
+  pipe_ = pipe;
 
   // Connect, bounded: the office either answers on the pipe, or (when one
   // already runs on this settings folder) hands the request to the running
-  // one and ends at once.
+  // one and ends at once. The connection is named so that the next link of
+  // this program to the same office finds it.
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  Reference<bridge::XUnoUrlResolver> resolver =
-      Guard([&] { return bridge::UnoUrlResolver::create(local); });
-  const OUString url = U("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
+  auto timedOut = [&] {
+    if (!*ended_) ::kill(-pid, SIGKILL);  // its whole process group
+    pid_ = 0;
+    pipe_.clear();
+    return ESpreadsheetError(ESpreadsheetError::kTimeout, "", options.timeoutSeconds);
+  };
+  Reference<connection::XConnector> connector =
+      Guard([&] { return connection::Connector::create(local); });
+  Reference<bridge::XBridgeFactory2> bridges =
+      Guard([&] { return bridge::BridgeFactory::create(local); });
+  const OUString bridgeName = U(BridgePrefix(S(profileUrl)) + pipe);
   while (!ctx_.is()) {
     if (options.waiting) options.waiting();
+    Reference<bridge::XBridge> bridge;
     try {
-      ctx_.set(resolver->resolve(url), UNO_QUERY);
+      Reference<connection::XConnection> connection = connector->connect(U("pipe,name=" + pipe));
+      {
+        SigpipeBlocked blocked;
+        bridge = bridges->createBridge(bridgeName, "urp", connection, nullptr);
+      }
+      // An office that accepted the connection but does not answer is ended
+      // when the start's time is up.
+      const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      ctx_.set(Bounded(static_cast<int>(std::max<decltype(left)>(left, 1)),
+                       [&] { return bridge->getInstance("StarOffice.ComponentContext"); }),
+               UNO_QUERY);
     } catch (const connection::NoConnectException&) {
     } catch (const uno::Exception&) {
+    } catch (const ESpreadsheetError& e) {
+      if (e.kind() == ESpreadsheetError::kTimeout) throw timedOut();
     }
-    if (ctx_.is()) break;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      if (!*ended_) ::kill(-pid, SIGKILL);  // its whole process group
-      pid_ = 0;
-      throw ESpreadsheetError(ESpreadsheetError::kTimeout, "", options.timeoutSeconds);
+    if (ctx_.is()) {
+      bridge_ = bridge;
+      break;
     }
+    if (bridge.is()) {
+      try {
+        Reference<lang::XComponent>(bridge, UNO_QUERY_THROW)->dispose();
+      } catch (const uno::Exception&) {
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline) throw timedOut();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 
@@ -297,23 +515,59 @@ void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
   // launch handed the request to: told by who answers on the pipe.
   const pid_t owner = PipeOwner(pipe);
   ours_ = owner > 0 ? (Descends(owner, pid) ? 1 : 0) : -1;
+  Connected(options);
+}
 
-  Guard([&] {
+bool CalcSpreadsheet::Share(const Reference<uno::XComponentContext>& local,
+                            const std::string& prefix) {
+  try {
+    Reference<bridge::XBridgeFactory2> bridges = bridge::BridgeFactory::create(local);
+    for (const Reference<bridge::XBridge>& named : bridges->getExistingBridges()) {
+      if (!named.is()) continue;
+      const std::string name = S(named->getName());
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      pipe_ = name.substr(prefix.size());
+      // A connection that is ending fails here, and a fresh one is made.
+      ctx_.set(Bounded(options_.callSeconds,
+                       [&] { return named->getInstance("StarOffice.ComponentContext"); }),
+               UNO_QUERY);
+      if (ctx_.is()) {
+        bridge_ = named;
+        ours_ = 0;  // reached, not launched: never ended by this link
+        Connected(options_);
+        return true;
+      }
+    }
+  } catch (const uno::Exception&) {
+  } catch (const ESpreadsheetError& e) {
+    if (e.kind() == ESpreadsheetError::kTimeout) throw;
+  }
+  ctx_.clear();
+  pipe_.clear();
+  lost_ = false;
+  return false;
+}
+
+void CalcSpreadsheet::Connected(const SpreadsheetStart& options) {
+  lost_ = false;
+  bool missing = false;
+  Bounded(options.callSeconds, [&] {
     desktop_ = frame::Desktop::create(ctx_);
     // LibreOffice without its spreadsheet part is no use to the link.
     Reference<container::XNameAccess> modules(frame::ModuleManager::create(ctx_), UNO_QUERY_THROW);
-    if (!modules->hasByName("com.sun.star.sheet.SpreadsheetDocument")) {
-      Quit();
-      throw ESpreadsheetError(ESpreadsheetError::kMissing, "");
-    }
+    missing = !modules->hasByName("com.sun.star.sheet.SpreadsheetDocument");
   });
+  if (missing) {
+    Quit();
+    throw ESpreadsheetError(ESpreadsheetError::kMissing, "");
+  }
 }
 
 void CalcSpreadsheet::SetVisible(bool visible) {
   // Workbooks are loaded hidden; showing the application means showing the
   // window of the last workbook worked on.
   if (!visible || headless_ || !last_.is()) return;
-  Guard([&] {
+  Bounded(options_.callSeconds, [&] {
     Reference<frame::XModel> model(last_, UNO_QUERY_THROW);
     Reference<frame::XFrame> frame = model->getCurrentController()->getFrame();
     Reference<awt::XWindow> window = frame->getContainerWindow();
@@ -341,7 +595,8 @@ CalcSpreadsheet::Doc CalcSpreadsheet::Current() const {
 }
 
 void CalcSpreadsheet::AddWorkbook() {
-  Guard([&] {
+  StartAgainIfLost();
+  Bounded(options_.workbookSeconds, [&] {
     if (!desktop_.is()) Fail("no office");
     const auto args = Props({Prop("Hidden", uno::Any(true))});
     Doc doc = desktop_->loadComponentFromURL("private:factory/scalc", "_blank", 0, args);
@@ -353,7 +608,8 @@ void CalcSpreadsheet::AddWorkbook() {
 }
 
 void CalcSpreadsheet::OpenWorkbook(const std::string& path) {
-  Guard([&] {
+  StartAgainIfLost();
+  Bounded(options_.workbookSeconds, [&] {
     if (!desktop_.is()) Fail("no office");
     const OUString url = FileUrl(path);
     // A workbook the office already holds (left open by an earlier paste)
@@ -382,7 +638,7 @@ void CalcSpreadsheet::OpenWorkbook(const std::string& path) {
 }
 
 void CalcSpreadsheet::SaveCopyAs(const std::string& path) {
-  Guard([&] {
+  Bounded(options_.workbookSeconds, [&] {
     Reference<frame::XStorable> storable(Current(), UNO_QUERY_THROW);
     const auto args = Props(
         {Prop("FilterName", uno::Any(OUString("MS Excel 97"))), Prop("Overwrite", uno::Any(true))});
@@ -396,7 +652,7 @@ void CalcSpreadsheet::CloseWorkbook() {
   doc_.clear();
   if (last_ == doc) last_.clear();
   if (borrowed_) return;
-  Guard([&] {
+  Bounded(options_.workbookSeconds, [&] {
     Reference<util::XCloseable> closeable(doc, UNO_QUERY);
     if (closeable.is())
       closeable->close(true);
@@ -416,7 +672,7 @@ Reference<sheet::XSpreadsheet> CalcSpreadsheet::Sheet(const Doc& doc, const std:
 }
 
 std::vector<std::string> CalcSpreadsheet::SheetNames() {
-  return Guard([&] {
+  return Bounded(options_.callSeconds, [&] {
     Reference<sheet::XSpreadsheetDocument> sdoc(Current(), UNO_QUERY_THROW);
     Reference<container::XIndexAccess> sheets(sdoc->getSheets(), UNO_QUERY_THROW);
     std::vector<std::string> names;
@@ -429,7 +685,7 @@ std::vector<std::string> CalcSpreadsheet::SheetNames() {
 }
 
 std::string CalcSpreadsheet::ActiveSheetName() {
-  return Guard([&] {
+  return Bounded(options_.callSeconds, [&] {
     Reference<frame::XModel> model(Current(), UNO_QUERY_THROW);
     Reference<sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY_THROW);
     Reference<container::XNamed> named(view->getActiveSheet(), UNO_QUERY_THROW);
@@ -438,7 +694,7 @@ std::string CalcSpreadsheet::ActiveSheetName() {
 }
 
 std::string CalcSpreadsheet::AddSheet() {
-  return Guard([&] {
+  return Bounded(options_.callSeconds, [&] {
     Doc doc = Current();
     Reference<sheet::XSpreadsheetDocument> sdoc(doc, UNO_QUERY_THROW);
     Reference<sheet::XSpreadsheets> sheets = sdoc->getSheets();
@@ -462,14 +718,14 @@ std::string CalcSpreadsheet::AddSheet() {
 }
 
 void CalcSpreadsheet::DeleteSheet(const std::string& name) {
-  Guard([&] {
+  Bounded(options_.callSeconds, [&] {
     Reference<sheet::XSpreadsheetDocument> sdoc(Current(), UNO_QUERY_THROW);
     sdoc->getSheets()->removeByName(U(name));
   });
 }
 
 void CalcSpreadsheet::RenameSheet(const std::string& name, const std::string& newName) {
-  Guard([&] {
+  Bounded(options_.callSeconds, [&] {
     Reference<container::XNamed> named(Sheet(Current(), name), UNO_QUERY_THROW);
     named->setName(U(newName));
     if (named->getName() != U(newName)) Fail("cannot name a sheet " + newName);
@@ -477,7 +733,7 @@ void CalcSpreadsheet::RenameSheet(const std::string& name, const std::string& ne
 }
 
 void CalcSpreadsheet::ActivateSheet(const std::string& name) {
-  Guard([&] {
+  Bounded(options_.callSeconds, [&] {
     Doc doc = Current();
     Reference<frame::XModel> model(doc, UNO_QUERY_THROW);
     Reference<sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY_THROW);
@@ -486,7 +742,7 @@ void CalcSpreadsheet::ActivateSheet(const std::string& name) {
 }
 
 void CalcSpreadsheet::ClearSheet(const std::string& name) {
-  Guard([&] {
+  Bounded(options_.workbookSeconds, [&] {
     Reference<sheet::XSheetOperation> op(Sheet(Current(), name), UNO_QUERY_THROW);
     using namespace sheet::CellFlags;
     op->clearContents(VALUE | DATETIME | STRING | ANNOTATION | FORMULA | HARDATTR | STYLES |
@@ -496,7 +752,7 @@ void CalcSpreadsheet::ClearSheet(const std::string& name) {
 
 void CalcSpreadsheet::PutValues(const std::string& sheetName, const std::string& address,
                                 const SheetTable& values) {
-  Guard([&] {
+  Bounded(options_.workbookSeconds, [&] {
     Reference<table::XCellRange> block =
         Sheet(Current(), sheetName)->getCellRangeByName(U(address));
     if (values.empty()) return;
@@ -504,6 +760,7 @@ void CalcSpreadsheet::PutValues(const std::string& sheetName, const std::string&
     // In slices, so that no single call carries the whole result.
     constexpr size_t kSlice = 4096;
     for (size_t first = 0; first < values.size(); first += kSlice) {
+      Rearm(options_.workbookSeconds);  // each slice has the whole bound
       const size_t last = std::min(values.size(), first + kSlice) - 1;
       uno::Sequence<uno::Sequence<uno::Any>> data(static_cast<sal_Int32>(last - first + 1));
       auto* rows = data.getArray();
@@ -531,7 +788,7 @@ void CalcSpreadsheet::PutValues(const std::string& sheetName, const std::string&
 }
 
 void CalcSpreadsheet::SelectRange(const std::string& sheetName, const std::string& address) {
-  Guard([&] {
+  Bounded(options_.callSeconds, [&] {
     Doc doc = Current();
     Reference<frame::XModel> model(doc, UNO_QUERY_THROW);
     Reference<view::XSelectionSupplier> selection(model->getCurrentController(), UNO_QUERY_THROW);
@@ -541,13 +798,13 @@ void CalcSpreadsheet::SelectRange(const std::string& sheetName, const std::strin
 
 void CalcSpreadsheet::Quit() {
   if (!desktop_.is()) return;
-  Guard([&] {
-    for (auto& weak : opened_) {
-      Doc doc(weak.get(), UNO_QUERY);
-      if (!doc.is()) continue;
+  Bounded(options_.workbookSeconds, [&] {
+    for (const Doc& doc : opened_) {
+      Rearm(options_.workbookSeconds);  // each workbook has the whole bound
       try {
         Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
       } catch (const uno::Exception&) {
+        // Closed already.
       }
     }
     opened_.clear();
@@ -578,22 +835,41 @@ void CalcSpreadsheet::Terminate() {
   if (!desktop_.is()) return;
   const bool ours = OfficeIsOurs();
   try {
-    // Modified workbooks would hold the office up: they go unsaved.
-    Reference<container::XEnumeration> e = desktop_->getComponents()->createEnumeration();
-    while (e->hasMoreElements()) {
-      Reference<util::XCloseable> doc(e->nextElement(), UNO_QUERY);
-      if (doc.is()) doc->close(true);
-    }
-  } catch (const uno::Exception&) {
-  }
-  try {
-    desktop_->terminate();
-  } catch (const uno::Exception&) {
-    // The connection drops while the office ends.
+    Bounded(options_.workbookSeconds, [&] {
+      try {
+        // Modified workbooks would hold the office up: they go unsaved.
+        Reference<container::XEnumeration> e = desktop_->getComponents()->createEnumeration();
+        while (e->hasMoreElements()) {
+          Rearm(options_.workbookSeconds);
+          Reference<util::XCloseable> doc(e->nextElement(), UNO_QUERY);
+          if (doc.is()) doc->close(true);
+        }
+      } catch (const uno::Exception&) {
+      }
+      try {
+        Rearm(options_.callSeconds);
+        if (desktop_.is()) desktop_->terminate();
+      } catch (const uno::Exception&) {
+        // The connection drops while the office ends.
+      }
+    });
+  } catch (const ESpreadsheetError&) {
+    // It did not answer: the watchdog has ended it.
   }
   desktop_.clear();
   ctx_.clear();
-  if (ours) WaitForOfficeExit(15);
+  if (ours) {
+    WaitForOfficeExit(15);
+    // The connection is gone with the office: let it go now, so that the
+    // next link never finds it.
+    if (bridge_.is()) {
+      try {
+        Reference<lang::XComponent>(bridge_, UNO_QUERY_THROW)->dispose();
+      } catch (const uno::Exception&) {
+      }
+    }
+  }
+  bridge_.clear();
 }
 
 void CalcSpreadsheet::WaitForOfficeExit(int seconds) {
@@ -614,10 +890,11 @@ void CalcSpreadsheet::Release() {
   opened_.clear();
   desktop_.clear();
   ctx_.clear();
+  bridge_.clear();
 }
 
 SheetTable CalcSpreadsheet::ReadValues(const std::string& sheetName, const std::string& address) {
-  return Guard([&] {
+  return Bounded(options_.workbookSeconds, [&] {
     Doc doc = doc_.is() ? doc_ : last_;
     if (!doc.is()) Fail("no workbook");
     Reference<sheet::XCellRangeData> data(Sheet(doc, sheetName)->getCellRangeByName(U(address)),
