@@ -381,6 +381,26 @@ TEST_P(OnBackend, SelectIntoAndWithInsertRunAsWritten) {
   }
 }
 
+// A transaction the user opens holds across the queries inside it: fetching
+// a result (through a driver cursor where the driver uses one) neither ends
+// it nor commits it.
+TEST_P(OnBackend, QueriesInsideAUserTransactionLeaveItToTheUser) {
+  cAdoSessions sessions;
+  sessions.Add(1, "db", backend.descriptor);
+  ASSERT_TRUE(sessions.ConnectActive()) << Messages();
+  cAdoSqlHistorys history(30);
+  test::RecordingHost host;
+  SqlRunner runner(sessions, history, host);
+  const std::string begin = backend.name == "SQLite" ? "BEGIN" : "START TRANSACTION";
+  auto summary = runner.Run("CREATE TABLE " + table + " (a INTEGER);" + begin + ";INSERT INTO " +
+                            table + " VALUES (1);SELECT count(*) AS n FROM " + table +
+                            ";ROLLBACK;SELECT count(*) AS n FROM " + table + ";");
+  EXPECT_EQ(summary.failed, 0) << Messages();
+  ASSERT_EQ(host.results.size(), 2u);
+  EXPECT_EQ(host.results[0]->Value(0, 0), "1");
+  EXPECT_EQ(host.results[1]->Value(0, 0), "0") << "the rollback undid the insert";
+}
+
 TEST_P(OnBackend, ALostConnectionShowsAsDisconnectedAndConnectsAgain) {
   std::string whoAmI, kill;
   if (backend.name == "MariaDB") {
