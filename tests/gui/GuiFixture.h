@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "common/Dialogs.h"
@@ -39,6 +40,9 @@ class ScriptedPrompter : public IPrompter {
   int Record(Shown s) {
     const MsgButtons buttons = s.buttons;
     shown.push_back(std::move(s));
+    // What happens while a modal box is open (events keep running), before
+    // the answer.
+    if (whileShown) whileShown();
     if (!answers.empty()) {
       int a = answers.front();
       answers.pop_front();
@@ -48,6 +52,7 @@ class ScriptedPrompter : public IPrompter {
   }
   std::vector<Shown> shown;
   std::deque<int> answers;
+  std::function<void()> whileShown;
 
  private:
   ScopedServices scope_;

@@ -89,6 +89,35 @@ TEST_F(RunWindow, ClosingMidRunAsksCancelsAndKeepsExactlyTheFinishedStatements) 
   EXPECT_EQ(prompts.shown.size(), 2u) << "no other message";
 }
 
+// The run ends while the close question is still open: Yes then closes the
+// window as usual (before, the runner was gone and the answer crashed).
+TEST_F(RunWindow, ARunThatEndsWhileTheCloseQuestionIsOpenStillCloses) {
+  MakeTable(20000);
+  auto w = Connected();
+  w->Editor()->setPlainText(ToQ(SlowStatements(3)));
+  w->Action("acSqlExecute")->trigger();
+  ASSERT_TRUE(w->Running());
+  prompts.answers = {kIdYes};
+  prompts.whileShown = [&w] {
+    QDeadlineTimer deadline(30000);
+    while (w->Running() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+  w->close();
+  prompts.whileShown = nullptr;
+  EXPECT_FALSE(w->Running());
+  QDeadlineTimer deadline(5000);
+  while (w->isVisible() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(FinishedEntries(*w), 3) << "the run had finished whole";
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  w.reset();
+  cAdoSqlHistorys saved(30);
+  ASSERT_TRUE(saved.LoadFromFile(HistoryFileName()));
+  EXPECT_EQ(saved.GetCount(), 3) << "closed as usual: the history was saved";
+}
+
 TEST_F(RunWindow, F5DuringARunDoesNothingAndSessionCommandsWait) {
   MakeTable(100000);
   auto w = Connected();

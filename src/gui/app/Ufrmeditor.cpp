@@ -674,6 +674,11 @@ void TfrmEditor::closeEvent(QCloseEvent* e) {
     if (MsgYesNo(J("SQLを実行中です。実行を中止して終了しますか？"), J("確認"), MsgIcon::Question) !=
         kIdYes)
       return;
+    // The question runs events: the run may have ended meanwhile.
+    if (!Running()) {
+      QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+      return;
+    }
     closeAfterRun_ = true;
     discardResults_ = true;
     runner_->Cancel();
