@@ -232,7 +232,8 @@ bool GetWholeValue(SQLHSTMT h, SQLUSMALLINT c, std::string& value,
   if (rc == SQL_NO_DATA) return true;
   if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, h, "値を取得できません。");
   if (ind == SQL_NULL_DATA) return false;
-  if (rc == SQL_SUCCESS && ind >= 0 && ind <= kFirst - zero) {
+  // A whole value, whether or not the driver added a warning to it.
+  if (ind >= 0 && ind <= kFirst - zero) {
     value.assign(buf, static_cast<size_t>(ind));
     return true;
   }
@@ -471,9 +472,11 @@ void OdbcConnection::Open(const std::string& connectionString, int loginTimeoutS
   // cursor (see SentText).
   char name[128] = {0};
   SQLSMALLINT len = 0;
+  // The option may come from the connection string in any spelling or from a
+  // DSN, and the comment does no harm without it: every psqlODBC connection
+  // is treated alike.
   declareFetch_ = SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DRIVER_NAME, name, sizeof name, &len)) &&
-                  std::strncmp(name, "psqlodbc", 8) == 0 &&
-                  utf8.find("UseDeclareFetch=1") != std::string::npos;
+                  std::strncmp(name, "psqlodbc", 8) == 0;
 }
 
 std::string OdbcConnection::SentText(const std::string& sql, bool query) const {
