@@ -339,13 +339,15 @@ auto CalcSpreadsheet::Bounded(int seconds, F&& f) -> decltype(f()) {
     return ESpreadsheetError(ESpreadsheetError::kTimeout, "", seconds);
   };
   try {
+    // Answered, but only just: the office was ended meanwhile, with whatever
+    // the call did in it, so the call failed all the same.
     if constexpr (std::is_void_v<decltype(f())>) {
       f();
-      if (watchdog_->Disarm()) Lost();  // answered, but only just: the office is gone
+      if (watchdog_->Disarm()) throw timedOut();
       return;
     } else {
       auto result = f();
-      if (watchdog_->Disarm()) Lost();
+      if (watchdog_->Disarm()) throw timedOut();
       return result;
     }
   } catch (const lang::DisposedException& e) {
