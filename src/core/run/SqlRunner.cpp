@@ -30,15 +30,13 @@ std::string SqlRunner::CancelledEntry(int k, int n) {
 }
 
 void SqlRunner::Cancel() {
+  cancelRequested_ = true;
   std::lock_guard<std::mutex> lock(cancelMutex_);
   cancelled_ = true;
   if (running_) running_->Cancel();
 }
 
-bool SqlRunner::CancelRequested() const {
-  std::lock_guard<std::mutex> lock(cancelMutex_);
-  return cancelled_;
-}
+bool SqlRunner::CancelRequested() const { return cancelRequested_; }
 
 std::string SqlRunner::MonitorEntry(const std::string& statement, const std::string& count,
                                     double seconds, const std::string& dateTime) {

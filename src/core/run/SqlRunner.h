@@ -11,6 +11,7 @@
 // from any other thread while it lasts.
 #include <functional>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -63,6 +64,9 @@ class SqlRunner {
   // Stops the run from any thread: the running statement is interrupted and
   // no further statement runs. The monitor gets one line saying where the
   // run stopped; what finished before keeps its entries and history.
+  // A driver's cancel may wait on the network (it opens a connection of its
+  // own), so a window calls Cancel from a thread of its own. CancelRequested
+  // never waits.
   void Cancel();
   bool CancelRequested() const;
 
@@ -86,6 +90,7 @@ class SqlRunner {
   ISqlRunHost& host_;
   mutable std::mutex cancelMutex_;
   bool cancelled_ = false;
+  std::atomic<bool> cancelRequested_{false};
   cAdo* running_ = nullptr;  // the session of the running statement, for Cancel
 };
 

@@ -112,7 +112,7 @@ TfrmEditor::~TfrmEditor() {
   if (Running()) {
     closeAfterRun_ = false;
     discardResults_ = true;
-    runner_->Cancel();
+    RequestCancel();
     WaitForRun();
   }
   FormClose();
@@ -471,12 +471,19 @@ void TfrmEditor::ExecuteSql() {
   });
 }
 
-void TfrmEditor::acSqlCancelExecute() {
-  if (runner_) runner_->Cancel();
+void TfrmEditor::acSqlCancelExecute() { RequestCancel(); }
+
+void TfrmEditor::RequestCancel() {
+  // The driver's cancel may wait on the network; the window never does. The
+  // thread ends before the run does: the worker cannot leave a statement
+  // while the driver is cancelling it, so RunFinished's join is short.
+  if (!runner_ || cancelThread_.joinable()) return;
+  cancelThread_ = std::thread([runner = runner_.get()] { runner->Cancel(); });
 }
 
 void TfrmEditor::RunFinished() {
   if (worker_.joinable()) worker_.join();
+  if (cancelThread_.joinable()) cancelThread_.join();
   runner_.reset();
   runTimer_->stop();
   statusBar()->clearMessage();
@@ -681,7 +688,7 @@ void TfrmEditor::closeEvent(QCloseEvent* e) {
     }
     closeAfterRun_ = true;
     discardResults_ = true;
-    runner_->Cancel();
+    RequestCancel();
     return;
   }
   FormClose();

@@ -154,6 +154,8 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   void ShowRunStatus();
   // Waits for the worker to stop while the window's events go on.
   void WaitForRun();
+  // Cancels the run from a thread of its own.
+  void RequestCancel();
 
   std::unique_ptr<cBrenmoSessions> Sessions_;
   std::unique_ptr<cAdoSqlHistorys> History_;
@@ -182,6 +184,7 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   // has ended, so neither goes before RunFinished.
   std::unique_ptr<SqlRunner> runner_;
   std::thread worker_;
+  std::thread cancelThread_;  // the driver's cancel, off the window's thread
   std::atomic<int> runStatement_{0}, runCount_{0};
   std::chrono::steady_clock::time_point runStart_;
   QTimer* runTimer_ = nullptr;
