@@ -42,6 +42,17 @@ class OnBackend : public test::HomeTest, public ::testing::WithParamInterface<in
     Exec(ado, "INSERT INTO " + table + " VALUES (2, NULL, NULL)");
     Exec(ado, "INSERT INTO " + table + " VALUES (3, " + backend.emojiText + ", 2.5)");
   }
+  // F5's run on one session of this backend, for the tests to connect.
+  struct Run {
+    cAdoSessions sessions;
+    cAdoSqlHistorys history{30};
+    test::RecordingHost host;
+    SqlRunner runner{sessions, history, host};
+  };
+  bool Connect(Run& run) {
+    run.sessions.Add(1, "db", backend.descriptor);
+    return run.sessions.ConnectActive();
+  }
   std::string Messages() const {
     std::string all;
     for (const auto& m : shown.messages) all += Cp932ToUtf8(m) + "\n";
@@ -325,12 +336,9 @@ TEST_P(OnBackend, AStatementWithoutAResultSetIsReportedAsACommand) {
   if (backend.name == "MariaDB") sql = "SELECT 7 INTO @v";
   else if (backend.name != "SQLite") sql = "SELECT 7 AS a INTO " + table;
   else GTEST_SKIP() << "SQLite has no SELECT ... INTO";
-  cAdoSessions sessions;
-  sessions.Add(1, "db", backend.descriptor);
-  ASSERT_TRUE(sessions.ConnectActive()) << Messages();
-  cAdoSqlHistorys history(30);
-  test::RecordingHost host;
-  SqlRunner runner(sessions, history, host);
+  Run run;
+  ASSERT_TRUE(Connect(run)) << Messages();
+  auto& [sessions, history, host, runner] = run;
   auto summary = runner.Run(sql);
   EXPECT_EQ(summary.failed, 0) << Messages();
   EXPECT_TRUE(host.results.empty()) << "no result window with zero columns";
@@ -344,12 +352,9 @@ TEST_P(OnBackend, AStatementWithoutAResultSetIsReportedAsACommand) {
 // a string or a bracket still fetches.
 TEST_P(OnBackend, SelectIntoAndWithInsertRunAsWritten) {
   if (backend.name == "MariaDB") GTEST_SKIP() << "MariaDB has neither form";
-  cAdoSessions sessions;
-  sessions.Add(1, "db", backend.descriptor);
-  ASSERT_TRUE(sessions.ConnectActive()) << Messages();
-  cAdoSqlHistorys history(30);
-  test::RecordingHost host;
-  SqlRunner runner(sessions, history, host);
+  Run run;
+  ASSERT_TRUE(Connect(run)) << Messages();
+  auto& [sessions, history, host, runner] = run;
   const bool sqlite = backend.name == "SQLite";
   std::vector<std::string> script = {
       "CREATE TABLE " + table + " (a INTEGER)",
@@ -385,12 +390,9 @@ TEST_P(OnBackend, SelectIntoAndWithInsertRunAsWritten) {
 // a result (through a driver cursor where the driver uses one) neither ends
 // it nor commits it.
 TEST_P(OnBackend, QueriesInsideAUserTransactionLeaveItToTheUser) {
-  cAdoSessions sessions;
-  sessions.Add(1, "db", backend.descriptor);
-  ASSERT_TRUE(sessions.ConnectActive()) << Messages();
-  cAdoSqlHistorys history(30);
-  test::RecordingHost host;
-  SqlRunner runner(sessions, history, host);
+  Run run;
+  ASSERT_TRUE(Connect(run)) << Messages();
+  auto& [sessions, history, host, runner] = run;
   const std::string begin = backend.name == "SQLite" ? "BEGIN" : "START TRANSACTION";
   auto summary = runner.Run("CREATE TABLE " + table + " (a INTEGER);" + begin + ";INSERT INTO " +
                             table + " VALUES (1);SELECT count(*) AS n FROM " + table +
