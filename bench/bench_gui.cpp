@@ -68,7 +68,7 @@ class FirstPaint : public QObject {
 class YesPrompter : public IPrompter {
  public:
   int Show(const std::string& text, const std::string&, MsgIcon, MsgButtons b, QWidget*) override {
-    std::fprintf(stderr, "box: %s\n", Cp932ToUtf8(text).c_str());
+    std::fprintf(stderr, "box: %s\n", text.c_str());
     return b == kButtonsYesNo || b == kButtonsYesNoCancel ? kIdYes : kIdOk;
   }
 };
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   }
   if (mode == "f5" && argc > 2) {
     // A SQLite file, or a whole descriptor (anything with a comma).
-    const std::string target = Utf8ToCp932(argv[2]);
+    const std::string target = std::string(argv[2]);
     const std::string descriptor = target.find(',') != std::string::npos
                                        ? target
                                        : "{SQLite3 ODBC Driver}," + target + ",,,";
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   }
   if (mode == "monitor" && argc > 3) {
     const int n = std::atoi(argv[2]);
-    WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + Utf8ToCp932(argv[3]) + ",,,");
+    WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + std::string(argv[3]) + ",,,");
     TfrmEditor w;
     w.show();
     QCoreApplication::processEvents();
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "tables" && argc > 2) {
-    WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + Utf8ToCp932(argv[2]) + ",,,");
+    WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + std::string(argv[2]) + ",,,");
     TfrmEditor w;
     w.show();
     QCoreApplication::processEvents();

@@ -21,7 +21,7 @@ namespace {
 // rows x cols of mixed texts: ASCII, double-byte, katakana. Every
 // `changeEvery`-th row of the last column reads differently when `variant`.
 void Fill(GridStore& g, int rows, int cols, bool variant = false, int changeEvery = 100) {
-  static const std::string kana = J("ｶﾅ"), kanji = J("東京都");
+  static const std::string kana = std::string("ｶﾅ"), kanji = std::string("東京都");
   g.SetRows(rows + 1);
   g.SetCols(cols + 1);
   for (int c = 1; c <= cols; ++c) g.SetTextAt(0, c, "field" + std::to_string(c));
@@ -44,7 +44,7 @@ void Fill(GridStore& g, int rows, int cols, bool variant = false, int changeEver
 
 void BM_MaskMillionCells(benchmark::State& state) {
   const int rows = 125000, cols = 8;  // 1,000,000 cells
-  const std::string full = J("※");
+  const std::string full = std::string("※");
   for (auto _ : state) {
     state.PauseTiming();
     GridStore g;

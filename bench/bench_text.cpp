@@ -36,7 +36,7 @@ const std::string& Script() {
   static const std::string s = [] {
     std::string out;
     out.reserve(kTarget + 1024);
-    const std::string name = J("名前");
+    const std::string name = std::string("名前");
     for (int i = 0; i < 500000; ++i) {
       std::string st = "/* row " + std::to_string(i) + " */ INSERT INTO t (id, " + name +
                        ") VALUES (" + std::to_string(i) + ", '" + name + std::to_string(i) + "'";
@@ -52,7 +52,7 @@ const std::string& Script() {
 
 const std::string& SjisText() {
   static const std::string s = [] {
-    const std::string line = J("日本語の文章とｶﾀｶﾅ、ASCII text 123 を混ぜた一行です。\r\n");
+    const std::string line = std::string("日本語の文章とｶﾀｶﾅ、ASCII text 123 を混ぜた一行です。\r\n");
     std::string out;
     out.reserve(kTarget + line.size());
     while (out.size() < kTarget) out += line;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/Encoding.h"
 #include "sqltext/cText.h"
 
 using namespace tolvane;
@@ -11,7 +12,7 @@ using namespace tolvane;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   int code = cText::DetectCharCode(text);
-  if (code != 1 && code != 2) std::abort();
+  if (code != 1 && code != 2 && code != 3) std::abort();
   std::string euc = cText::SjisToEuc(text);
   std::string sjis = cText::EucToSjis(text);
   if (euc.size() > text.size() * 2 + 1 || sjis.size() > text.size() + 1) std::abort();
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (cText::EucToSjis(cText::SjisToEuc(clean)) != clean) std::abort();
+  // Whatever the guess, the text comes out as valid UTF-8.
   cText buffer(text);
-  (void)buffer.GetSjisText();
+  if (!IsValidUtf8(buffer.GetText())) std::abort();
   return 0;
 }

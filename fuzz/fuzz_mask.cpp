@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/Encoding.h"
 #include "sqltext/cText.h"
 
 using namespace tolvane;
@@ -17,10 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string full(reinterpret_cast<const char*>(data + halfLen), fullLen);
   std::string text(reinterpret_cast<const char*>(data + halfLen + fullLen),
                    size - halfLen - fullLen);
+  // The masked text is made of the masks only, and stays valid UTF-8.
   cText t(text);
-  t.SetHalfMask(half);
-  t.SetFullMask(full);
-  std::string masked = t.Mask();
-  if (masked.size() > text.size() + 1) std::abort();
+  t.SetHalfMask(ValidUtf8(half));
+  t.SetFullMask(ValidUtf8(full));
+  const std::string masked = t.Mask();
+  if (!IsValidUtf8(masked)) std::abort();
   return 0;
 }

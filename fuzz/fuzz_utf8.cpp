@@ -1,9 +1,8 @@
-// UTF-8 from the drivers into CP932 by table: never longer than its input
-// (the result arena is sized by it) and the same as converting the whole
-// text with the system converter.
+// Any bytes through the UTF-8 checks and the file encodings: the checks agree
+// with each other, a text Shift-JIS holds comes back from Shift-JIS and EUC-JP
+// as itself, and the geta marks are counted exactly.
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "platform/Encoding.h"
@@ -11,20 +10,23 @@
 using namespace tolvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view in(reinterpret_cast<const char*>(data), size);
-  // Exactly as many bytes as the input, so that AddressSanitizer sees any
-  // write past them.
-  std::unique_ptr<char[]> buf(new char[size ? size : 1]);
-  const size_t n = Utf8ToCp932Into(in, buf.get());
-  if (n > size) std::abort();
-  std::string out(buf.get(), n);
-  // Valid UTF-8 that CP932 can hold converts as iconv does.
-  if (Utf8FitsCp932(in) && Cp932ToUtf8(out) != in) {
-    // CP932 maps a few code points one way only (for example U+00A5 and
-    // U+203E); only a text free of them must round-trip.
-    for (unsigned char c : in)
-      if (c >= 0x80) return 0;
-    std::abort();
+  const std::string_view in(reinterpret_cast<const char*>(data), size);
+  const std::string valid = ValidUtf8(in);
+  if (!IsValidUtf8(valid)) std::abort();
+  if (IsValidUtf8(in) != (valid == in)) std::abort();
+  const unsigned flags = CheckUtf8(in);
+  if (((flags & kHasInvalidUtf8) != 0) == IsValidUtf8(in)) std::abort();
+  const size_t misfits = CountCp932Misfits(valid);
+  if ((misfits > 0) != HoldsCp932Misfit(valid)) std::abort();
+  size_t lost = 0;
+  const std::string sjis = Utf8ToCp932(valid, &lost);
+  if (lost != misfits) std::abort();
+  if (misfits == 0) {
+    if (Cp932ToUtf8(sjis) != valid) std::abort();
+    size_t eucLost = 0;
+    if (EucJpToUtf8(Utf8ToEucJp(valid, &eucLost)) != valid || eucLost) std::abort();
   }
+  // Whatever the bytes, reading them as Shift-JIS gives valid UTF-8.
+  if (!IsValidUtf8(Cp932ToUtf8(in)) || !IsValidUtf8(EucJpToUtf8(in))) std::abort();
   return 0;
 }

@@ -11,7 +11,7 @@ bool ReadSqlInput(const std::string& file, std::string& sjisText) {
   std::string raw;
   if (!(file.empty() ? cFileIO::ReadStdin(raw) : cFileIO::ReadText(file, raw))) return false;
   // Shift-JIS or EUC-JP, guessed like the editor does when it opens a file.
-  sjisText = cText(std::move(raw)).GetSjisText();
+  sjisText = cText(raw).GetText();
   return true;
 }
 
@@ -24,7 +24,7 @@ std::unique_ptr<cAdoSessions> ConnectSession(bool saved, const std::string& sess
     auto list = std::make_unique<cBrenmoSessions>(false);
     list->KeepSavedOnDestroy();
     if (!list->Find(no)) {
-      ShowException(J("セッション ") + sessionText + J(" は保存されていません。"));
+      ShowException(std::string("セッション ") + sessionText + std::string(" は保存されていません。"));
       return nullptr;
     }
     list->SetActive(no);
@@ -32,7 +32,7 @@ std::unique_ptr<cAdoSessions> ConnectSession(bool saved, const std::string& sess
     return list;
   }
   auto list = std::make_unique<cAdoSessions>();
-  list->Add(1, "cli", Utf8ToCp932(descriptor));
+  list->Add(1, "cli", std::string(descriptor));
   if (!list->ConnectActive()) return nullptr;
   return list;
 }
@@ -66,14 +66,14 @@ std::unique_ptr<cAdoSessions> OpenSessions(const SessionChoice& choice) {
     auto saved = std::make_unique<cBrenmoSessions>(false);
     saved->KeepSavedOnDestroy();
     if (!saved->Find(no)) {
-      ShowException(J("セッション ") + choice.sessionText + J(" は保存されていません。"));
+      ShowException(std::string("セッション ") + choice.sessionText + std::string(" は保存されていません。"));
       return nullptr;
     }
     saved->SetActive(no);
     return saved;
   }
   auto sessions = std::make_unique<cAdoSessions>();
-  sessions->Add(1, "cli", Utf8ToCp932(choice.descriptor));
+  sessions->Add(1, "cli", std::string(choice.descriptor));
   return sessions;
 }
 

@@ -31,68 +31,47 @@ constexpr const char* kRunUsage =
     "usage: tolvane-cli run (--session N | --descriptor TEXT) [--password-file FILE]\n"
     "                       [--history] [--utf8] [FILE]\n";
 
-// Buffered standard output, CP932 or UTF-8.
+// Buffered standard output: UTF-8 as it is, or CP932 with the geta mark for
+// each character CP932 cannot hold.
 class Output {
  public:
   explicit Output(bool utf8) : utf8_(utf8) { buf_.reserve(kChunk + 4096); }
   ~Output() { Flush(); }
-  void Write(std::string_view bytes) {
-    buf_.append(bytes);
+  void Write(std::string_view text) {
+    buf_.append(text);
     if (buf_.size() >= kChunk) Flush();
   }
   void Put(char c) {
     buf_.push_back(c);
     if (buf_.size() >= kChunk) Flush();
   }
-  void Flush() {
-    if (buf_.empty()) return;
-    if (!utf8_) {
-      std::fwrite(buf_.data(), 1, buf_.size(), stdout);
-      buf_.clear();
-      return;
-    }
-    // A chunk may end inside a double-byte character: the bytes after the
-    // last line feed wait for the next chunk (or Finish), and everything
-    // that goes out is converted.
-    const size_t cut = SafeCut();
-    std::string out = Cp932ToUtf8(std::string_view(buf_.data(), cut));
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    buf_.erase(0, cut);
-  }
-  // A value's original UTF-8 text, with UTF-8 output: what waits in the
-  // buffer (whole characters) goes out first.
-  void WriteUtf8(std::string_view utf8) {
-    std::string out = Cp932ToUtf8(buf_);
-    buf_.clear();
-    out.append(utf8);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-  }
+  void Flush() { Emit(SafeCut()); }
   bool Utf8() const { return utf8_; }
   void Finish() {
-    if (utf8_ && !buf_.empty()) {
-      std::string out = Cp932ToUtf8(buf_);
-      std::fwrite(out.data(), 1, out.size(), stdout);
-      buf_.clear();
-    }
-    Flush();
+    Emit(buf_.size());
     std::fflush(stdout);
   }
 
  private:
   static constexpr size_t kChunk = 1 << 20;
-  // The length up to the last line feed: a line feed never ends a
-  // double-byte character, so the text before it converts whole.
+  void Emit(size_t cut) {
+    if (cut == 0) return;
+    if (utf8_) {
+      std::fwrite(buf_.data(), 1, cut, stdout);
+    } else {
+      const std::string out = Utf8ToCp932(std::string_view(buf_.data(), cut));
+      std::fwrite(out.data(), 1, out.size(), stdout);
+    }
+    buf_.erase(0, cut);
+  }
+  // The length up to the last line feed, or else up to the last whole
+  // character: a chunk never ends inside a character.
   size_t SafeCut() const {
     size_t lf = buf_.rfind('\n');
     if (lf != std::string::npos) return lf + 1;
-    // One line longer than the chunk: cut after the last whole character.
-    size_t i = 0, whole = 0;
-    while (i < buf_.size()) {
-      const unsigned char c = static_cast<unsigned char>(buf_[i]);
-      i += IsCp932Lead(c) ? 2 : 1;
-      if (i <= buf_.size()) whole = i;
-    }
-    return whole;
+    size_t i = buf_.size();
+    while (i > 0 && (static_cast<unsigned char>(buf_[i - 1]) & 0xC0) == 0x80) --i;
+    return i > 0 && static_cast<unsigned char>(buf_[i - 1]) >= 0xC0 ? i - 1 : buf_.size();
   }
   bool utf8_;
   std::string buf_;
@@ -117,23 +96,16 @@ class CliHost : public ISqlRunHost {
     const int fields = set->FieldCount();
     for (int f = 0; f < fields; ++f) {
       if (f) out_.Put('\t');
-      if (const std::string* original = set->FieldOriginal(f); original && out_.Utf8())
-        out_.WriteUtf8(*original);
-      else
-        out_.Write(set->FieldName(f));
+      out_.Write(set->FieldName(f));
     }
     out_.Put('\n');
     const size_t rows = set->RowCount();
-    misfits_ += set->OriginalCount();
-    static const std::string null = "<NULL>";
+    misfits_ += set->MisfitCount();
     for (size_t r = 0; r < rows; ++r) {
       for (int f = 0; f < fields; ++f) {
         if (f) out_.Put('\t');
         if (set->IsNull(r, static_cast<size_t>(f))) {
-          if (dispNull_) out_.Write(null);
-        } else if (const std::string* original = set->Original(r, static_cast<size_t>(f));
-                   original && out_.Utf8()) {
-          out_.WriteUtf8(*original);
+          if (dispNull_) out_.Write(kNullText);
         } else {
           out_.Write(set->Value(r, static_cast<size_t>(f)));
         }
@@ -176,7 +148,7 @@ bool ReadPasswordFile(const std::string& path, std::string& password) {
   std::string bytes;
   if (!cFileIO::ReadText(path, bytes)) return false;
   size_t eol = bytes.find_first_of("\r\n");
-  password = Utf8ToCp932(bytes.substr(0, eol));
+  password = std::string(bytes.substr(0, eol));
   return true;
 }
 
@@ -199,7 +171,7 @@ bool CheckFields(const std::string& descriptor, const Descriptor& d) {
   for (const auto& f : fields) {
     const bool extraComma = &f.value == &d.extendedProperties && commas > 4;
     if (extraComma || f.value.find_first_of(",;") != std::string::npos) {
-      ShowException(J(f.message));
+      ShowException(f.message);
       return false;
     }
   }
@@ -325,7 +297,7 @@ int RunCommand(int argc, char** args) {
 
   Descriptor fields;
   if (haveDescriptor) {
-    fields = ParseDescriptor(Utf8ToCp932(descriptor));
+    fields = ParseDescriptor(std::string(descriptor));
     if (!fields.password.empty()) {
       // Other users see the arguments: the password goes from there now.
       HidePassword(args[descriptorArg]);
@@ -334,9 +306,9 @@ int RunCommand(int argc, char** args) {
     } else if (havePasswordFile) {
       if (!ReadPasswordFile(passwordFile, fields.password)) return 1;
     } else if (const char* env = std::getenv("TOLVANE_PASSWORD"); env && *env) {
-      fields.password = Utf8ToCp932(env);
+      fields.password = std::string(env);
     }
-    const bool fieldsOk = CheckFields(Utf8ToCp932(descriptor), fields);
+    const bool fieldsOk = CheckFields(std::string(descriptor), fields);
     descriptor.clear();
     if (!fieldsOk) return 1;
   }
@@ -345,7 +317,7 @@ int RunCommand(int argc, char** args) {
   std::string raw;
   if (!ReadAll(file, raw)) return 1;
   // Shift-JIS or EUC-JP, guessed like the editor does when it opens a file.
-  std::string text = cText(std::move(raw)).GetSjisText();
+  std::string text = cText(raw).GetText();
 
   // A SQLite database file that does not exist is created, as the sqlite3
   // shell does.
@@ -357,7 +329,7 @@ int RunCommand(int argc, char** args) {
     auto saved = std::make_unique<cBrenmoSessions>(false);
     saved->KeepSavedOnDestroy();
     if (!saved->Find(sessionNo)) {
-      ShowException(J("セッション ") + sessionText + J(" は保存されていません。"));
+      ShowException(std::string("セッション ") + sessionText + std::string(" は保存されていません。"));
       return 1;
     }
     saved->SetActive(sessionNo);

@@ -10,6 +10,7 @@
 #include "result/ResultText.h"
 #include "settings/Fbrenmoini.h"
 #include "sqltext/cSQL.h"
+#include "sqltext/cText.h"
 
 namespace tolvane::cli {
 namespace {
@@ -66,13 +67,16 @@ int SaveCommand(const std::vector<std::string>& args) {
   if (!sessions) return 1;
   RecordSet set;
   if (!sessions->OpenQuery(statements[0], set)) return 1;  // shown by the session
-  const size_t misfits = set.OriginalCount();
-  const std::string csv = GetCsvText(set, GetDispNull() ? "<NULL>" : "");
-  if (!WriteResultText(out, csv, GetSaveType())) return 1;
+  size_t misfits = 0;
+  const int saveType = GetSaveType();
+  const std::string csv =
+      GetCsvText(set, GetDispNull() ? std::string(kNullText) : std::string(), saveType, &misfits);
+  if (!WriteResultText(out, csv, saveType)) return 1;
   // As the window says after such a save.
   if (misfits > 0)
-    std::cerr << "tolvane-cli save: " << misfits
-              << " value(s) hold characters Shift-JIS cannot hold, written as the geta mark (0x81 0xAC)\n";
+    std::cerr << "tolvane-cli save: " << misfits << " value(s) hold characters "
+              << (SaveTypeCode(saveType) == kCodeEuc ? "EUC-JP" : "Shift-JIS")
+              << " cannot hold, written as the geta mark\n";
   return 0;
 }
 

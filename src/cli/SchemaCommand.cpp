@@ -58,7 +58,7 @@ int SchemaCommand(const std::string& command, const std::vector<std::string>& ar
   try {
     cAdox catalog(*sessions->GetActive());
     if (columns) {
-      const CatalogColumns list = catalog.GetColumns(Utf8ToCp932(tables[0]));
+      const CatalogColumns list = catalog.GetColumns(std::string(tables[0]));
       AppendRow(FieldListHeader(), out);
       for (size_t i = 0; i < list.size(); ++i) AppendRow(FieldListRow(i, list[i]), out);
     } else {
@@ -70,7 +70,7 @@ int SchemaCommand(const std::string& command, const std::vector<std::string>& ar
     ShowException(e.what());
     return 1;
   }
-  if (utf8) out = Cp932ToUtf8(out);
+  if (!utf8) out = Utf8ToCp932(out);
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
   return 0;

@@ -35,7 +35,7 @@ constexpr const char* kUsage =
     "  split [FILE]                    clean and split SQL as F5 does; one line per\n"
     "                                  statement: Q or C, a TAB, the escaped statement\n"
     "  detect FILE                     print SHIFT-JIS or EUC as guessed from the bytes\n"
-    "  convert --to sjis|euc [FILE]    write the text in the requested character code\n"
+    "  convert --to sjis|euc|utf8 [FILE] write the text in the requested character code\n"
     "  format [FILE]                   run the SQL formatter (words of section SQL)\n"
     "  run (--session N | --descriptor TEXT) [--password-file FILE] [--history]\n"
     "      [--utf8] [FILE]             run SQL like F5 on a saved session or a\n"
@@ -61,7 +61,7 @@ constexpr const char* kUsage =
     "  --password-file F   the password, first line of F (or $TOLVANE_PASSWORD)\n"
     "  --history           record the statements that succeed in SQLHistory.Dat\n"
     "  --utf8              write UTF-8 instead of CP932\n"
-    "  --to sjis|euc       the character code convert writes\n"
+    "  --to sjis|euc|utf8  the character code convert writes\n"
     "  -h, --help          show this text and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -80,22 +80,35 @@ int Usage(const std::string& problem = {}) {
   return 2;
 }
 
-// Error messages are CP932 inside the core; a terminal wants UTF-8.
 class TerminalDisplay : public IExceptionDisplay {
  public:
   void ShowException(const std::string& message) override {
-    std::string text = Cp932ToUtf8(message);
-    std::fprintf(stderr, "tolvane-cli: %s\n", text.c_str());
+    std::fprintf(stderr, "tolvane-cli: %s\n", message.c_str());
     std::fflush(stderr);
   }
 };
 
-// Reads FILE, or standard input when no file is given.
+// Reads FILE, or standard input when no file is given, as bytes.
 bool ReadInput(const std::vector<std::string>& files, std::string& text) {
   return files.empty() ? cFileIO::ReadStdin(text) : cFileIO::ReadText(files[0], text);
 }
 
 void WriteOut(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+
+// Says on standard error how many characters an output's encoding could not
+// hold (each was written as the geta mark).
+void ReportLost(size_t lost, const char* encoding) {
+  if (lost)
+    std::fprintf(stderr, "tolvane-cli: %s で表せない文字 %zu 個を「〓」として書き出しました。\n",
+                 encoding, lost);
+}
+
+// Writes a UTF-8 text in CP932, the output every text command writes.
+void WriteOutSjis(const std::string& utf8) {
+  size_t lost = 0;
+  WriteOut(Utf8ToCp932(utf8, &lost));
+  ReportLost(lost, "Shift-JIS");
+}
 
 std::string Escape(const std::string& s) {
   std::string out;
@@ -115,34 +128,33 @@ std::string Escape(const std::string& s) {
 int CmdSplit(const std::vector<std::string>& files) {
   std::string text;
   if (!ReadInput(files, text)) return 1;
-  cSQL sql(EditorLinesText(text));
+  cSQL sql(EditorLinesText(cText(text).GetText()));
   std::string out;
   for (const auto& st : SplitStatements(sql.GetSql())) {
     out += IsQuery(st) ? "Q\t" : "C\t";
     out += Escape(st);
     out += '\n';
   }
-  WriteOut(out);
+  WriteOutSjis(out);
   return 0;
 }
 
 int CmdDetect(const std::vector<std::string>& files) {
   std::string text;
   if (!ReadInput(files, text)) return 1;
-  std::puts(cText::DetectCharCode(text) == kCodeEuc ? "EUC" : "SHIFT-JIS");
+  const int code = cText::DetectCharCode(text);
+  std::puts(code == kCodeUtf8 ? "UTF-8" : code == kCodeEuc ? "EUC" : "SHIFT-JIS");
   return 0;
 }
 
 int CmdConvert(const std::string& to, const std::vector<std::string>& files) {
   std::string text;
   if (!ReadInput(files, text)) return 1;
-  cText buffer(std::move(text));
-  if (to == "sjis") {
-    WriteOut(buffer.GetSjisText());
-  } else {
-    WriteOut(buffer.GetCharCode() == kCodeEuc ? buffer.GetText()
-                                              : cText::SjisToEuc(buffer.GetText()));
-  }
+  const cText buffer(text);
+  const int code = to == "sjis" ? kCodeSjis : to == "euc" ? kCodeEuc : kCodeUtf8;
+  size_t lost = 0;
+  WriteOut(cText::Encode(buffer.GetText(), code, buffer.HasBom(), &lost));
+  ReportLost(lost, code == kCodeSjis ? "Shift-JIS" : "EUC-JP");
   return 0;
 }
 
@@ -150,8 +162,8 @@ int CmdFormat(const std::vector<std::string>& files) {
   std::string text;
   if (!ReadInput(files, text)) return 1;
   const FormatWords words = GetFormatWords();
-  cSQLStr formatter(std::move(text), words.after, words.both);
-  WriteOut(formatter.GetResult());
+  cSQLStr formatter(cText(text).GetText(), words.after, words.both);
+  WriteOutSjis(formatter.GetResult());
   return 0;
 }
 
@@ -198,7 +210,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--to" && cmd == "convert") {
-      if (i + 1 >= argc) return Usage("--to needs sjis or euc");
+      if (i + 1 >= argc) return Usage("--to needs sjis, euc or utf8");
       to = argv[++i];
     } else if (a.rfind("--to=", 0) == 0 && cmd == "convert") {
       to = a.substr(5);
@@ -216,7 +228,7 @@ int main(int argc, char** argv) {
       return CmdDetect(files);
     }
     if (cmd == "convert") {
-      if (to != "sjis" && to != "euc") return Usage("convert needs --to sjis or --to euc");
+      if (to != "sjis" && to != "euc" && to != "utf8") return Usage("convert needs --to sjis, euc or utf8");
       return CmdConvert(to, files);
     }
     if (cmd == "format") return CmdFormat(files);

@@ -13,7 +13,8 @@
 
 using namespace tolvane;
 using test::RunProgram;
-using test::S;
+// The command line reads and writes Shift-JIS.
+const auto S = test::Sjis;
 
 namespace {
 
@@ -211,9 +212,8 @@ TEST_F(CliRun, Utf8OutputIsConvertedPastItsFirstMegabyte) {
                           "SELECT n FROM c)");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_GT(r.out.size(), 3u << 20);
-  std::string bad;
-  EXPECT_TRUE(Utf8FitsCp932(r.out, &bad)) << "not UTF-8 near: " << test::Hex(bad);
-  EXPECT_EQ(Utf8ToCp932(r.out).find("\x81\xAC"), std::string::npos) << "no byte went out unconverted";
+  EXPECT_TRUE(IsValidUtf8(r.out));
+  EXPECT_FALSE(HoldsCp932Misfit(r.out)) << "no byte went out unconverted";
   auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 120003u);
   EXPECT_EQ(lines[100000], "100000\t" + Utf8(S("子一二三四五六七八九十")) + "100000");

@@ -8,7 +8,8 @@
 
 using namespace tolvane;
 using test::RunProgram;
-using test::S;
+// The command line reads and writes Shift-JIS.
+const auto S = test::Sjis;
 
 namespace {
 

@@ -8,7 +8,8 @@
 
 using namespace tolvane;
 using test::RunProgram;
-using test::S;
+// The command line reads and writes Shift-JIS.
+const auto S = test::Sjis;
 
 namespace {
 
@@ -22,7 +23,7 @@ class CliSchema : public test::HomeTest {
     ASSERT_TRUE(ado.Connect());
     int n = 0;
     ASSERT_TRUE(ado.ExecuteCommand("CREATE TABLE t (id INTEGER, name VARCHAR(50), price NUMERIC(10,2))", n));
-    ASSERT_TRUE(ado.ExecuteCommand("CREATE TABLE " + S("日本語表") + " (" + S("名前") + " TEXT)", n));
+    ASSERT_TRUE(ado.ExecuteCommand("CREATE TABLE 日本語表 (名前 TEXT)", n));
     ASSERT_TRUE(ado.ExecuteCommand("CREATE VIEW v AS SELECT id FROM t", n));
   }
 };

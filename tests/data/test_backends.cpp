@@ -55,7 +55,7 @@ class OnBackend : public test::HomeTest, public ::testing::WithParamInterface<in
   }
   std::string Messages() const {
     std::string all;
-    for (const auto& m : shown.messages) all += Cp932ToUtf8(m) + "\n";
+    for (const auto& m : shown.messages) all += std::string(m) + "\n";
     return all;
   }
 
@@ -79,9 +79,7 @@ TEST_P(OnBackend, QueriesReturnJapaneseTextNullsAndUnmappableCharacters) {
   EXPECT_TRUE(set.IsNull(1, 1));
   EXPECT_TRUE(set.IsNull(1, 2));
   EXPECT_FALSE(set.IsNull(1, 0));
-  EXPECT_EQ(set.Value(2, 1), "x\x81\xACy") << "a character CP932 lacks becomes 〓 and the rest survives";
-  ASSERT_NE(set.Original(2, 1), nullptr);
-  EXPECT_EQ(*set.Original(2, 1), "x😀y");
+  EXPECT_EQ(set.Value(2, 1), "x😀y") << "every character survives";
   // The cursor form reads the same.
   set.First();
   int seen = 0;
@@ -101,33 +99,32 @@ std::string Cat(const test::Backend& b, const std::string& x, const std::string&
   return b.name == "MariaDB" ? "CONCAT(" + x + ", " + y + ")" : x + " || " + y;
 }
 
-TEST_P(OnBackend, ValuesOutsideShiftJisKeepTheirOriginalBesideTheGetaMark) {
+// Every character a statement holds reaches the server as written and
+// comes back whole: in literals, built by the server from code points, and
+// in names.
+TEST_P(OnBackend, EveryCharacterGoesToTheServerAndComesBackWhole) {
   cAdo ado(backend.descriptor);
   ASSERT_TRUE(ado.Connect()) << Messages();
   Exec(ado, "CREATE TABLE " + table + " (id INTEGER, v VARCHAR(100))");
-  const std::string values[] = {
-      Cat(backend, Cat(backend, "'Gen'", Chr(backend, 0xE8)), "'ve'"),  // Genève
-      Cat(backend, Chr(backend, 0x20BB7), "'" + S("野家") + "'"),        // 𠮷野家
-      Cat(backend, "'ok '", Chr(backend, 0x1F600)),                       // an emoji
-      "'" + S("山田") + "?'",                                             // all Shift-JIS, a real "?"
+  const std::string literals[] = {
+      "plain ascii", "山田 太郎", "ｶﾀｶﾅ", "①髙﨑纊", "Luís Gonçalves", "𠮷野家", "ok 😀",
+      "¥ ‾ — − 〜 ‖ ¢ £ ¬",   "Sully Erna and Tony",
   };
-  for (int i = 0; i < 4; ++i)
-    Exec(ado, "INSERT INTO " + table + " VALUES (" + std::to_string(i + 1) + ", " + values[i] + ")");
+  int id = 0;
+  for (const auto& v : literals)
+    Exec(ado, "INSERT INTO " + table + " VALUES (" + std::to_string(++id) + ", '" + v + "')");
+  Exec(ado, "INSERT INTO " + table + " VALUES (" + std::to_string(++id) + ", " +
+                Cat(backend, Chr(backend, 0x20BB7), "'野家'") + ")");
   RecordSet set;
-  ASSERT_TRUE(ado.OpenQuery("SELECT v FROM " + table + " ORDER BY id", set)) << Messages();
-  ASSERT_EQ(set.RecordCount(), 4);
-  const std::string geta = "\x81\xAC";
-  const std::pair<std::string, const char*> expected[] = {
-      {"Gen" + geta + "ve", "Genève"}, {geta + S("野家"), "𠮷野家"}, {"ok " + geta, "ok 😀"}, {S("山田") + "?", nullptr}};
-  for (size_t r = 0; r < 4; ++r) {
-    EXPECT_EQ(set.Value(r, 0), expected[r].first) << r;
-    const std::string* original = set.Original(r, 0);
-    ASSERT_EQ(original != nullptr, expected[r].second != nullptr) << r;
-    if (original) {
-      EXPECT_EQ(*original, expected[r].second);
-    }
-  }
-  EXPECT_EQ(set.OriginalCount(), 3u);
+  ASSERT_TRUE(ado.OpenQuery("SELECT v AS 値😀 FROM " + table + " ORDER BY id", set)) << Messages();
+  ASSERT_EQ(set.RecordCount(), id);
+  EXPECT_EQ(set.FieldName(0), "値😀");
+  for (size_t r = 0; r < std::size(literals); ++r) EXPECT_EQ(set.Value(r, 0), literals[r]) << r;
+  EXPECT_EQ(set.Value(std::size(literals), 0), "𠮷野家");
+  // Values holding characters Shift-JIS cannot hold: é/ç, 𠮷 (twice), the
+  // emoji and the look-alikes.
+  EXPECT_EQ(set.MisfitCount(), 5u);
+  EXPECT_TRUE(shown.messages.empty()) << Messages();
 }
 
 TEST_P(OnBackend, LongValuesComeBackWhole) {
@@ -136,7 +133,7 @@ TEST_P(OnBackend, LongValuesComeBackWhole) {
   MakeTable(ado);
   std::string longText;
   for (int i = 0; i < 500; ++i) longText += S("日本語") + std::to_string(i % 10);
-  ASSERT_GT(Cp932ToUtf8(longText).size(), 4000u);
+  ASSERT_GT(std::string(longText).size(), 4000u);
   Exec(ado, "UPDATE " + table + " SET name = '" + longText + "' WHERE id = 2");
   RecordSet set;
   ASSERT_TRUE(ado.OpenQuery("SELECT name FROM " + table + " WHERE id = 2", set)) << Messages();
@@ -450,8 +447,8 @@ TEST(SQLite, APathWithKanjiOfBraceBytes) {
   test::TempDir dir;
   test::RecordingDisplay shown;
   ASSERT_EQ(::mkdir((dir.path() + "/本").c_str(), 0700), 0);
-  cAdo ado("{SQLite3 ODBC Driver}," + Utf8ToCp932(dir.path()) + "/" + S("本") + "/" + S("図") + ".db,,,");
-  ASSERT_TRUE(ado.Connect(MissingDatabase::Create)) << (shown.messages.empty() ? "" : Cp932ToUtf8(shown.messages[0]));
+  cAdo ado("{SQLite3 ODBC Driver}," + std::string(dir.path()) + "/" + S("本") + "/" + S("図") + ".db,,,");
+  ASSERT_TRUE(ado.Connect(MissingDatabase::Create)) << (shown.messages.empty() ? "" : std::string(shown.messages[0]));
   int rows = 0;
   ASSERT_TRUE(ado.ExecuteCommand("CREATE TABLE x (a INTEGER)", rows));
   EXPECT_EQ(::access((dir.path() + "/本/図.db").c_str(), F_OK), 0);

@@ -29,7 +29,7 @@ class FileSource : public test::HomeTest {
   }
   std::string Messages() const {
     std::string all;
-    for (const auto& m : shown.messages) all += Cp932ToUtf8(m) + "\n";
+    for (const auto& m : shown.messages) all += std::string(m) + "\n";
     return all;
   }
   // The whole result as text: header line, then rows; NULL shows as <NULL>.
@@ -59,13 +59,13 @@ TEST_F(FileSource, CsvFolderTablesByBothNamesWithQuotingAndCodes) {
   const std::string dir = home.File("csv");
   ::mkdir(dir.c_str(), 0755);
   // Shift-JIS, with quoted commas, doubled quotes, a line break and empties.
-  Write(dir + "/sales.csv", S("コード,名前,金額,\r\n"
+  Write(dir + "/sales.csv", test::Sjis("コード,名前,金額,\r\n"
                               "001,\"山田, 太郎\",1200,x\r\n"
                               "002,\"言う \"\"はい\"\"\r\n次\",,\r\n"
                               "\r\n"
                               "003,,-3.5,y,extra\r\n"));
   // EUC-JP, and UTF-8 with a byte-order mark, as .txt.
-  Write(dir + "/euc.txt", cText::SjisToEuc(S("品名,数\n東京タワー,1\n")));
+  Write(dir + "/euc.txt", cText::SjisToEuc(test::Sjis("品名,数\n東京タワー,1\n")));
   Write(dir + "/bom.csv", "\xEF\xBB\xBF" "都市,人口\n大阪,2.7e6\n");
   Write(dir + "/ignored.dat", "a,b\n1,2\n");
   cAdo ado(Descriptor(kCsv, dir));

@@ -20,9 +20,9 @@ TEST(RecordSet, HoldsValuesNullsAndEmptyStringsApart) {
   EXPECT_TRUE(set.IsNull(0, 1));
   EXPECT_FALSE(set.IsNull(1, 0));
   EXPECT_EQ(set.Value(1, 0), "");
-  EXPECT_EQ(set.Value(1, 1), "\x93\xFA\x81\xAC");  // the emoji as the geta mark
+  EXPECT_EQ(set.Value(1, 1), "日😀");
   set.Last();
-  EXPECT_EQ(set.AsString(1), "\x93\xFA\x81\xAC");
+  EXPECT_EQ(set.AsString(1), "日😀");
   set.Next();
   EXPECT_TRUE(set.Eof());
   set.Close();

@@ -30,7 +30,7 @@ class Sqlite : public test::HomeTest {
   }
   std::string Messages() const {
     std::string all;
-    for (const auto& m : shown.messages) all += Cp932ToUtf8(m) + "\n";
+    for (const auto& m : shown.messages) all += std::string(m) + "\n";
     return all;
   }
   static bool Exists(const std::string& path) {
@@ -51,7 +51,7 @@ TEST_F(Sqlite, ValuesReadAsTheShellPrintsThem) {
   ASSERT_EQ(set.RecordCount(), 5);
   const char* expected[5][4] = {
       {"-9223372036854775808", "0.1", nullptr, "0x00FF10"},
-      {"42", "1.0", "x\x81\xACy", ""},  // the emoji as the geta mark
+      {"42", "1.0", "x😀y", ""},
       {"", "1.0e+100", "", "0x"},
       {"0", "0.333333333333333", "", ""},
       {"7", "1.23456789012346e+17", "a", ""},
@@ -64,8 +64,7 @@ TEST_F(Sqlite, ValuesReadAsTheShellPrintsThem) {
     }
   }
   EXPECT_EQ(set.Value(0, 2), S("日本語ｶﾅ"));
-  ASSERT_NE(set.Original(1, 2), nullptr);
-  EXPECT_EQ(*set.Original(1, 2), "x😀y");
+  EXPECT_EQ(set.Value(1, 2), "x😀y");
   EXPECT_TRUE(set.IsNull(2, 0));
   EXPECT_FALSE(set.IsNull(2, 2)) << "an empty text is not NULL";
   EXPECT_TRUE(set.IsNull(3, 2));
@@ -244,7 +243,7 @@ TEST_F(Sqlite, CancelStopsARunningQuery) {
 TEST_F(Sqlite, AMissingFileIsRefusedAskedAboutOrCreated) {
   const std::string path = home.File(S("新規.db"));
   const std::string descriptor = "{SQLite3 ODBC Driver}," + path + ",,,";
-  const std::string utf8Path = Cp932ToUtf8(path);
+  const std::string& utf8Path = path;
   {
     // The connection test never creates it.
     cAdo ado(descriptor);

@@ -34,7 +34,7 @@ TEST_F(Document, SaveAsRulesByTheSettings) {
       {"both_writes_two_files", 1, true, true, {"out_SJIS.sql", "out_EUC.sql"}, kCodeSjis},
   };
   const std::string utf8 = "SELECT '日本語'\nFROM t\n";
-  const std::string sjis = S("SELECT '日本語'\r\nFROM t\r\n");
+  const std::string sjis = test::Sjis("SELECT '日本語'\r\nFROM t\r\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetSaveType(c.saveType);
@@ -42,7 +42,7 @@ TEST_F(Document, SaveAsRulesByTheSettings) {
     EditorDocument d;
     if (!c.untitled) {
       test::WriteFile(home.File("in.sql"), cText::SjisToEuc(sjis));
-      EXPECT_EQ(d.Load(home.File("in.sql")), sjis);
+      EXPECT_EQ(d.Load(home.File("in.sql")), "SELECT '日本語'\r\nFROM t\r\n");
       EXPECT_EQ(d.CharCode(), kCodeEuc);
       EXPECT_EQ(d.SaveAsFolder(), home.path() + "/");
     }

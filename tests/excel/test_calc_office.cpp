@@ -66,7 +66,7 @@ std::string Show(const SheetTable& t) {
 
 std::string Shown(const RecordingLinkHost& h) {
   std::string s;
-  for (const auto& m : h.shown) s += Cp932ToUtf8(m) + "\n";
+  for (const auto& m : h.shown) s += std::string(m) + "\n";
   return s;
 }
 

@@ -249,10 +249,10 @@ TEST(ExcelLink, WholeResultCountAndAddressWithAndWithoutTheTitleRow) {
 // whole, as text; the others as before.
 TEST(ExcelLink, ValuesOutsideShiftJisArePastedWhole) {
   Link l(3);
-  l.grid.SetTextUtf8At(0, 2, "café");
-  l.grid.SetTextUtf8At(1, 2, "Genève");
-  l.grid.SetTextUtf8At(2, 2, "𠮷野家");
-  l.grid.SetTextUtf8At(3, 1, "1½");
+  l.grid.SetTextAt(0, 2, std::string("café"));
+  l.grid.SetTextAt(1, 2, std::string("Genève"));
+  l.grid.SetTextAt(2, 2, std::string("𠮷野家"));
+  l.grid.SetTextAt(3, 1, std::string("1½"));
   ExcelLinkOptions o;
   o.title = true;
   ASSERT_TRUE(l.link.Ok(o));

@@ -31,11 +31,11 @@ class ScriptedPrompter : public IPrompter {
   ScriptedPrompter() { scope_.Prompter(this); }
   int Show(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons,
            QWidget*) override {
-    return Record({text, caption, icon, buttons, Cp932ToUtf8(text)});
+    return Record({text, caption, icon, buttons, std::string(text)});
   }
   int ShowUtf8(const std::string& utf8, const std::string& caption, MsgIcon icon,
                MsgButtons buttons, QWidget*) override {
-    return Record({Utf8ToCp932(utf8), caption, icon, buttons, utf8});
+    return Record({std::string(utf8), caption, icon, buttons, utf8});
   }
   int Record(Shown s) {
     const MsgButtons buttons = s.buttons;
@@ -67,8 +67,9 @@ class Editor : public HomeTest {
   std::string Db(const std::string& name = "gui.db") const {
     return "{SQLite3 ODBC Driver}," + home.File(name) + ",,,";
   }
+  // tolvane.ini is Shift-JIS.
   void SaveSessions(const std::string& connectSection) {
-    WriteFile(IniPath(), "[Connect]\r\n" + connectSection);
+    WriteFile(IniPath(), test::Sjis("[Connect]\r\n" + connectSection));
   }
   void EmptyHistory() { WriteFile(home.File("SQLHistory.Dat"), ""); }
   static QString Title(TfrmEditor& w) { return w.windowTitle(); }

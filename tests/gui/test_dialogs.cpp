@@ -176,7 +176,7 @@ TEST_F(ConnectDialogs, ConnectionTestAndBrowseForTheFileSources) {
     d.btnConnectTest->click();
     ASSERT_EQ(prompts.shown.size(), 1u) << c.type;
     EXPECT_NE(prompts.shown[0].text.find(S(c.says)), std::string::npos)
-        << c.type << ": " << Cp932ToUtf8(prompts.shown[0].text);
+        << c.type << ": " << std::string(prompts.shown[0].text);
   }
 }
 
@@ -348,7 +348,7 @@ TEST_F(Settings, DefaultsFromAMissingFile) {
 
 TEST_F(Settings, OutOfRangeValuesAreClampedAndWrittenBack) {
   test::WriteFile(IniPath(),
-                  "[History]\r\nHistoryNum=10\r\n[Result]\r\nMaxRow=2000000000\r\n[SaveType]\r\nSaveType=3\r\n"
+                  "[History]\r\nHistoryNum=10\r\n[Result]\r\nMaxRow=2000000000\r\n[SaveType]\r\nSaveType=5\r\n"
                   "[Editor]\r\nAlphaBlend=0\r\nAlphaValue=100\r\n");
   TfrmSetting d(nullptr);
   d.show();

@@ -85,7 +85,7 @@ TEST_F(Editor, CommandLineArgument) {
     EXPECT_EQ(blanks.StatusText(1), Q("SHIFT-JIS"));
     EXPECT_TRUE(blanks.Editor()->toPlainText().isEmpty());
   }
-  test::WriteFile(home.File("e.sql"), cText::SjisToEuc(S("SELECT '日本語';")));
+  test::WriteFile(home.File("e.sql"), cText::SjisToEuc(test::Sjis("SELECT '日本語';")));
   TfrmEditor file(ToQ(home.File("e.sql")));
   EXPECT_EQ(file.StatusText(0), ToQ(home.File("e.sql")));
   EXPECT_EQ(file.StatusText(1), Q("EUC"));

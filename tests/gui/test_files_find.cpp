@@ -29,7 +29,7 @@ class Files : public test::Editor {
 };
 
 TEST_F(Files, OpenAnEucFileAndSaveItBackByteIdentical) {
-  const std::string euc = cText::SjisToEuc(S("SELECT '日本語'\r\n  FROM ｶﾀｶﾅ;\r\n"));
+  const std::string euc = cText::SjisToEuc(test::Sjis("SELECT '日本語'\r\n  FROM ｶﾀｶﾅ;\r\n"));
   test::WriteFile(home.File("e.sql"), euc);
   auto w = Window();
   dialogs.files = {ToQ(home.File("e.sql"))};
@@ -51,16 +51,16 @@ TEST_F(Files, SavingANewTextAsksForANameAndUsesSaveType) {
   ASSERT_EQ(dialogs.asked.size(), 1u);
   EXPECT_EQ(dialogs.asked[0].fileName, Q("Untitled"));
   EXPECT_EQ(dialogs.asked[0].dir, QString());
-  EXPECT_EQ(test::ReadFile(home.File("new.sql")), cText::SjisToEuc(S("SELECT 'あ'")));
+  EXPECT_EQ(test::ReadFile(home.File("new.sql")), cText::SjisToEuc(test::Sjis("SELECT 'あ'")));
   EXPECT_EQ(w->StatusText(0), ToQ(home.File("new.sql")));
   EXPECT_EQ(w->StatusText(1), Q("SHIFT-JIS")) << "panel 1 is not refreshed by saving";
   // A loaded Shift-JIS file keeps its code through Save as.
-  test::WriteFile(home.File("s.sql"), S("SELECT 'い'"));
+  test::WriteFile(home.File("s.sql"), test::Sjis("SELECT 'い'"));
   dialogs.files = {ToQ(home.File("s.sql")), ToQ(home.File("copy.sql"))};
   w->Action("acFileOpen")->trigger();
   w->Action("acFileSaveAs")->trigger();
   EXPECT_EQ(dialogs.asked.back().dir, ToQ(home.path() + "/"));
-  EXPECT_EQ(test::ReadFile(home.File("copy.sql")), S("SELECT 'い'"));
+  EXPECT_EQ(test::ReadFile(home.File("copy.sql")), test::Sjis("SELECT 'い'"));
 }
 
 TEST_F(Files, SaveBothWritesTheTwoSuffixedFilesOnly) {
@@ -69,23 +69,51 @@ TEST_F(Files, SaveBothWritesTheTwoSuffixedFilesOnly) {
   w->Editor()->setPlainText(Q("SELECT 'う'"));
   dialogs.files = {ToQ(home.File("q.sql"))};
   w->Action("acFileSaveAs")->trigger();
-  EXPECT_EQ(test::ReadFile(home.File("q_SJIS.sql")), S("SELECT 'う'"));
-  EXPECT_EQ(test::ReadFile(home.File("q_EUC.sql")), cText::SjisToEuc(S("SELECT 'う'")));
+  EXPECT_EQ(test::ReadFile(home.File("q_SJIS.sql")), test::Sjis("SELECT 'う'"));
+  EXPECT_EQ(test::ReadFile(home.File("q_EUC.sql")), cText::SjisToEuc(test::Sjis("SELECT 'う'")));
   struct stat st {};
   EXPECT_NE(::stat(home.File("q.sql").c_str(), &st), 0);
   w->Action("acFileSave")->trigger();
-  EXPECT_EQ(test::ReadFile(home.File("q.sql")), S("SELECT 'う'"));
+  EXPECT_EQ(test::ReadFile(home.File("q.sql")), test::Sjis("SELECT 'う'"));
 }
 
-TEST_F(Files, ATextShiftJisCannotHoldIsNotSaved) {
+// A Shift-JIS file is not saved with a character it cannot hold: the user is
+// told which (line, column, code point) and may save it as UTF-8 instead.
+TEST_F(Files, ATextShiftJisCannotHoldIsSavedOnlyAsUtf8OnRequest) {
   auto w = Window();
-  w->Editor()->setPlainText(QString::fromUtf8("SELECT '😀'"));
+  w->Editor()->setPlainText(QString::fromUtf8("SELECT 1;\nSELECT '😀'"));
   dialogs.files = {ToQ(home.File("emoji.sql"))};
+  prompts.answers = {kIdNo};
   w->Action("acFileSaveAs")->trigger();
   struct stat st {};
   EXPECT_NE(::stat(home.File("emoji.sql").c_str(), &st), 0);
   ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_NE(prompts.shown[0].text.find("U+1F600"), std::string::npos) << Cp932ToUtf8(prompts.shown[0].text);
+  EXPECT_EQ(prompts.shown[0].utf8, "2 行 9 列の文字「😀」(U+1F600) は Shift-JIS で表せないため、" +
+                                       home.File("emoji.sql") + " は保存しませんでした。\nUTF-8 で保存しますか？");
+  EXPECT_EQ(w->StatusText(1), Q("SHIFT-JIS"));
+  prompts.shown.clear();
+  prompts.answers = {kIdYes};
+  w->Action("acFileSave")->trigger();
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(test::ReadFile(home.File("emoji.sql")), "SELECT 1;\r\nSELECT '😀'");
+  EXPECT_EQ(w->StatusText(1), Q("UTF-8"));
+}
+
+// UTF-8 files, with and without the byte-order mark, open as UTF-8 and are
+// saved back byte for byte.
+TEST_F(Files, Utf8FilesOpenAndSaveBackByteIdentical) {
+  for (const char* mark : {"", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(*mark ? "mark" : "no mark");
+    const std::string bytes = std::string(mark) + "SELECT 'Luís Gonçalves', '東京都', '𠮷', '¥〜'\r\n  FROM t;\r\n";
+    test::WriteFile(home.File("u.sql"), bytes);
+    auto w = Window();
+    dialogs.files = {ToQ(home.File("u.sql"))};
+    w->Action("acFileOpen")->trigger();
+    EXPECT_EQ(w->StatusText(1), Q("UTF-8"));
+    EXPECT_EQ(w->Editor()->toPlainText(), Q("SELECT 'Luís Gonçalves', '東京都', '𠮷', '¥〜'\n  FROM t;\n"));
+    w->Action("acFileSave")->trigger();
+    EXPECT_EQ(test::Hex(test::ReadFile(home.File("u.sql"))), test::Hex(bytes));
+  }
 }
 
 TEST_F(Files, UnreadableFileStillNamesTheFile) {
@@ -220,54 +248,25 @@ TEST_F(Find, ReplaceOneByOne) {
 // A find or replacement text holding a character Shift-JIS cannot hold is
 // refused in its dialog: nothing is searched or replaced, the message names
 // the field and the character, and the character is left selected.
-TEST_F(Find, TextsShiftJisCannotHoldAreRefusedInTheDialogs) {
-  struct Case {
-    const char* find;
-    const char* replace;  // nullptr: the find dialog
-    const char* message;
-    int selStart, selLen;
-  } cases[] = {
-      {"café", nullptr, "検索する文字列に Shift-JIS で表せない文字「é」(U+00E9) は使えません。", 3, 1},
-      {"x𠮷", nullptr, "検索する文字列に Shift-JIS で表せない文字「𠮷」(U+20BB7) は使えません。", 1, 2},
-      {"Genève", "b", "検索する文字列に Shift-JIS で表せない文字「è」(U+00E8) は使えません。", 3, 1},
-      {"a", "ü", "置換後の文字列に Shift-JIS で表せない文字「ü」(U+00FC) は使えません。", 0, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.find);
-    Text(Q("a café Genève a"), 0);
-    prompts.shown.clear();
-    QLineEdit* refused = nullptr;
-    if (!c.replace) {
-      w->Action("acFindFind")->trigger();
-      TfrmFind* d = w->FindDialog();
-      d->edtFind->setText(QString::fromUtf8(c.find));
-      d->btnFindNext->click();
-      refused = d->edtFind;
-    } else {
-      w->Action("acFindReplace")->trigger();
-      TfrmReplace* d = w->ReplaceDialog();
-      d->edtFind->setText(QString::fromUtf8(c.find));
-      d->edtReplace->setText(QString::fromUtf8(c.replace));
-      d->btnReplaceAll->click();
-      refused = std::string(c.message).rfind("置換後", 0) == 0 ? d->edtReplace : d->edtFind;
-    }
-    EXPECT_EQ(w->Editor()->toPlainText(), Q("a café Genève a")) << "nothing replaced";
-    EXPECT_EQ(SelLen(), 0) << "nothing found";
-    ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].utf8, c.message);
-    EXPECT_EQ(refused->selectionStart(), c.selStart);
-    EXPECT_EQ(refused->selectionLength(), c.selLen);
-    EXPECT_NE(w->FindText(), QString::fromUtf8(c.find));
-  }
-  // Texts Shift-JIS holds search as before.
-  Text(Q("a 山田 a"), 0);
+// The editor holds every character, so the dialogs search for any.
+TEST_F(Find, AnyCharacterIsFoundAndReplaced) {
+  Text(Q("a café 𠮷野家 Genève a"), 0);
   prompts.shown.clear();
   w->Action("acFindFind")->trigger();
-  w->FindDialog()->edtFind->setText(Q("山田"));
+  w->FindDialog()->edtFind->setText(Q("𠮷野"));
   w->FindDialog()->rbDown->setChecked(true);
   w->FindDialog()->btnFindNext->click();
   EXPECT_TRUE(prompts.shown.empty());
-  EXPECT_EQ(SelStart(), 2);
+  EXPECT_EQ(SelStart(), 7);
+  EXPECT_EQ(SelLen(), 3) << "𠮷 is two UTF-16 units";
+  w->FindDialog()->close();
+  Text(Q("a café 𠮷野家 Genève a"), 0);
+  w->Action("acFindReplace")->trigger();
+  TfrmReplace* d = w->ReplaceDialog();
+  d->edtFind->setText(Q("é"));
+  d->edtReplace->setText(Q("😀"));
+  d->btnReplaceAll->click();
+  EXPECT_EQ(w->Editor()->toPlainText(), Q("a caf😀 𠮷野家 Genève a"));
 }
 
 TEST_F(Find, TabIndentsAndShiftTabUnindentsTheSelectedLines) {

@@ -1,10 +1,11 @@
 // Characters Shift-JIS cannot hold, in the windows, on SQLite and on
-// PostgreSQL (when the test servers run): the result window shows and copies
-// the original values, counts them in its status line, masks and saves the
-// CP932 form (the geta mark) and says so after a save; F5 runs nothing from
-// a text holding such a character; the connection settings and the settings
-// dialog refuse them (the connection dialog's cases are in its own table,
-// test_dialogs.cpp).
+// PostgreSQL (when the test servers run): F5 runs them as written, the
+// history recalls them whole, the result window shows and copies them,
+// counts the values holding them in its status line, masks by the rule of
+// the Shift-JIS form, saves the geta mark in a Shift-JIS file and says so;
+// the connection settings and the settings dialog refuse them, because
+// tolvane.ini is Shift-JIS (the connection dialog's cases are in its own
+// table, test_dialogs.cpp).
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
@@ -12,6 +13,7 @@
 
 #include "common/QtPlatform.h"
 #include "data/cAdo.h"
+#include "history/cAdoSqlHistorys.h"
 #include "gui/GuiFixture.h"
 #include "result/GridView.h"
 #include "result/Ufrmresult.h"
@@ -89,9 +91,8 @@ TEST_P(Misfits, TheResultWindowShowsCopiesCountsMasksAndSaves) {
   auto* m = grid->model();
   const char* shown[] = {"Genève", "𠮷野家", "ok 😀", "山田?"};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(m->index(i, 0).data().toString(), Q(shown[i])) << i;
-  // The CP932 form every text operation sees.
-  EXPECT_EQ(r.Grid().TextAt(1, 1), "Gen" + kGeta + "ve");
-  EXPECT_EQ(r.Grid().TextAt(4, 1), S("山田") + "?");
+  EXPECT_EQ(r.Grid().TextAt(1, 1), "Genève");
+  EXPECT_EQ(r.Grid().TextAt(4, 1), "山田?");
   EXPECT_EQ(r.StatusText(0), Q("4件処理しました。（Shift-JIS で表せない文字を含む値 3 件）"));
 
   // Copy the column: the system clipboard gets the originals.
@@ -109,62 +110,58 @@ TEST_P(Misfits, TheResultWindowShowsCopiesCountsMasksAndSaves) {
   dialogs.files = {QString::fromStdString(home.File("out.csv"))};
   prompts.shown.clear();
   r.Action("acFileTextSave")->trigger();
-  EXPECT_EQ(test::ReadFile(home.File("out.csv")), "v\rGen" + kGeta + "ve\r" + kGeta + S("野家") + "\rok " +
-                                                      kGeta + "\r" + S("山田") + "?");
+  EXPECT_EQ(test::ReadFile(home.File("out.csv")), "v\rGen" + kGeta + "ve\r" + kGeta + test::Sjis("野家") +
+                                                      "\rok " + kGeta + "\r" + test::Sjis("山田") + "?");
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(prompts.shown[0].utf8,
             "Shift-JIS で表せない文字を含む値が 3 件ありました。その文字は「〓」として書き出しました。");
 
-  // Typing into a cell replaces its original.
+  // Typing into a cell keeps what was typed.
   ASSERT_TRUE(m->setData(m->index(1, 0), Q("Zoë"), Qt::EditRole));
   EXPECT_EQ(m->index(1, 0).data().toString(), Q("Zoë"));
-  EXPECT_EQ(r.Grid().TextAt(2, 1), "Zo" + kGeta);
+  EXPECT_EQ(r.Grid().TextAt(2, 1), "Zoë");
 
-  // Masking works on the CP932 form: the mark is one double-byte character.
+  // Masking works by the Shift-JIS form: é is one double-byte character.
   grid->selectionModel()->setCurrentIndex(m->index(0, 0), QItemSelectionModel::ClearAndSelect);
   QTest::keyClick(grid, Qt::Key_W, Qt::ControlModifier);
   EXPECT_EQ(m->index(0, 0).data().toString(), Q("***※**"));
-  EXPECT_EQ(r.Grid().OriginalCount(), 2u);
+  EXPECT_EQ(r.Grid().MisfitCount(1), 2u) << "Zoë and the emoji";
 }
 
-TEST_P(Misfits, F5RunsNothingFromATextHoldingSuchACharacter) {
-  Exec("CREATE TABLE " + table + " (v VARCHAR(100))");
+TEST_P(Misfits, F5RunsEveryCharacterAsWrittenAndTheHistoryRecallsIt) {
+  Exec("CREATE TABLE " + table + " (id INTEGER, v VARCHAR(100))");
   auto w = Open();
-  const int before = w->History()->GetCount();
-  w->Editor()->setPlainText(Q(("SELECT 1;\nINSERT INTO " + table + " VALUES('café ü');").c_str()));
-  w->Editor()->moveCursor(QTextCursor::End);
-  prompts.shown.clear();
-  QTest::keyClick(w->Editor(), Qt::Key_F5);
-  EXPECT_FALSE(w->Running());
-  ASSERT_EQ(prompts.shown.size(), 1u);
-  const std::string column = std::to_string(std::string("INSERT INTO " + table + " VALUES('caf").size() + 1);
-  EXPECT_EQ(prompts.shown[0].utf8,
-            "2 行 " + column + " 列の文字「é」(U+00E9) は Shift-JIS で表せないため、SQL を実行しませんでした。");
-  EXPECT_EQ(prompts.shown[0].caption, S("警告"));
-  // The caret stands before the character.
-  const QString text = w->Editor()->toPlainText();
-  EXPECT_EQ(w->Editor()->textCursor().position(), text.indexOf(QChar(0xE9)));
-  // Nothing ran: no row, no history entry, no monitor entry, no window.
-  EXPECT_EQ(Rows(), 0);
-  EXPECT_EQ(w->History()->GetCount(), before);
-  EXPECT_TRUE(w->Monitor()->toPlainText().isEmpty());
-  EXPECT_TRUE(w->ResultWindows().empty());
-
-  // The formatter would write the mark back into the editor: it refuses too.
-  prompts.shown.clear();
-  QTest::keyClick(w->Editor(), Qt::Key_Q, Qt::ControlModifier);
-  ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_NE(prompts.shown[0].utf8.find("「é」(U+00E9) は Shift-JIS で表せないため、整形しませんでした。"),
-            std::string::npos);
-  EXPECT_EQ(w->Editor()->toPlainText(), text);
-
-  // The same text without the character runs.
-  w->Editor()->setPlainText(Q(("INSERT INTO " + table + " VALUES('cafe');").c_str()));
+  const QString script = Q(("INSERT INTO " + table + " VALUES(1, 'café ü');\n"
+                            "INSERT INTO " + table + " VALUES(2, '𠮷野家 😀');\n"
+                            "INSERT INTO " + table + " VALUES(3, '¥100〜‖');\n"
+                            "SELECT v AS 値 FROM " + table + " ORDER BY id;").c_str());
+  w->Editor()->setPlainText(script);
   prompts.shown.clear();
   QTest::keyClick(w->Editor(), Qt::Key_F5);
   WaitForRun(*w);
-  EXPECT_TRUE(prompts.shown.empty());
-  EXPECT_EQ(Rows(), 1);
+  EXPECT_TRUE(prompts.shown.empty()) << prompts.shown[0].utf8;
+  ASSERT_EQ(w->ResultWindows().size(), 1u);
+  GridView* grid = w->ResultWindows().back()->VSFlexGrid1();
+  const char* rows[] = {"café ü", "𠮷野家 😀", "¥100〜‖"};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(grid->model()->index(i, 0).data().toString(), Q(rows[i])) << i;
+  EXPECT_TRUE(w->Monitor()->toPlainText().contains(Q("'𠮷野家 😀'")));
+
+  // The formatter keeps every character.
+  w->Editor()->setPlainText(Q("select 'é' from t where a = '😀'"));
+  QTest::keyClick(w->Editor(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_TRUE(w->Editor()->toPlainText().contains(Q("'😀'")));
+  EXPECT_TRUE(w->Editor()->toPlainText().contains(Q("'é'")));
+
+  // The history recalls the statements whole, from memory and from the file.
+  w->Action("asSqlPrev")->trigger();
+  EXPECT_EQ(w->History()->GetCurrentSql(), "INSERT INTO " + table + " VALUES(3, '¥100〜‖')");
+  EXPECT_TRUE(w->Editor()->toPlainText().contains(Q("'¥100〜‖'")));
+  w.reset();
+  cAdoSqlHistorys loaded;
+  ASSERT_TRUE(loaded.LoadFromFile(HistoryFileName()));
+  ASSERT_GE(loaded.GetCount(), 4);
+  EXPECT_EQ(loaded.At(loaded.GetCount() - 3).sql, "INSERT INTO " + table + " VALUES(2, '𠮷野家 😀')");
+  EXPECT_EQ(Rows(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Misfits, ::testing::Values(0, 1),
@@ -173,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Databases, Misfits, ::testing::Values(0, 1),
 class MisfitNames : public test::Editor {};
 
 TEST_F(MisfitNames, AFieldNameOutsideShiftJisShowsAndCopiesWhole) {
-  // Made by the sqlite3 shell: SQL from tolvane is Shift-JIS and cannot name it.
+  // Made by the sqlite3 shell.
   const std::string db = home.File("names.db");
   ASSERT_EQ(test::RunProgram("/usr/bin/sqlite3", {db, "CREATE TABLE n (\"café\" TEXT); INSERT INTO n VALUES ('x');"}, "")
                 .exitCode,

@@ -152,7 +152,7 @@ TEST_F(ResultTools, TextSaveCleanDirtyCancelAndFailure) {
   EXPECT_EQ(dialogs.asked[0].suffix, QStringLiteral("csv"));
   EXPECT_EQ(dialogs.asked[0].filter, Q("ｶﾝﾏ区切り CSV形式 (*.csv)"));
   QTest::keyClick(clean.VSFlexGrid1(), Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(test::ReadFile(home.File("clean.csv")), "id,a\r1,abc\r2," + S("ｱｲ"));
+  EXPECT_EQ(test::ReadFile(home.File("clean.csv")), "id,a\r1,abc\r2," + test::Sjis("ｱｲ"));
 
   // Values with a comma, a quote, CR LF and a TAB are quoted; EUC-JP by the setting.
   SetSaveType(2);

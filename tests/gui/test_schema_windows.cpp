@@ -77,7 +77,7 @@ TEST_F(SchemaWindows, CtrlTOpensTheTableListOfTheActiveSession) {
   MakeTables();
   auto w = Connected();
   TfrmTableList* list = OpenTableList(*w);
-  ASSERT_NE(list, nullptr) << Cp932ToUtf8(LastShown());
+  ASSERT_NE(list, nullptr) << std::string(LastShown());
   EXPECT_TRUE(list->isVisible());
   EXPECT_EQ(list->parent(), w.get());
   EXPECT_EQ(list->windowTitle(), ToQ("tolvane [db] - [" + home.File("gui.db") + "] "));
@@ -171,7 +171,7 @@ TEST_F(SchemaWindows, FieldListRightAfterOpeningShowsTheLastTable) {
   QApplication::setActiveWindow(list);
   list->VSFlexGrid1()->setFocus();
   QTest::keyClick(list->VSFlexGrid1(), Qt::Key_L, Qt::ControlModifier);
-  ASSERT_EQ(list->FieldLists().size(), 1u) << Cp932ToUtf8(LastShown());
+  ASSERT_EQ(list->FieldLists().size(), 1u) << std::string(LastShown());
   TfrmFieldList* f = list->FieldLists()[0];
   EXPECT_TRUE(f->isVisible());
   EXPECT_EQ(f->TableName(), S("日本語表"));
@@ -205,8 +205,8 @@ TEST_F(SchemaWindows, AnEmptyDatabaseShowsTheHeaderAndItsFieldListFails) {
   list->Action("acDispField")->trigger();
   EXPECT_TRUE(list->FieldLists().empty());
   ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_NE(LastShown().find("PRAGMA table_xinfo"), std::string::npos) << Cp932ToUtf8(LastShown());
-  EXPECT_NE(LastShown().find(S("ﾃｰﾌﾞﾙ名")), std::string::npos) << Cp932ToUtf8(LastShown());
+  EXPECT_NE(LastShown().find("PRAGMA table_xinfo"), std::string::npos) << std::string(LastShown());
+  EXPECT_NE(LastShown().find(S("ﾃｰﾌﾞﾙ名")), std::string::npos) << std::string(LastShown());
 }
 
 TEST_F(SchemaWindows, AFailingCatalogShowsOneErrorAndOpensNoWindow) {
@@ -222,7 +222,7 @@ TEST_F(SchemaWindows, AFailingCatalogShowsOneErrorAndOpensNoWindow) {
   prompts.shown.clear();
   EXPECT_EQ(OpenTableList(w), nullptr);
   ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_NE(LastShown().find("sqlite3_open_v2"), std::string::npos) << Cp932ToUtf8(LastShown());
+  EXPECT_NE(LastShown().find("sqlite3_open_v2"), std::string::npos) << std::string(LastShown());
   EXPECT_TRUE(w.findChildren<TfrmTableList*>().isEmpty());
 }
 
@@ -385,12 +385,12 @@ TEST_P(SchemaWindowsOn, TableListAndFieldList) {
     int row = 0;
     for (int r = 1; r < g.Rows(); ++r)
       if (g.TextAt(r, 1) == table) row = r;
-    ASSERT_GT(row, 0) << Cp932ToUtf8(table);
+    ASSERT_GT(row, 0) << std::string(table);
     EXPECT_EQ(g.TextAt(row, 2), "TABLE");
     GetCellText(g, row, 2);
     list.acDispFieldExecute();
     ASSERT_EQ(list.FieldLists().size(), 1u)
-        << (prompts.shown.empty() ? "" : Cp932ToUtf8(prompts.shown.back().text));
+        << (prompts.shown.empty() ? "" : std::string(prompts.shown.back().text));
     GridStore& f = list.FieldLists()[0]->Grid();
     ASSERT_GE(f.Rows(), 3);
     EXPECT_EQ(f.TextAt(1, 2), "Integer");

@@ -63,8 +63,42 @@ TEST_F(History, FileFormat) {
   cAdoSqlHistorys h(30);
   h.Add("SELECT *\r\nFROM " + S("社員"), "SQLOLEDB,srv@db,sa,pw,   ");
   h.Add("DELETE FROM t", "{SQLite3 ODBC Driver},a.db,,,");
-  EXPECT_EQ(h.FileText(), "SELECT *\r\nFROM " + S("社員") + "@SQLOLEDB,srv@db,sa,pw,;"
+  EXPECT_EQ(h.FileText(), "SELECT *\r\nFROM " + test::Sjis("社員") + "@SQLOLEDB,srv@db,sa,pw,;"
                           "DELETE FROM t@{SQLite3 ODBC Driver},a.db,,,;");
+}
+
+// A statement the plain record cannot carry (characters Shift-JIS cannot
+// hold, or a ";" inside a literal) is written escaped behind 0x01 and comes
+// back whole; the plain records around it keep their bytes.
+TEST_F(History, StatementsShiftJisCannotHoldOrWithSemicolonsSurviveTheFile) {
+  cAdoSqlHistorys h(30);
+  const std::string statements[] = {
+      "SELECT '山田'",
+      "INSERT INTO c VALUES ('Luís Gonçalves', '𠮷野家 😀')",
+      "INSERT INTO a VALUES ('Sully Erna; Tony Rombola')",
+      "SELECT '¥100 〜 50% @x'",
+      "SELECT 1",
+  };
+  for (const auto& sql : statements) h.Add(sql, "p,srv@db,u,pw,");
+  EXPECT_EQ(h.FileText(),
+            "SELECT '" + test::Sjis("山田") + "'@p,srv@db,u,pw,;"
+            "\x01INSERT INTO c VALUES ('Lu%C3%ADs Gon%C3%A7alves', '%F0%A0%AE%B7" + test::Sjis("野家") +
+                " %F0%9F%98%80')@p,srv@db,u,pw,;"
+                "\x01INSERT INTO a VALUES ('Sully Erna%3B Tony Rombola')@p,srv@db,u,pw,;"
+                "\x01SELECT '%C2%A5100 %E3%80%9C 50%25 %40x'@p,srv@db,u,pw,;"
+                "SELECT 1@p,srv@db,u,pw,;");
+  ASSERT_TRUE(h.SaveToFile(Path()));
+  cAdoSqlHistorys loaded(30);
+  ASSERT_TRUE(loaded.LoadFromFile(Path()));
+  ASSERT_EQ(loaded.GetCount(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(loaded.At(i).sql, statements[i]) << i;
+    EXPECT_EQ(loaded.At(i).descriptor.dataSource, "srv@db") << i;
+  }
+  // Saving what was loaded writes the same bytes again.
+  const std::string once = test::ReadFile(Path());
+  ASSERT_TRUE(loaded.SaveToFile(Path()));
+  EXPECT_EQ(test::ReadFile(Path()), once);
 }
 
 TEST_F(History, EmptyHistorySavesAnEmptyFileAndLoadsBackEmpty) {
@@ -85,7 +119,7 @@ TEST_F(History, MissingFileIsReportedAndLoadsNothing) {
 }
 
 TEST_F(History, LoadingAppendsAndReadsEucJp) {
-  const std::string sjis = "SELECT '" + S("日本語") + "'@p,s,u,pw,;UPDATE t SET a=1@p,s,u,pw,;tail";
+  const std::string sjis = "SELECT '" + test::Sjis("日本語") + "'@p,s,u,pw,;UPDATE t SET a=1@p,s,u,pw,;tail";
   test::WriteFile(Path(), cText::SjisToEuc(sjis));
   cAdoSqlHistorys h(30);
   h.Add("FIRST", "p,s,u,pw,");
@@ -157,7 +191,7 @@ TEST_F(History, DoubleByteCharactersEndingIn0x40ReadBackRecordForRecord) {
   cAdoSqlHistorys h(30);
   for (const auto& sql : statements) h.Add(sql, "p,srv@db,u,pw,");
   ASSERT_TRUE(h.SaveToFile(Path()));
-  EXPECT_EQ(test::ReadFile(Path()).substr(0, 12), "SELECT '" + S("　") + "'@")
+  EXPECT_EQ(test::ReadFile(Path()).substr(0, 12), "SELECT '" + test::Sjis("　") + "'@")
       << "the character's 0x40 is not doubled";
   cAdoSqlHistorys loaded(30);
   ASSERT_TRUE(loaded.LoadFromFile(Path()));
@@ -170,8 +204,8 @@ TEST_F(History, DoubleByteCharactersEndingIn0x40ReadBackRecordForRecord) {
 
 TEST_F(History, APlainFileWithSuchCharactersReadsRecordForRecord) {
   // Written as the plain format has it: statement, "@", descriptor, ";".
-  test::WriteFile(Path(), "SELECT '" + S("　") + "'@p,s,u,pw,;" + S("①") + "@p,s,u,pw,;" +
-                              "SELECT '" + S("ァ") + "'@p,s,u,pw,;");
+  test::WriteFile(Path(), "SELECT '" + test::Sjis("　") + "'@p,s,u,pw,;" + test::Sjis("①") + "@p,s,u,pw,;" +
+                              "SELECT '" + test::Sjis("ァ") + "'@p,s,u,pw,;");
   cAdoSqlHistorys h(30);
   ASSERT_TRUE(h.LoadFromFile(Path()));
   ASSERT_EQ(h.GetCount(), 3);
@@ -228,7 +262,7 @@ TEST_F(History, AFileOthersCanChangeIsNotUsed) {
   EXPECT_EQ(test::ReadFile(Path()), before);
   ASSERT_EQ(shown.messages.size(), 2u);
   EXPECT_NE(shown.messages[0].find("chmod 600 " + Path()), std::string::npos)
-      << Cp932ToUtf8(shown.messages[0]);
+      << std::string(shown.messages[0]);
 }
 
 TEST_F(History, AlwaysWritten0600AlsoThroughALink) {

@@ -4,52 +4,103 @@
 using namespace tolvane;
 
 TEST(Encoding, RoundTripsJapaneseText) {
-  const std::string utf8 = "ＭＳ Ｐゴシック 漢字 ｱｲｳ ①";
-  std::string sjis = Utf8ToCp932(utf8);
+  const std::string utf8 = "ＭＳ Ｐゴシック 表示 ｶﾅ";
+  const std::string sjis = Utf8ToCp932(utf8);
   EXPECT_EQ(sjis.substr(0, 4), "\x82\x6C\x82\x72");
   EXPECT_EQ(Cp932ToUtf8(sjis), utf8);
 }
 
-TEST(Encoding, CharactersOutsideCp932BecomeTheGetaMark) {
-  const std::string geta = "\x81\xAC";  // 〓
-  EXPECT_EQ(Utf8ToCp932("〓"), geta);
-  EXPECT_EQ(Utf8ToCp932("a😀b"), "a" + geta + "b");
-  EXPECT_EQ(Utf8ToCp932("a\xFF" "b"), "a" + geta + "b");
-  EXPECT_EQ(Utf8ToCp932("Genève ?"), "Gen" + geta + "ve ?") << "a real ? stays a ?";
-  EXPECT_EQ(Utf8ToCp932("𠮷野家"), geta + "\x96\xEC\x89\xC6");
-  std::string bad;
-  EXPECT_FALSE(Utf8FitsCp932("ok 😀 x", &bad));
-  EXPECT_EQ(bad, "😀");
-  EXPECT_TRUE(Utf8FitsCp932("漢字"));
-}
-
-TEST(Encoding, TheFastPathTellsLostCharactersAndNeverOverrunsItsRoom) {
+// Where a text must be Shift-JIS, a character is held only when it comes back
+// as itself: the look-alikes the CP932 tables map one way are not.
+TEST(Encoding, OnlyCharactersThatComeBackAsThemselvesAreHeld) {
+  const std::string geta = "\x81\xAC";
   struct Case {
-    std::string utf8;
-    bool lost;
-    bool fitsOwnLength;
+    const char* utf8;
+    bool held;
   } cases[] = {
-      {"plain ascii text, longer than eight bytes", false, true},
-      {"山田 〓", false, true},  // a real geta mark is no lost character
-      {"Genève", true, true},
-      {"𠮷野家 😀", true, true},
-      {"\xFF\xFE", true, false},  // invalid bytes: each grows into the two-byte mark
-      {"ab\xC3", true, false},     // a character cut off at the end
+      {"A", true},   {"\\", true},  {"~", true},   {"漢", true},  {"ｶ", true},
+      {"①", true},  {"髙", true},   {"﨑", true},  {"～", true},  {"－", true},
+      {"¥", false},  {"‾", false},  {"—", false},  {"−", false},  {"〜", false},
+      {"‖", false},  {"¢", false},  {"£", false},  {"¬", false},  {"é", false},
+      {"𠮷", false}, {"😀", false},
   };
   for (const auto& c : cases) {
-    std::string out(c.utf8.size(), '\0');
-    const size_t n = Utf8ToCp932Into(c.utf8, out.data(), out.size());
-    EXPECT_EQ(n != kNoRoom, c.fitsOwnLength) << c.utf8;
-    if (n != kNoRoom) {
-      EXPECT_EQ(n >= kLostBit, c.lost) << c.utf8;
-      EXPECT_EQ(out.substr(0, n & ~kLostBit), Utf8ToCp932(c.utf8)) << c.utf8;
+    size_t lost = 99;
+    const std::string sjis = Utf8ToCp932(c.utf8, &lost);
+    EXPECT_EQ(lost, c.held ? 0u : 1u) << c.utf8;
+    EXPECT_EQ(sjis == geta, !c.held) << c.utf8;
+    if (c.held) {
+      EXPECT_EQ(Cp932ToUtf8(sjis), c.utf8) << c.utf8;
     }
-    std::string appended = "x";
-    bool lost2 = false;
-    AppendUtf8AsCp932(c.utf8, appended, &lost2);
-    EXPECT_EQ(appended, "x" + Utf8ToCp932(c.utf8)) << c.utf8;
-    EXPECT_EQ(lost2, c.lost) << c.utf8;
+    EXPECT_EQ(HoldsCp932Misfit(c.utf8), !c.held) << c.utf8;
+    EXPECT_EQ(CountCp932Misfits(std::string("ab") + c.utf8 + c.utf8), c.held ? 0u : 2u) << c.utf8;
   }
+  size_t lost = 0;
+  EXPECT_EQ(Utf8ToCp932("Genève ? 😀", &lost), "Gen" + geta + "ve ? " + geta) << "a real ? stays a ?";
+  EXPECT_EQ(lost, 2u);
+  EXPECT_EQ(Utf8ToCp932("a\xFF" "b", &lost), "a" + geta + "b");
+  EXPECT_EQ(lost, 1u);
+}
+
+TEST(Encoding, Utf8IsDecodedStrictly) {
+  struct Case {
+    std::string bytes;
+    size_t length;
+    uint32_t cp;
+  } cases[] = {
+      {"A", 1, 'A'},
+      {"\xC3\xA9", 2, 0xE9},
+      {"\xE3\x81\x82", 3, 0x3042},
+      {"\xF0\x9F\x98\x80", 4, 0x1F600},
+      {"\xC0\x80", 1, kInvalidUtf8},          // overlong NUL
+      {"\xC1\xBF", 1, kInvalidUtf8},          // overlong
+      {"\xE0\x80\xAF", 1, kInvalidUtf8},      // overlong
+      {"\xED\xA0\x80", 1, kInvalidUtf8},      // surrogate
+      {"\xF4\x90\x80\x80", 1, kInvalidUtf8},  // past U+10FFFF
+      {"\xF5\x80\x80\x80", 1, kInvalidUtf8},
+      {"\xE3\x81", 1, kInvalidUtf8},          // cut short
+      {"\xE3\x41\x82", 1, kInvalidUtf8},      // continuation missing
+      {"\x80", 1, kInvalidUtf8},
+  };
+  for (const auto& c : cases) {
+    uint32_t cp = 0;
+    EXPECT_EQ(DecodeUtf8(c.bytes, 0, cp), c.length) << c.bytes;
+    EXPECT_EQ(cp, c.cp) << c.bytes;
+    EXPECT_EQ(IsValidUtf8(c.bytes), c.cp != kInvalidUtf8) << c.bytes;
+  }
+  EXPECT_EQ(ValidUtf8("a\xC0\x80" "b\xE3\x81"), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(CheckUtf8("plain ascii text"), 0u);
+  EXPECT_EQ(CheckUtf8("日本語のテキスト"), 0u);
+  EXPECT_EQ(CheckUtf8("caf\xC3\xA9"), kHasCp932Misfit);
+  EXPECT_EQ(CheckUtf8("bad \xFF"), kHasInvalidUtf8 | kHasCp932Misfit);
+}
+
+// Every character CP932 holds goes to EUC-JP as EUC-JP-MS writes it (the NEC
+// row as row 13, the IBM rows as three-byte 0x8F codes) and comes back as the
+// same CP932 bytes.
+TEST(Encoding, EveryCp932CharacterGoesThroughEucJpAndBack) {
+  size_t checked = 0;
+  auto check = [&](const std::string& sjis) {
+    const std::string utf8 = Cp932ToUtf8(sjis);
+    if (utf8.find("\xEF\xBF\xBD") != std::string::npos || Utf8ToCp932(utf8) != sjis) return;
+    size_t lost = 99;
+    const std::string euc = Utf8ToEucJp(utf8, &lost);
+    ASSERT_EQ(lost, 0u) << utf8;
+    ASSERT_EQ(Utf8ToCp932(EucJpToUtf8(euc)), sjis) << utf8;
+    ++checked;
+  };
+  for (int b = 0x20; b < 0x100; ++b) check(std::string(1, static_cast<char>(b)));
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead >= 0xA0 && lead < 0xE0) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail)
+      if (trail != 0x7F) check(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+  }
+  EXPECT_GT(checked, 9000u);
+  EXPECT_EQ(Utf8ToEucJp("髙﨑①"), "\x8F\xF4\xFB\x8F\xF4\xBD\xAD\xA1");
+  size_t lost = 0;
+  EXPECT_EQ(Utf8ToEucJp("a😀b", &lost), "a\xA2\xAE" "b");
+  EXPECT_EQ(lost, 1u);
+  EXPECT_EQ(EucJpToUtf8("\x8F\xF4\xFB"), "髙");
 }
 
 TEST(Encoding, AMisfitIsFoundWithItsLineColumnAndQtPosition) {

@@ -23,14 +23,14 @@ TEST(SystemError, CommonNumbersReadInJapanese) {
   for (int err : {ENOENT, EACCES, EPERM, EISDIR, ENOTDIR, ENOSPC, EROFS, EEXIST, EIO, ELOOP,
                   ENAMETOOLONG, EMFILE, EFBIG, EDQUOT, EBUSY, ETXTBSY, EXDEV, ECONNREFUSED,
                   ETIMEDOUT}) {
-    const std::string text = Cp932ToUtf8(SystemErrorText(err));
+    const std::string text = SystemErrorText(err);
     EXPECT_FALSE(text.empty()) << err;
     EXPECT_FALSE(HasLatinLetters(text)) << err << ": " << text;
   }
 }
 
 TEST(SystemError, ARareNumberStillSaysWhatItIs) {
-  const std::string text = Cp932ToUtf8(SystemErrorText(EHWPOISON));
+  const std::string text = SystemErrorText(EHWPOISON);
   EXPECT_NE(text.find("システムエラー"), std::string::npos) << text;
   EXPECT_NE(text.find(std::to_string(EHWPOISON)), std::string::npos) << text;
 }
@@ -41,7 +41,7 @@ TEST(SystemError, AFileThatCannotBeOpenedIsReportedInJapanese) {
   std::string text;
   EXPECT_FALSE(cFileIO::ReadText(dir.File("missing.sql"), text));
   ASSERT_EQ(shown.messages.size(), 1u);
-  const std::string message = Cp932ToUtf8(shown.messages[0]);
+  const std::string message = shown.messages[0];
   EXPECT_NE(message.find("を開けません。"), std::string::npos) << message;
   EXPECT_EQ(message.find("No such file"), std::string::npos) << message;
   EXPECT_NE(message.find("そのようなファイルやディレクトリはありません"), std::string::npos) << message;

@@ -1,7 +1,7 @@
-// Values holding characters Shift-JIS cannot hold: the store keeps their
-// original beside the CP932 form (the geta mark for each such character);
-// the view and copies get the original, masking, the save text and the
-// difference the CP932 form; writing a cell replaces its original.
+// Values holding characters Shift-JIS cannot hold: the store keeps every value
+// whole (UTF-8); the view, copies and the difference see every character;
+// masking works by the rule of the Shift-JIS form; a Shift-JIS or EUC-JP save
+// writes the geta mark for each such character and counts the values.
 #include <array>
 
 #include "data/RecordSet.h"
@@ -11,23 +11,24 @@
 #include "result/GridMasking.h"
 #include "result/GridStore.h"
 #include "result/ResultText.h"
+#include "sqltext/cText.h"
 #include "support/TestSupport.h"
 
 using namespace tolvane;
-using test::S;
 
 namespace {
 
-const std::string kGeta = "\x81\xAC";  // 〓
+const std::string kGeta = "\x81\xAC";  // 〓 in Shift-JIS
 
 // Rows of (name, note) fetched as UTF-8, as the data layer hands them over;
 // nullptr is NULL.
 const std::vector<std::pair<const char*, const char*>> kRows = {
-    {"Genève", "a?b"},       // a lost é; a real "?"
+    {"Genève", "a?b"},       // é; a real "?"
     {"𠮷野家", "x"},          // a character outside the BMP
     {"山田", "ok 😀"},        // an emoji
     {nullptr, "Zürich"},
     {"plain", nullptr},
+    {"¥100〜", "ok"},         // look-alikes CP932 maps one way only
 };
 
 RecordSet Fetched() {
@@ -51,135 +52,96 @@ GridStore Grid(RecordSet set) {
   return g;
 }
 
-TEST(Misfits, OnlyValuesThatLoseCharactersKeepAnOriginal) {
+TEST(Misfits, ValuesAreKeptWholeAndCounted) {
   RecordSet set = Fetched();
-  EXPECT_EQ(set.OriginalCount(), 4u);
-  struct {
-    size_t row, field;
-    std::string cp932;
-    const char* original;  // nullptr: none kept
-  } cases[] = {
-      {0, 0, "Gen" + kGeta + "ve", "Genève"},
-      {0, 1, "a?b", nullptr},  // a real "?" is no lost character
-      {1, 0, kGeta + S("野家"), "𠮷野家"},
-      {2, 0, S("山田"), nullptr},
-      {2, 1, "ok " + kGeta, "ok 😀"},
-      {3, 1, "Z" + kGeta + "rich", "Zürich"},
-      {4, 0, "plain", nullptr},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(set.Value(c.row, c.field), c.cp932) << c.row << "," << c.field;
-    const std::string* original = set.Original(c.row, c.field);
-    ASSERT_EQ(original != nullptr, c.original != nullptr) << c.row << "," << c.field;
-    if (original) {
-      EXPECT_EQ(*original, c.original);
-    }
-  }
-  EXPECT_EQ(set.Original(3, 0), nullptr) << "a NULL has no original";
+  EXPECT_EQ(set.MisfitCount(), 5u);
+  EXPECT_EQ(set.Value(0, 0), "Genève");
+  EXPECT_EQ(set.Value(0, 1), "a?b");
+  EXPECT_EQ(set.Value(1, 0), "𠮷野家");
+  EXPECT_EQ(set.Value(5, 0), "¥100〜");
 }
 
-TEST(Misfits, InvalidUtf8IsMarkedAndKeptWhole) {
+TEST(Misfits, InvalidUtf8BecomesTheReplacementCharacter) {
   TextColumn column;
   column.AppendUtf8("a\xFF\xFE");
   column.AppendUtf8("ok");
-  EXPECT_EQ(column.Get(0), "a" + kGeta + kGeta);
-  ASSERT_NE(column.Original(0), nullptr);
-  EXPECT_EQ(*column.Original(0), "a\xFF\xFE");
+  EXPECT_EQ(column.Get(0), "a\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(column.Get(1), "ok");
+  EXPECT_EQ(column.MisfitCount(), 1u);
 }
 
-TEST(Misfits, TheGridShowsAndCopiesOriginalsAndCountsThem) {
+TEST(Misfits, TheGridShowsAndCopiesEveryCharacterAndCountsValues) {
   GridStore g = Grid(Fetched());
-  EXPECT_EQ(g.OriginalCount(), 4u);
-  EXPECT_EQ(g.TextAt(1, 1), "Gen" + kGeta + "ve");
-  ASSERT_NE(g.OriginalAt(1, 1), nullptr);
-  EXPECT_EQ(*g.OriginalAt(1, 1), "Genève");
-  EXPECT_EQ(g.OriginalAt(1, 2), nullptr);
-  EXPECT_EQ(g.OriginalAt(4, 1), nullptr) << "a NULL shown as <NULL>";
-  EXPECT_EQ(g.OriginalCount(1, 1, 2, 1), 2u);
-
-  // Copy: the originals on the clipboard, joined as the grid joins cells.
+  EXPECT_EQ(g.MisfitCount(1), 5u);
+  EXPECT_EQ(g.TextAt(1, 1), "Genève");
   g.Select(1, 1, 4, 2);
   CopySelection(g);
-  EXPECT_EQ(Clipboard().GetUtf8Text(),
-            "Genève\ta?b\r𠮷野家\tx\r山田\tok 😀\r<NULL>\tZürich");
-  // A block without such values goes on as CP932, as before.
-  g.Select(5, 1, 5, 1);
-  CopySelection(g);
-  EXPECT_EQ(Clipboard().GetText(), "plain");
-  // With the field names.
+  EXPECT_EQ(Clipboard().GetText(), "Genève\ta?b\r𠮷野家\tx\r山田\tok 😀\r<NULL>\tZürich");
   g.Select(1, 1, 2, 1);
   CopySelectionWithFieldNames(g);
-  EXPECT_EQ(Clipboard().GetUtf8Text(), "name\rGenève\r𠮷野家");
+  EXPECT_EQ(Clipboard().GetText(), "name\rGenève\r𠮷野家");
   EXPECT_EQ((std::array<int, 4>{g.Row(), g.Col(), g.RowSel(), g.ColSel()}),
             (std::array<int, 4>{1, 1, 2, 1}));
+  // Writing cells changes the count: a cell written over, and a new one.
+  g.SetTextAt(1, 1, std::string_view("Geneva"), 0);
+  g.SetTextAt(5, 2, std::string_view("Zoë"), 0);
+  EXPECT_EQ(g.MisfitCount(1), 5u);
+  SetCellText(g, 0, 1, "naïve");
+  EXPECT_EQ(g.MisfitCount(1), 5u) << "field names are not values";
+  EXPECT_EQ(g.MisfitCount(0), 6u);
 }
 
-TEST(Misfits, WritingACellReplacesItsOriginal) {
+TEST(Misfits, TypedTextIsCutToTheEditLengthInShiftJisBytes) {
   GridStore g = Grid(Fetched());
-  // Typed text that CP932 holds: no original any more.
-  g.SetTextUtf8At(1, 1, "Geneva");
-  EXPECT_EQ(g.TextAt(1, 1), "Geneva");
-  EXPECT_EQ(g.OriginalAt(1, 1), nullptr);
-  // Typed text that it does not hold: the new original.
-  g.SetTextUtf8At(4, 2, "Zoë");
-  EXPECT_EQ(g.TextAt(4, 2), "Zo" + kGeta);
-  ASSERT_NE(g.OriginalAt(4, 2), nullptr);
-  EXPECT_EQ(*g.OriginalAt(4, 2), "Zoë");
-  // A CP932 write (paste, grid functions) drops it.
-  SetCellText(g, 2, 1, "x");
-  EXPECT_EQ(g.OriginalAt(2, 1), nullptr);
-  EXPECT_EQ(g.OriginalCount(), 2u);  // 😀 in (3, 2) and Zoë
-  // Cut to the edit length after the last whole character that fits.
-  g.SetTextUtf8At(1, 2, "ab😀cd", 4);
-  EXPECT_EQ(g.TextAt(1, 2), "ab" + kGeta);
-  ASSERT_NE(g.OriginalAt(1, 2), nullptr);
-  EXPECT_EQ(*g.OriginalAt(1, 2), "ab😀");
-  g.SetTextUtf8At(1, 2, "a漢字", 4);
-  EXPECT_EQ(g.TextAt(1, 2), "a" + S("漢"));
-  EXPECT_EQ(g.OriginalAt(1, 2), nullptr);
+  g.SetTextAt(1, 2, std::string_view("ab😀cd"), 4);
+  EXPECT_EQ(g.TextAt(1, 2), "ab😀");
+  g.SetTextAt(1, 2, std::string_view("a漢字"), 4);
+  EXPECT_EQ(g.TextAt(1, 2), "a漢");
+  g.SetTextAt(1, 2, std::string_view("ｱｲｳｴｵ"), 4);
+  EXPECT_EQ(g.TextAt(1, 2), "ｱｲｳｴ");
 }
 
-TEST(Misfits, MaskingAndSavingSeeTheCp932FormTheDifferenceTheOriginals) {
+TEST(Misfits, MaskingAndSavingSeeTheShiftJisFormTheDifferenceEveryCharacter) {
   GridStore g = Grid(Fetched());
-  // Masking the first two rows of the name column: the mark is a double-byte
-  // character like any other; the masked cells have no original any more,
-  // the rows below keep theirs.
+  // Masking the first two rows of the name column: a character Shift-JIS
+  // cannot hold is double-byte like the mark that replaces it.
   g.Select(1, 1, 2, 1);
-  MaskSelection(g, "*", S("※"));
-  EXPECT_EQ(g.TextAt(1, 1), "***" + S("※") + "**");
-  EXPECT_EQ(g.TextAt(2, 1), S("※※※"));
-  EXPECT_EQ(g.OriginalAt(1, 1), nullptr);
-  EXPECT_EQ(g.OriginalCount(), 2u);
-  ASSERT_NE(g.OriginalAt(3, 2), nullptr);
-  EXPECT_EQ(*g.OriginalAt(3, 2), "ok 😀");
+  MaskSelection(g, "*", "※");
+  EXPECT_EQ(g.TextAt(1, 1), "***※**");
+  EXPECT_EQ(g.TextAt(2, 1), "※※※");
+  EXPECT_EQ(g.MisfitCount(1), 3u) << "masking removed two such values";
 
-  // The save text holds the mark; the count says how many values.
+  // The Shift-JIS save holds the mark; the count says how many values.
   GridStore fresh = Grid(Fetched());
   const std::string csv = GetCsvText(fresh);
-  EXPECT_EQ(csv, "name,note\r" + std::string("Gen") + kGeta + "ve,a?b\r" + kGeta + S("野家") + ",x\r" +
-                     S("山田") + ",ok " + kGeta + "\r<NULL>,Z" + kGeta + "rich\rplain,<NULL>");
-  EXPECT_EQ(MisfitCountForSave(fresh), 4u);
-  // In EUC-JP the mark is 0xA2 0xAE.
+  EXPECT_EQ(csv, "name,note\rGenève,a?b\r𠮷野家,x\r山田,ok 😀\r<NULL>,Zürich\rplain,<NULL>\r¥100〜,ok");
+  EXPECT_EQ(MisfitCountForSave(fresh, kCodeSjis), 5u);
   test::TempDir dir;
-  ASSERT_TRUE(WriteResultText(dir.File("out.csv"), csv, 2));
-  std::string written;
-  ASSERT_TRUE(cFileIO::ReadText(dir.File("out.csv"), written));
-  EXPECT_EQ(written.substr(0, 18), "name,note\rGen\xA2\xAEve,");
+  ASSERT_TRUE(WriteResultText(dir.File("sjis.csv"), csv, kCodeSjis));
+  EXPECT_EQ(test::ReadFile(dir.File("sjis.csv")),
+            "name,note\rGen" + kGeta + "ve,a?b\r" + kGeta + test::Sjis("野家") + ",x\r" +
+                test::Sjis("山田") + ",ok " + kGeta + "\r<NULL>,Z" + kGeta + "rich\rplain,<NULL>\r" +
+                kGeta + "100" + kGeta + ",ok");
+  // EUC-JP holds é and ü (JIS X 0212) but not 𠮷, the emoji, ¥ or 〜.
+  EXPECT_EQ(MisfitCountForSave(fresh, kCodeEuc), 3u);
+  ASSERT_TRUE(WriteResultText(dir.File("euc.csv"), csv, kCodeEuc));
+  EXPECT_EQ(EucJpToUtf8(test::ReadFile(dir.File("euc.csv"))),
+            "name,note\rGenève,a?b\r〓野家,x\r山田,ok 〓\r<NULL>,Zürich\rplain,<NULL>\r〓100〓,ok");
+  // UTF-8 holds everything.
+  EXPECT_EQ(MisfitCountForSave(fresh, kCodeUtf8), 0u);
+  ASSERT_TRUE(WriteResultText(dir.File("utf8.csv"), csv, kCodeUtf8));
+  EXPECT_EQ(test::ReadFile(dir.File("utf8.csv")), csv);
 
-  // The difference compares the CP932 forms, and where those are equal the
-  // originals: values that differ only in lost characters differ, and a real
-  // geta mark is not a lost character.
+  // The difference compares the values: values that differ only in
+  // characters Shift-JIS cannot hold differ, and a real geta mark is not
+  // such a character.
   struct Case {
     const char* left;
     const char* right;
     bool marked;
   } cases[] = {
-      {"Genève", "Genäve", true},
-      {"Genève", "Genève", false},
-      {"Gen〓ve", "Genève", true},
-      {"Gen〓ve", "Gen〓ve", false},
-      {"山田", "山田", false},
+      {"Genève", "Genäve", true},  {"Genève", "Genève", false}, {"Gen〓ve", "Genève", true},
+      {"Gen〓ve", "Gen〓ve", false}, {"山田", "山田", false},       {"¥", "\\", true},
       {"𠮷野家", "𠮷野家", false},
   };
   for (const auto& c : cases) {
@@ -197,23 +159,20 @@ TEST(Misfits, MaskingAndSavingSeeTheCp932FormTheDifferenceTheOriginals) {
   }
 }
 
-TEST(Misfits, FieldNamesKeepTheirOriginalsToo) {
+TEST(Misfits, FieldNamesAreKeptWhole) {
   RecordSet set;
-  set.ResetUtf8({"id", "café", "名前"});
-  EXPECT_EQ(set.FieldName(1), "caf" + kGeta);
-  ASSERT_NE(set.FieldOriginal(1), nullptr);
-  EXPECT_EQ(*set.FieldOriginal(1), "café");
-  EXPECT_EQ(set.FieldOriginal(0), nullptr);
-  EXPECT_EQ(set.FieldName(2), S("名前"));
-  EXPECT_EQ(set.FieldOriginal(2), nullptr);
-  set.Reset({"x"});
-  EXPECT_EQ(set.FieldOriginal(0), nullptr);
+  set.ResetUtf8({"id", "café", "名前", "bad\xFF"});
+  EXPECT_EQ(set.FieldName(1), "café");
+  EXPECT_EQ(set.FieldName(2), "名前");
+  EXPECT_EQ(set.FieldName(3), "bad\xEF\xBF\xBD");
 }
 
 TEST(Misfits, StatusAndSaveTexts) {
-  EXPECT_EQ(Cp932ToUtf8(MisfitStatusText(3)), "（Shift-JIS で表せない文字を含む値 3 件）");
-  EXPECT_EQ(Cp932ToUtf8(MisfitSaveNotice(2)),
+  EXPECT_EQ(MisfitStatusText(3), "（Shift-JIS で表せない文字を含む値 3 件）");
+  EXPECT_EQ(MisfitSaveNotice(2),
             "Shift-JIS で表せない文字を含む値が 2 件ありました。その文字は「〓」として書き出しました。");
+  EXPECT_EQ(MisfitSaveNotice(1, kCodeEuc),
+            "EUC-JP で表せない文字を含む値が 1 件ありました。その文字は「〓」として書き出しました。");
 }
 
 }  // namespace

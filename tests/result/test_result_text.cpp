@@ -84,11 +84,14 @@ TEST(CsvWriter, EditedAndMaskedCellsAreSavedAsTheyNowRead) {
 
 TEST(ResultText, WriterReplacesTheFileInTheChosenCode) {
   test::TempDir dir;
-  const std::string text = "id," + S("名前") + "\r1," + S("ｱ");
+  const std::string text = "id,名前\r1,ｱ";
+  const std::string sjis = test::Sjis(text);
   ASSERT_TRUE(WriteResultText(dir.File("s.csv"), text, kCodeSjis));
-  EXPECT_EQ(test::ReadFile(dir.File("s.csv")), text);
+  EXPECT_EQ(test::ReadFile(dir.File("s.csv")), sjis);
   ASSERT_TRUE(WriteResultText(dir.File("e.csv"), text, kCodeEuc));
-  EXPECT_EQ(test::ReadFile(dir.File("e.csv")), cText::SjisToEuc(text));
+  EXPECT_EQ(test::ReadFile(dir.File("e.csv")), cText::SjisToEuc(sjis));
+  ASSERT_TRUE(WriteResultText(dir.File("u.csv"), text, kCodeUtf8));
+  EXPECT_EQ(test::ReadFile(dir.File("u.csv")), text);
   // Any other save type means EUC-JP as well.
   ASSERT_TRUE(WriteResultText(dir.File("e.csv"), "x", 7));
   test::RecordingDisplay shown;
@@ -279,12 +282,14 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
 }
 
 // Random grids with adopted columns, NULLs, cells written over them, rows
-// added after adoption and texts full of separators and double-byte bytes:
+// added after adoption and texts full of separators and characters of every
+// width:
 // masking a random block gives what masking each cell alone gives, and the
 // save text reads back cell for cell.
 TEST(ResultGrid, RandomGridsMaskAndSaveLikeCellByCell) {
   std::mt19937 rnd(12);
-  const std::string alphabet = std::string("ab,\"\r\n\t ") + S("漢ｱ表");
+  const std::vector<std::string> alphabet = {"a", "b", ",", "\"", "\r", "\n", "\t", " ",
+                                             "漢", "ｱ", "表", "é", "😀"};
   auto text = [&] {
     std::string t;
     for (int n = static_cast<int>(rnd() % 6); n > 0; --n) t += alphabet[rnd() % alphabet.size()];

@@ -40,7 +40,7 @@ class Runner : public test::HomeTest {
 TEST_F(Runner, MonitorEntryFormat) {
   Run("SELECT * FROM t WHERE id <= 14");
   ASSERT_EQ(host.entries.size(), 1u);
-  const std::string utf8 = Cp932ToUtf8(host.entries[0]);
+  const std::string utf8 = std::string(host.entries[0]);
   std::regex shape(
       "SELECT \\* FROM t WHERE id <= 14\n14件処理しました。 \\[処理時間 [0-9]+\\.[0-9]{6} 秒\\] "
       "\\[処理日時 [0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\]");

@@ -127,7 +127,7 @@ class CatalogOn : public test::HomeTest, public ::testing::WithParamInterface<in
   }
   std::string Messages() const {
     std::string all;
-    for (const auto& m : shown.messages) all += Cp932ToUtf8(m) + "\n";
+    for (const auto& m : shown.messages) all += std::string(m) + "\n";
     return all;
   }
   // A table name of this process and backend (two backends share a server).
@@ -191,12 +191,12 @@ TEST_P(CatalogOn, AnUnknownTableFailsNamingTheCallAndTheTable) {
   for (const std::string& name : {header, std::string("tv_no_such_table")}) {
     try {
       catalog.GetColumns(name);
-      ADD_FAILURE() << "no error for " << Cp932ToUtf8(name);
+      ADD_FAILURE() << "no error for " << std::string(name);
     } catch (const EError& e) {
       const std::string m = e.what();
       const char* call = backend.name == "SQLite" ? "PRAGMA table_xinfo" : "SQLColumns";
-      EXPECT_NE(m.find(call), std::string::npos) << Cp932ToUtf8(m);
-      EXPECT_NE(m.find(name), std::string::npos) << Cp932ToUtf8(m);
+      EXPECT_NE(m.find(call), std::string::npos) << std::string(m);
+      EXPECT_NE(m.find(name), std::string::npos) << std::string(m);
     }
   }
 }
@@ -247,8 +247,8 @@ TEST_P(CatalogOn, AFailingConnectionIsReportedByTheFirstRead) {
   } catch (const EError& e) {
     const std::string m = e.what();
     const char* call = backend.name == "SQLite" ? "sqlite3_open_v2" : "SQLDriverConnect";
-    EXPECT_NE(m.find(call), std::string::npos) << Cp932ToUtf8(m);
-    EXPECT_NE(m.find('\n'), std::string::npos) << "the driver's text follows: " << Cp932ToUtf8(m);
+    EXPECT_NE(m.find(call), std::string::npos) << std::string(m);
+    EXPECT_NE(m.find('\n'), std::string::npos) << "the driver's text follows: " << std::string(m);
   }
 }
 

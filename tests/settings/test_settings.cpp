@@ -70,7 +70,7 @@ TEST_F(Settings, EverySetterWritesItsKeyInItsSection) {
       {"Editor", "AlphaValue", [] { SetAlphaValue(20); }, "20"},
       {"Result", "TaskbarSeparate", [] { SetTaskbarSeparate(true); }, "1"},
       {"Result", "CensoredWords1", [] { SetCensoredWords1("#"); }, "#"},
-      {"Result", "CensoredWords2", [] { SetCensoredWords2("\x81\x9B"); }, "\x81\x9B"},
+      {"Result", "CensoredWords2", [] { SetCensoredWords2("○"); }, "○"},
       {"Result", "MaxRow", [] { SetMaxRow(-5); }, "-5"},
       {"Result", "DispNull", [] { SetDispNull(true); }, "1"},
   };
@@ -87,7 +87,9 @@ TEST_F(Settings, EverySetterWritesItsKeyInItsSection) {
   EXPECT_EQ(GetHistoryNum(), 256);
   EXPECT_EQ(GetSiege(), "\"");
   EXPECT_EQ(GetAlphaValue(), 20);
-  EXPECT_EQ(GetCensoredWords2(), "\x81\x9B");
+  EXPECT_EQ(GetCensoredWords2(), "○");
+  EXPECT_NE(test::ReadFile(IniPath()).find("CensoredWords2=\x81\x9B"), std::string::npos)
+      << "the file is Shift-JIS";
   EXPECT_EQ(GetMaxRow(), -5);
   EXPECT_TRUE(GetDispNull());
   struct stat st {};
@@ -172,12 +174,12 @@ TEST_F(Settings, WritesKeepWhatAPersonWrote) {
 }
 
 TEST_F(Settings, UnixLineEndsAndLooseSpacingReadTheSame) {
-  test::WriteFile(IniPath(), "[result]\n  maxrow = 42 \n[Font]\nFontName=" + S("ＭＳ ゴシック") + "\n");
+  test::WriteFile(IniPath(), "[result]\n  maxrow = 42 \n[Font]\nFontName=" + test::Sjis("ＭＳ ゴシック") + "\n");
   EXPECT_EQ(GetMaxRow(), 42);
   EXPECT_EQ(GetFontName(), S("ＭＳ ゴシック"));
   SetDispNull(true);
   EXPECT_EQ(test::ReadFile(IniPath()),
-            "[result]\n  maxrow = 42 \nDispNull=1\n[Font]\nFontName=" + S("ＭＳ ゴシック") + "\n");
+            "[result]\n  maxrow = 42 \nDispNull=1\n[Font]\nFontName=" + test::Sjis("ＭＳ ゴシック") + "\n");
 }
 
 TEST_F(Settings, BlanksAtTheEndsOfAValueSurviveAWrite) {
@@ -324,8 +326,8 @@ TEST_F(Settings, AFileOthersCanChangeIsNotUsed) {
     EXPECT_EQ(test::ReadFile(IniPath()), text);
     ASSERT_EQ(seen.messages.size(), 1u) << "shown once, not at every read";
     const std::string& m = seen.messages[0];
-    EXPECT_NE(m.find(c.fix), std::string::npos) << Cp932ToUtf8(m);
-    EXPECT_NE(m.find(IniPath() + S("」")), std::string::npos) << Cp932ToUtf8(m);
+    EXPECT_NE(m.find(c.fix), std::string::npos) << std::string(m);
+    EXPECT_NE(m.find(IniPath() + S("」")), std::string::npos) << std::string(m);
     ::unlink(IniPath().c_str());
     EXPECT_EQ(GetMaxRow(), 0);  // fine again: a new problem is shown anew
   }

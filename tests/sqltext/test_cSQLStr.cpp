@@ -67,15 +67,14 @@ TEST(cSQLStr, FixLiterals) {
   EXPECT_EQ(cSQLStr::FixLiterals("'a\rb\nc'"), "'a\rb\nc'");
 }
 
-TEST(cSQLStr, ReplaceAllNeverStartsInsideADoubleByteCharacter) {
-  // ‹ソ› is 0x83 0x5C: its second byte is a backslash.
-  std::string so = S("ソ");
-  ASSERT_EQ(so, "\x83\x5C");
-  EXPECT_EQ(ReplaceAll(so + "\\", "\\", "/"), so + "/");
-  // ‹ア› is 0x83 0x41: the "A" inside it is no match.
-  EXPECT_EQ(ReplaceAll(S("ア") + "A", "A", "b"), S("ア") + "b");
-  // Half-width katakana is single-byte: a match may start right after it.
-  EXPECT_EQ(ReplaceAll("\xB1" "A", "A", "b"), "\xB1" "b");
+TEST(cSQLStr, ReplaceAllNeverStartsInsideACharacter) {
+  // Characters whose Shift-JIS form ends in a backslash or an "A" hold no
+  // match; a word of several bytes matches only whole characters.
+  EXPECT_EQ(ReplaceAll("ソ\\", "\\", "/"), "ソ/");
+  EXPECT_EQ(ReplaceAll("アA", "A", "b"), "アb");
+  EXPECT_EQ(ReplaceAll("ｱA", "A", "b"), "ｱb");
+  EXPECT_EQ(ReplaceAll("表示と表", "表", "X"), "X示とX");
+  EXPECT_EQ(ReplaceAll("𠮷野家", "野", "の"), "𠮷の家");
   // Inserted text is not searched again; an empty pattern matches nothing.
   EXPECT_EQ(ReplaceAll("aa", "a", "aa"), "aaaa");
   EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");

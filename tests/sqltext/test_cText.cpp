@@ -49,10 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
         // 0x989F starts the second level of kanji in Shift-JIS; 0xD0 in EUC.
         DetectCase{"sjis_level2", "\x98\x9F", 1, 10, kCodeSjis},
         DetectCase{"sjis_level1_last", "\x98\x72", 0, 10, kCodeSjis},
-        DetectCase{"euc_level2_ties", "\xD0\xA1", 1, 1, kCodeSjis},
+        // Two EUC-JP bytes that are also a valid UTF-8 character: UTF-8 wins.
+        DetectCase{"euc_level2_valid_utf8", "\xD0\xA1", 1, 1, kCodeUtf8},
         DetectCase{"euc_kana", "\x8E\xB1", 0, 1, kCodeSjis},
         DetectCase{"lead_without_trail", "\x82\x20", 10, 10, kCodeSjis},
-        DetectCase{"euc_beyond_window", AsciiThenEuc(), 0, 0, kCodeSjis}),
+        DetectCase{"euc_beyond_window", AsciiThenEuc(), 0, 0, kCodeSjis},
+        // Valid UTF-8 with a multi-byte sequence, or the byte-order mark.
+        DetectCase{"utf8_japanese", "SELECT '\xE6\x9D\xB1\xE4\xBA\xAC' AS x;", 4, 20, kCodeUtf8},
+        DetectCase{"utf8_bom_ascii", "\xEF\xBB\xBFSELECT 1", 2, 11, kCodeUtf8},
+        DetectCase{"utf8_accent", "Lu\xC3\xADs", 2, 0, kCodeUtf8},
+        // Shift-JIS that is not valid UTF-8 stays Shift-JIS.
+        DetectCase{"sjis_not_utf8", "\x93\x8C\x8B\x9E", 0, 30, kCodeSjis}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(cText, PairArithmeticOfA) {
@@ -92,6 +99,49 @@ class ConvertTable : public ::testing::TestWithParam<ConvertCase> {};
 TEST_P(ConvertTable, BothDirections) {
   EXPECT_EQ(test::Hex(cText::SjisToEuc(GetParam().sjis)), test::Hex(GetParam().euc));
   EXPECT_EQ(test::Hex(cText::EucToSjis(GetParam().euc)), test::Hex(GetParam().sjis));
+  // A file read in one code and written in the other gives the same bytes.
+  const std::string utf8 = cText::Decode(GetParam().sjis, kCodeSjis);
+  EXPECT_EQ(test::Hex(cText::Encode(utf8, kCodeEuc)), test::Hex(GetParam().euc));
+  EXPECT_EQ(cText::Decode(GetParam().euc, kCodeEuc), utf8);
+}
+
+// The EUC-JP files written from the core's UTF-8 keep the bytes the JIS
+// arithmetic gives for every JIS X 0208 cell and half-width katakana.
+TEST(cText, FileConversionKeepsTheArithmeticBytes) {
+  int checked = 0;
+  for (int lead = 0x81; lead <= 0xEF; ++lead) {
+    if (lead >= 0xA0 && lead < 0xE0) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      const std::string sjis{static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string utf8 = cText::Decode(sjis, kCodeSjis);
+      if (utf8.find("\xEF\xBF\xBD") != std::string::npos || cText::Encode(utf8, kCodeSjis) != sjis)
+        continue;
+      ASSERT_EQ(test::Hex(cText::Encode(utf8, kCodeEuc)), test::Hex(cText::SjisToEuc(sjis))) << utf8;
+      ++checked;
+    }
+  }
+  for (int b = 0xA1; b <= 0xDF; ++b) {
+    const std::string sjis(1, static_cast<char>(b));
+    ASSERT_EQ(cText::Encode(cText::Decode(sjis, kCodeSjis), kCodeEuc), cText::SjisToEuc(sjis));
+  }
+  EXPECT_GT(checked, 6900);
+}
+
+TEST(cText, Utf8FilesKeepTheirMarkAndEveryCharacter) {
+  const std::string text = "SELECT 'Luís Gonçalves', '東京都', '𠮷', '😀', '¥〜';";
+  cText plain(text);
+  EXPECT_EQ(plain.GetCharCode(), kCodeUtf8);
+  EXPECT_FALSE(plain.HasBom());
+  EXPECT_EQ(plain.GetText(), text);
+  cText marked(std::string(kUtf8Bom) + text);
+  EXPECT_EQ(marked.GetCharCode(), kCodeUtf8);
+  EXPECT_TRUE(marked.HasBom());
+  EXPECT_EQ(marked.GetText(), text);
+  EXPECT_EQ(cText::Encode(text, kCodeUtf8, true), std::string(kUtf8Bom) + text);
+  size_t lost = 0;
+  EXPECT_EQ(cText::Encode("a😀", kCodeSjis, false, &lost), "a\x81\xAC");
+  EXPECT_EQ(lost, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,12 +176,22 @@ void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
 
 class MaskTable : public ::testing::TestWithParam<MaskCase> {};
 
+// The cases are written in Shift-JIS bytes, the form the rule is made on;
+// the texts are masked as UTF-8 and give the same result.
 TEST_P(MaskTable, Masks) {
   const auto& c = GetParam();
-  cText t(c.text);
-  t.SetHalfMask(c.half);
-  t.SetFullMask(c.full);
-  EXPECT_EQ(test::Hex(t.Mask()), test::Hex(c.masked));
+  cText t;
+  t.SetBytes(c.text);
+  t.SetHalfMask(Cp932ToUtf8(c.half));
+  t.SetFullMask(Cp932ToUtf8(c.full));
+  EXPECT_EQ(test::Hex(Utf8ToCp932(t.Mask())), test::Hex(c.masked));
+}
+
+TEST(cText, MaskingCountsAnyCharacterShiftJisCannotHoldAsDoubleByte) {
+  EXPECT_EQ(cText::MaskText("aé𠮷漢", "*", "＃"), "*＃＃＃");
+  // A half-width katakana takes the byte after it: the long way gives it.
+  EXPECT_EQ(cText::MaskText("ｱA漢B", "*", "＃"), "＃＃*");
+  EXPECT_EQ(cText::MaskText("ｱ漢", "*", "＃"), "＃＃");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,30 +230,13 @@ TEST_F(FileTest, ReadFailureShowsReasonAndKeepsText) {
   EXPECT_NE(shown.messages[0].find("missing.sql"), std::string::npos);
 }
 
-TEST_F(FileTest, SaveEucThenLoadGuessesEuc) {
-  cText sjis(S("あいう"));
-  ASSERT_EQ(sjis.GetCharCode(), kCodeSjis);
-  ASSERT_TRUE(sjis.SaveEuc(dir.File("e.sql")));
-  EXPECT_EQ(test::ReadFile(dir.File("e.sql")), "\xA4\xA2\xA4\xA4\xA4\xA6");
+TEST_F(FileTest, EucFileLoadsAsEucAndUtf8) {
+  test::WriteFile(dir.File("e.sql"), "\xA4\xA2\xA4\xA4\xA4\xA6");
   cText loaded;
   ASSERT_TRUE(loaded.LoadFile(dir.File("e.sql")));
   EXPECT_EQ(loaded.GetCharCode(), kCodeEuc);
-  EXPECT_EQ(loaded.GetSjisText(), S("あいう"));
-  // Saving keeps the code and writes the Shift-JIS form.
-  ASSERT_TRUE(loaded.SaveSjis(dir.File("s.sql")));
-  EXPECT_EQ(test::ReadFile(dir.File("s.sql")), S("あいう"));
-  EXPECT_EQ(loaded.GetCharCode(), kCodeEuc);
-  ASSERT_TRUE(loaded.SaveEuc(dir.File("e2.sql")));
-  EXPECT_EQ(test::ReadFile(dir.File("e2.sql")), "\xA4\xA2\xA4\xA4\xA4\xA6");
-}
-
-TEST_F(FileTest, UnsetBufferSavesNothing) {
-  cText empty;
-  EXPECT_FALSE(empty.SaveSjis(dir.File("a.sql")));
-  EXPECT_FALSE(empty.SaveEuc(dir.File("a.sql")));
-  EXPECT_TRUE(shown.messages.empty());
-  struct stat st {};
-  EXPECT_NE(::stat(dir.File("a.sql").c_str(), &st), 0);
+  EXPECT_EQ(loaded.GetText(), "あいう");
+  EXPECT_EQ(cText::Encode(loaded.GetText(), kCodeSjis), "\x82\xA0\x82\xA2\x82\xA4");
 }
 
 TEST_F(FileTest, LoadFailureLeavesEmptyShiftJisBuffer) {

@@ -13,8 +13,10 @@
 
 namespace tolvane::test {
 
-// CP932 bytes of a UTF-8 literal.
-inline std::string S(std::string_view utf8) { return Utf8ToCp932(utf8); }
+// The core's text is UTF-8: a literal as it is.
+inline std::string S(std::string_view utf8) { return std::string(utf8); }
+// The Shift-JIS (CP932) bytes of a UTF-8 literal, as files hold them.
+inline std::string Sjis(std::string_view utf8) { return Utf8ToCp932(utf8); }
 
 // Bytes written as hexadecimal, for readable failure messages.
 std::string Hex(std::string_view bytes);

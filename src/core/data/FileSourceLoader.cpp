@@ -36,7 +36,7 @@ void Exec(sqlite3* db, const std::string& sql, const std::string& path) {
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
     std::string text = err ? err : sqlite3_errmsg(db);
     sqlite3_free(err);
-    throw EError(Utf8ToCp932("ファイル " + path + " を読み込めません: " + text));
+    throw EError(std::string("ファイル " + path + " を読み込めません: " + text));
   }
 }
 
@@ -73,7 +73,7 @@ void Store(sqlite3* db, const SourceTable& t, const std::string& path) {
   Exec(db, create + ")", path);
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &raw, nullptr) != SQLITE_OK)
-    throw EError(Utf8ToCp932("ファイル " + path + " を読み込めません: " + sqlite3_errmsg(db)));
+    throw EError(std::string("ファイル " + path + " を読み込めません: " + sqlite3_errmsg(db)));
   std::unique_ptr<sqlite3_stmt, StmtFree> st(raw);
   const size_t rows = t.Rows(), cols = t.Columns();
   for (size_t r = 0; r < rows; ++r) {
@@ -87,7 +87,7 @@ void Store(sqlite3* db, const SourceTable& t, const std::string& path) {
       }
     }
     if (sqlite3_step(raw) != SQLITE_DONE)
-      throw EError(Utf8ToCp932("ファイル " + path + " を読み込めません: " + sqlite3_errmsg(db)));
+      throw EError(std::string("ファイル " + path + " を読み込めません: " + sqlite3_errmsg(db)));
     sqlite3_reset(raw);
   }
 }
@@ -141,7 +141,7 @@ std::vector<FileSourceLoader::Stamp> FileSourceLoader::Stamps(const std::string&
 bool FileSourceLoader::Changed(const std::string& path) const { return Stamps(path) != stamps_; }
 
 void FileSourceLoader::Load(sqlite3* db, const std::string& path) {
-  if (path.empty()) throw EError(J("データソースのファイルが指定されていません。"));
+  if (path.empty()) throw EError(std::string("データソースのファイルが指定されていません。"));
   // The stamps are taken first: a change while reading is seen next time.
   std::vector<Stamp> stamps = Stamps(path);
   struct stat st {};

@@ -17,7 +17,7 @@ namespace {
 
 // The error of a failing catalog call: the call's name and the driver's text.
 [[noreturn]] void RaiseCall(const char* call, SQLSMALLINT type, SQLHANDLE handle) {
-  std::string message = J("カタログを読めません（") + call + J("）。");
+  std::string message = std::string("カタログを読めません（") + call + std::string("）。");
   const std::string text = OdbcDiagnostics(type, handle);
   if (!text.empty()) message += "\n" + text;
   throw EError(message);
@@ -31,7 +31,7 @@ struct StmtDeleter {
 using Stmt = std::unique_ptr<void, StmtDeleter>;
 
 Stmt NewStatement(void* dbc, const char* call) {
-  if (!dbc) throw EError(J("カタログを読めません（") + call + J("）。\n") + J("接続が開かれていません。"));
+  if (!dbc) throw EError(std::string("カタログを読めません（") + call + std::string("）。\n") + std::string("接続が開かれていません。"));
   SQLHSTMT h = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h))) RaiseCall(call, SQL_HANDLE_DBC, dbc);
   return Stmt(h);
@@ -47,7 +47,7 @@ bool NextRow(SQLHSTMT h, const char* call) {
 // A text column of the current row, CP932; empty for NULL.
 std::string TextAt(SQLHSTMT h, SQLUSMALLINT column, std::string& scratch) {
   if (!OdbcGetText(h, column, scratch)) return {};
-  return Utf8ToCp932(scratch);
+  return std::string(scratch);
 }
 
 // A number column of the current row; nothing for NULL or a value that is
@@ -105,7 +105,7 @@ CatalogColumns OdbcConnection::Columns(const std::string& table) {
   // The name goes as a search pattern: "_" and "%" in it match more than
   // the table, never less, and the rows of other tables are dropped below.
   // Drivers that take the argument literally find the table all the same.
-  std::string name = Cp932ToUtf8(table);
+  std::string name = std::string(table);
   if (!SQL_SUCCEEDED(SQLColumns(h, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(name.data()),
                                 static_cast<SQLSMALLINT>(name.size()), nullptr, 0)))
     RaiseCall(call, SQL_HANDLE_STMT, h);
@@ -154,8 +154,8 @@ CatalogColumns OdbcConnection::Columns(const std::string& table) {
   stmt.reset();
   for (const CatalogTable& t : Tables())
     if (t.name == table) return columns;
-  throw EError(J("カタログを読めません（") + call + J("）。\n") + J("テーブル「") + table +
-               J("」はカタログにありません。"));
+  throw EError(std::string("カタログを読めません（") + call + std::string("）。\n") + std::string("テーブル「") + table +
+               std::string("」はカタログにありません。"));
 }
 
 }  // namespace tolvane

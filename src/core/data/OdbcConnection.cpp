@@ -29,7 +29,7 @@ SQLHENV Environment() {
     }
     SQLHENV h = SQL_NULL_HENV;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h)))
-      throw EError(J("ODBC ドライバマネージャを初期化できません。"));
+      throw EError(std::string("ODBC ドライバマネージャを初期化できません。"));
     SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     return h;
   }();
@@ -65,7 +65,7 @@ bool IsConnectionLost(SQLSMALLINT type, SQLHANDLE handle) {
 
 [[noreturn]] void Raise(SQLSMALLINT type, SQLHANDLE handle, const char* fallback) {
   std::string text = OdbcDiagnostics(type, handle);
-  if (text.empty()) text = J(fallback);
+  if (text.empty()) text = fallback;
   if (type != SQL_HANDLE_ENV && IsConnectionLost(type, handle)) throw ConnectionLost(text);
   throw EError(text);
 }
@@ -95,7 +95,7 @@ using Stmt = std::unique_ptr<void, StmtDeleter>;
 
 Stmt NewStatement(SQLHDBC dbc) {
   SQLHSTMT h = SQL_NULL_HSTMT;
-  if (!dbc) throw EError(J("接続が開かれていません。"));
+  if (!dbc) throw EError(std::string("接続が開かれていません。"));
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h)))
     Raise(SQL_HANDLE_DBC, dbc, "SQL 文を準備できません。");
   return Stmt(h);
@@ -106,7 +106,7 @@ SQLCHAR* Text(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
 // Runs the statement; SQL_NO_DATA (an UPDATE or DELETE that matched no row
 // on some drivers) is a success.
 SQLRETURN ExecDirect(SQLHSTMT stmt, const std::string& sql) {
-  std::string utf8 = Cp932ToUtf8(sql);
+  std::string utf8 = std::string(sql);
   SQLRETURN rc = SQLExecDirect(stmt, Text(utf8), static_cast<SQLINTEGER>(utf8.size()));
   if (rc == SQL_NO_DATA) return rc;
   if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, stmt, "SQL 文を実行できません。");
@@ -134,10 +134,6 @@ bool IsPlainSelect(std::string_view sql) {
   bool first = true;
   while (i < sql.size()) {
     const unsigned char c = static_cast<unsigned char>(sql[i]);
-    if (IsCp932Lead(c)) {
-      i += 2;
-      continue;
-    }
     if (quote) {
       if (c == quote) quote = 0;
       ++i;
@@ -297,7 +293,7 @@ void FetchBound(SQLHDBC dbc, SQLHSTMT h, const std::vector<SQLLEN>& widths,
   }
   std::string value;
   for (;;) {
-    if (cancel.load(std::memory_order_relaxed)) throw ECancelled(J("実行を中止しました。"));
+    if (cancel.load(std::memory_order_relaxed)) throw ECancelled(std::string("実行を中止しました。"));
     SQLRETURN rc = SQLFetch(h);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, h, "結果を取得できません。");
@@ -339,7 +335,7 @@ void FetchUnbound(SQLHSTMT h, const std::vector<bool>& binary, RecordSet& set,
   SQLSMALLINT cols = static_cast<SQLSMALLINT>(set.FieldCount());
   std::string value;
   for (;;) {
-    if (cancel.load(std::memory_order_relaxed)) throw ECancelled(J("実行を中止しました。"));
+    if (cancel.load(std::memory_order_relaxed)) throw ECancelled(std::string("実行を中止しました。"));
     SQLRETURN rc = SQLFetch(h);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, h, "結果を取得できません。");
@@ -396,7 +392,7 @@ class RunningStatement {
  public:
   RunningStatement(OdbcConnection& c, void* stmt) : c_(c) {
     std::lock_guard<std::mutex> lock(c_.runningMutex_);
-    if (c_.cancel_) throw ECancelled(J("実行を中止しました。"));
+    if (c_.cancel_) throw ECancelled(std::string("実行を中止しました。"));
     c_.running_ = stmt;
   }
   ~RunningStatement() {
@@ -428,7 +424,7 @@ std::string OdbcDiagnostics(short handleType, void* handle) {
     std::string line(reinterpret_cast<char*>(msg.data()),
                      std::min<size_t>(static_cast<size_t>(len), msg.size() - 1));
     if (!out.empty()) out += '\n';
-    out += Utf8ToCp932(line);
+    out += std::string(line);
     out += " (SQLSTATE ";
     out += reinterpret_cast<char*>(state);
     out += ")";
@@ -454,7 +450,7 @@ void OdbcConnection::Open(const std::string& connectionString, int loginTimeoutS
     SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
   }
-  std::string utf8 = Cp932ToUtf8(connectionString);
+  std::string utf8 = std::string(connectionString);
   SQLCHAR out[2048];
   SQLSMALLINT outLen = 0;
   SQLRETURN rc = SQLDriverConnect(dbc, nullptr, Text(utf8), static_cast<SQLSMALLINT>(utf8.size()),
@@ -462,7 +458,7 @@ void OdbcConnection::Open(const std::string& connectionString, int loginTimeoutS
   if (!SQL_SUCCEEDED(rc)) {
     std::string text = OdbcDiagnostics(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    throw EError(text.empty() ? J("データベースに接続できません。") : text);
+    throw EError(text.empty() ? std::string("データベースに接続できません。") : text);
   }
   dbc_ = dbc;
   // psqlODBC with UseDeclareFetch runs every statement that starts with SELECT
@@ -497,7 +493,7 @@ void OdbcConnection::Close() {
   std::string text = SQL_SUCCEEDED(rc) ? std::string() : OdbcDiagnostics(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   dbc_ = nullptr;
-  if (!SQL_SUCCEEDED(rc)) throw EError(text.empty() ? J("接続を閉じられません。") : text);
+  if (!SQL_SUCCEEDED(rc)) throw EError(text.empty() ? std::string("接続を閉じられません。") : text);
 }
 
 template <typename Body>
@@ -511,7 +507,7 @@ void OdbcConnection::Cancellable(Body body) {
   } catch (const EError&) {
     // The driver's own words for an interrupted statement vary; after a
     // cancel every failure is the cancel.
-    if (cancel_) throw ECancelled(J("実行を中止しました。"));
+    if (cancel_) throw ECancelled(std::string("実行を中止しました。"));
     throw;
   }
 }
@@ -550,7 +546,7 @@ void OdbcConnection::ExecuteImpl(const std::string& sql, long long& rowsAffected
     }
     // Otherwise it is run to its end; its rows are not wanted.
     for (;;) {
-      if (cancel_) throw ECancelled(J("実行を中止しました。"));
+      if (cancel_) throw ECancelled(std::string("実行を中止しました。"));
       rc = SQLFetch(stmt.get());
       if (rc == SQL_NO_DATA) break;
       if (!SQL_SUCCEEDED(rc)) Raise(SQL_HANDLE_STMT, stmt.get(), "SQL 文を実行できません。");
@@ -597,7 +593,7 @@ std::string OdbcConnection::CurrentCatalog() const {
   if (!SQL_SUCCEEDED(SQLGetConnectAttr(static_cast<SQLHDBC>(dbc_), SQL_ATTR_CURRENT_CATALOG, name,
                                        sizeof name, &len)))
     return {};
-  return Utf8ToCp932(std::string_view(reinterpret_cast<char*>(name),
+  return std::string(std::string_view(reinterpret_cast<char*>(name),
                                       std::min<size_t>(static_cast<size_t>(len), sizeof name - 1)));
 }
 

@@ -34,7 +34,7 @@ void HostPort(const std::string& text, std::string& host, std::string& port,
   host = text;
   port.clear();
   if (!text.empty() && text.front() == '[') {
-    size_t close = FindCp932Char(text, ']');
+    size_t close = text.find(']');
     if (close != std::string::npos) {
       host = text.substr(1, close - 1);
       if (close + 1 < text.size() && text[close + 1] == ':') port = text.substr(close + 2);
@@ -55,19 +55,15 @@ std::string Credentials(const Descriptor& d) {
 }  // namespace
 
 std::string OdbcValue(const std::string& value) {
-  // The decision is made on the characters that reach the driver (UTF-8),
-  // not on CP932 bytes: the second byte of a double-byte character may be
-  // "{", "}", ";" never. Only what would end the value or open a braced one
-  // needs the braces, which several drivers would otherwise keep literally.
+  // Only what would end the value or open a braced one needs the braces,
+  // which several drivers would otherwise keep literally.
   const bool needs = Trim(value) != value || (!value.empty() && value[0] == '{') ||
-                     FindCp932Char(value, ';') != std::string::npos;
+                     value.find(';') != std::string::npos;
   if (!needs) return value;
   std::string out = "{";
-  for (size_t i = 0; i < value.size();) {
-    const size_t len = Cp932CharLength(value, i);
-    out.append(value, i, len);
-    if (len == 1 && value[i] == '}') out += '}';
-    i += len;
+  for (char c : value) {
+    out += c;
+    if (c == '}') out += '}';
   }
   return out + "}";
 }
@@ -75,7 +71,7 @@ std::string OdbcValue(const std::string& value) {
 std::string OdbcDriverName(const std::string& key) {
   std::string env = "TOLVANE_ODBC_DRIVER_";
   for (char c : key) env += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  if (const char* v = std::getenv(env.c_str()); v && *v) return Utf8ToCp932(v);
+  if (const char* v = std::getenv(env.c_str()); v && *v) return std::string(v);
   std::string configured = ReadIniString("Drivers", key);
   if (!configured.empty()) return configured;
   for (const auto& d : kDefaults)
@@ -96,7 +92,7 @@ std::string OdbcConnectionStringFor(SourceCode code, const std::string& typeName
       database = right;
     }
     // A SQL Server instance name ("host\\INSTANCE") finds its own port.
-    const bool instance = FindCp932Char(server, '\\') != std::string::npos;
+    const bool instance = server.find('\\') != std::string::npos;
     HostPort(server, host, port, instance ? "" : defaultPort);
     std::string s = driver(key) + Attr("Server", host);
     if (!port.empty()) s += Attr("Port", port);
@@ -145,8 +141,8 @@ std::string OdbcConnectionStringFor(SourceCode code, const std::string& typeName
     case SourceCode::Outlook:
       break;
   }
-  throw EError(J("データソースの種類「") + typeName +
-               J("」への接続には、この環境ではまだ対応していません。"));
+  throw EError(std::string("データソースの種類「") + typeName +
+               std::string("」への接続には、この環境ではまだ対応していません。"));
 }
 
 }  // namespace tolvane

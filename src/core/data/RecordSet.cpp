@@ -5,22 +5,14 @@
 namespace tolvane {
 
 void RecordSet::ResetUtf8(const std::vector<std::string>& utf8Names) {
-  std::vector<std::string> names, originals;
-  for (size_t i = 0; i < utf8Names.size(); ++i) {
-    bool lost = false;
-    names.emplace_back();
-    AppendUtf8AsCp932(utf8Names[i], names.back(), &lost);
-    if (!lost) continue;
-    originals.resize(utf8Names.size());
-    originals[i] = utf8Names[i];
-  }
+  std::vector<std::string> names;
+  names.reserve(utf8Names.size());
+  for (const auto& n : utf8Names) names.push_back(ValidUtf8(n));
   Reset(std::move(names));
-  nameOriginals_ = std::move(originals);
 }
 
 void RecordSet::Reset(std::vector<std::string> fieldNames) {
   names_ = std::move(fieldNames);
-  nameOriginals_.clear();
   columns_.clear();
   columns_.resize(names_.size());
   rows_ = 0;
@@ -56,9 +48,9 @@ size_t RecordSet::OverheadBytes() const {
   return total;
 }
 
-size_t RecordSet::OriginalCount() const {
+size_t RecordSet::MisfitCount() const {
   size_t n = 0;
-  for (const auto& c : columns_) n += c.OriginalCount();
+  for (const auto& c : columns_) n += c.MisfitCount();
   return n;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The result of a query, fetched whole on open: field names and every value,
 // kept compactly (one byte arena per column with offsets and a null bitmap,
-// no heap string per cell). Values are CP932 text; a value holding characters
-// CP932 cannot hold keeps its original UTF-8 text beside it.
+// no heap string per cell). Values and field names are UTF-8.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,18 +12,20 @@
 
 namespace tolvane {
 
+// What a NULL reads as where DispNull asks that NULLs be shown.
+inline constexpr std::string_view kNullText = "<NULL>";
+
 class RecordSet {
  public:
   // --- filling (used by the data access layer) ---
   void Reset(std::vector<std::string> fieldNames);
-  // The same from the driver's UTF-8 names: a name holding characters CP932
-  // cannot hold keeps its original beside its CP932 form.
+  // The same from a driver's names (invalid UTF-8 bytes become U+FFFD).
   void ResetUtf8(const std::vector<std::string>& utf8Names);
   // Appends one value to column `col` of the row being built; every column
   // gets exactly one value per row, in order.
   void AppendValue(size_t col, std::string_view value) { columns_[col].Append(value); }
   void AppendNull(size_t col) { columns_[col].AppendNull(); }
-  // Appends a UTF-8 value converted to CP932 straight into the column.
+  // Appends a value from a driver (invalid UTF-8 bytes become U+FFFD).
   void AppendUtf8Value(size_t col, std::string_view utf8) { columns_[col].AppendUtf8(utf8); }
   // Appends a binary value in the one form binary values take on every
   // route: "0x" and two upper-case hexadecimal digits a byte ("0x00FF10").
@@ -43,20 +44,10 @@ class RecordSet {
   int FieldCount() const { return static_cast<int>(names_.size()); }
   long long RowsAffected() const { return rowsAffected_; }
   const std::string& FieldName(int field) const { return names_[static_cast<size_t>(field)]; }
-  // The original UTF-8 name of a field whose CP932 name lost characters, or nullptr.
-  const std::string* FieldOriginal(int field) const {
-    if (nameOriginals_.empty() || nameOriginals_[static_cast<size_t>(field)].empty()) return nullptr;
-    return &nameOriginals_[static_cast<size_t>(field)];
-  }
   bool IsNull(size_t row, size_t field) const { return columns_[field].IsNull(row); }
   std::string_view Value(size_t row, size_t field) const { return columns_[field].Get(row); }
-  // The original UTF-8 text of a value that holds characters CP932 cannot
-  // hold (its Value has the geta mark for each), or nullptr.
-  const std::string* Original(size_t row, size_t field) const {
-    return columns_[field].Original(row);
-  }
-  // How many values hold such characters.
-  size_t OriginalCount() const;
+  // How many values hold characters Shift-JIS cannot hold.
+  size_t MisfitCount() const;
 
   // A cursor over the rows, as a data set offers it.
   void First() { cursor_ = 0; }
@@ -80,7 +71,6 @@ class RecordSet {
 
  private:
   std::vector<std::string> names_;
-  std::vector<std::string> nameOriginals_;  // empty unless some name needs one
   std::vector<TextColumn> columns_;
   size_t rows_ = 0;
   size_t cursor_ = 0;

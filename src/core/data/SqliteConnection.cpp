@@ -157,26 +157,26 @@ SqliteConnection::~SqliteConnection() {
 void SqliteConnection::Raise(int rc, const char* fallback) const {
   std::string text = db_ ? sqlite3_errmsg(db_) : "";
   if (text.empty()) text = sqlite3_errstr(rc);
-  if (text.empty()) throw EError(J(fallback));
-  throw EError(Utf8ToCp932(text) + " (SQLite " + std::to_string(rc) + ")");
+  if (text.empty()) throw EError(fallback);
+  throw EError(std::string(text) + " (SQLite " + std::to_string(rc) + ")");
 }
 
 void SqliteConnection::RaiseCatalog(const char* call) const {
   // The call named as the catalog's errors name theirs, with the library's
   // text.
-  throw EError(J("カタログを読めません（") + call + J("）。\n") + Utf8ToCp932(sqlite3_errmsg(db_)) +
+  throw EError(std::string("カタログを読めません（") + call + std::string("）。\n") + std::string(sqlite3_errmsg(db_)) +
                " (SQLite " + std::to_string(sqlite3_extended_errcode(db_)) + ")");
 }
 
 void SqliteConnection::Open(const std::string& target) {
   if (db_) return;
-  const std::string path = Cp932ToUtf8(target);
+  const std::string path = std::string(target);
   if (loader_) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
       sqlite3_close(db);
-      throw EError(J("作業用のデータベースを作成できません。"));
+      throw EError(std::string("作業用のデータベースを作成できません。"));
     }
     try {
       loader_->Load(db, path);
@@ -191,13 +191,13 @@ void SqliteConnection::Open(const std::string& target) {
     path_ = target;
     return;
   }
-  if (path.empty()) throw EError(J("データベースファイルが指定されていません。"));
+  if (path.empty()) throw EError(std::string("データベースファイルが指定されていません。"));
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (!createMissing_)
-      throw EError(J("データベースファイル ") + target + J(" は存在しません。"));
+      throw EError(std::string("データベースファイル ") + target + std::string(" は存在しません。"));
   } else if (S_ISDIR(st.st_mode)) {
-    throw EError(J("データベースファイル ") + target + J(" はフォルダです。"));
+    throw EError(std::string("データベースファイル ") + target + std::string(" はフォルダです。"));
   }
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (createMissing_) flags |= SQLITE_OPEN_CREATE;
@@ -206,7 +206,7 @@ void SqliteConnection::Open(const std::string& target) {
   if (rc != SQLITE_OK) {
     std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
-    throw EError(J("データベースファイル ") + target + J(" を開けません: ") + Utf8ToCp932(text) +
+    throw EError(std::string("データベースファイル ") + target + std::string(" を開けません: ") + std::string(text) +
                  " (SQLite " + std::to_string(rc) + ")");
   }
   sqlite3_extended_result_codes(db, 1);
@@ -219,7 +219,7 @@ void SqliteConnection::Open(const std::string& target) {
     const int code = sqlite3_extended_errcode(db);
     sqlite3_free(err);
     sqlite3_close(db);
-    throw EError(J("データベースファイル ") + target + J(" を開けません: ") + Utf8ToCp932(text) +
+    throw EError(std::string("データベースファイル ") + target + std::string(" を開けません: ") + std::string(text) +
                  " (SQLite " + std::to_string(code) + ")");
   }
   db_ = db;
@@ -236,7 +236,7 @@ void SqliteConnection::Close() {
 }
 
 void SqliteConnection::Refresh() {
-  if (!loader_ || !db_ || !loader_->Changed(Cp932ToUtf8(path_))) return;
+  if (!loader_ || !db_ || !loader_->Changed(std::string(path_))) return;
   // Read the file into a fresh database; the old one stays if that fails.
   auto fresh = std::make_unique<SqliteConnection>(std::move(loader_));
   try {
@@ -264,15 +264,15 @@ sqlite3_stmt* SqliteConnection::Prepare(const char*& tail, const char* end) {
       loader_ && (refused_ || viewChange || (raw && !sqlite3_stmt_readonly(raw)));
   if (readOnly) {
     sqlite3_finalize(raw);
-    throw EError(J("データソース ") + path_ +
-                 J(" は読み取り専用です。ファイルを変更する SQL 文は実行できません。"));
+    throw EError(std::string("データソース ") + path_ +
+                 std::string(" は読み取り専用です。ファイルを変更する SQL 文は実行できません。"));
   }
   if (rc != SQLITE_OK) Raise(rc, "SQL 文を実行できません。");
   return raw;
 }
 
 void SqliteConnection::Execute(const std::string& sql, long long& rowsAffected, RecordSet* rows) {
-  if (!db_) throw EError(J("接続が開かれていません。"));
+  if (!db_) throw EError(std::string("接続が開かれていません。"));
   Refresh();
   if (!rows) {
     rowsAffected = Run(sql, nullptr);
@@ -292,7 +292,7 @@ void SqliteConnection::Execute(const std::string& sql, long long& rowsAffected, 
 
 void SqliteConnection::OpenQuery(const std::string& sql, RecordSet& set) {
   try {
-    if (!db_) throw EError(J("接続が開かれていません。"));
+    if (!db_) throw EError(std::string("接続が開かれていません。"));
     Refresh();
     set.Reset({});
     const long long rows = Run(sql, &set);
@@ -312,7 +312,7 @@ class SqliteConnection::Running {
  public:
   explicit Running(SqliteConnection& c) : c_(c) {
     std::lock_guard<std::mutex> lock(c_.runningMutex_);
-    if (c_.cancel_) throw ECancelled(J("実行を中止しました。"));
+    if (c_.cancel_) throw ECancelled(std::string("実行を中止しました。"));
     c_.running_ = c_.db_;
   }
   ~Running() {
@@ -341,20 +341,20 @@ long long SqliteConnection::Run(const std::string& sql, RecordSet* set) {
   } catch (const EError&) {
     // A statement stopped by Cancel fails with "interrupted"; after a cancel
     // any failure is the cancel's.
-    if (cancel_) throw ECancelled(J("実行を中止しました。"));
+    if (cancel_) throw ECancelled(std::string("実行を中止しました。"));
     throw;
   }
 }
 
 long long SqliteConnection::RunStatements(const std::string& sql, RecordSet* set) {
-  const std::string utf8 = Cp932ToUtf8(sql);
+  const std::string utf8 = std::string(sql);
   const char* tail = utf8.c_str();
   const char* end = tail + utf8.size();
   long long rows = 0;
   bool any = false;  // an empty statement is an error, as a driver reports it
   while (tail < end) {
     // The statements of a text after a cancel do not run.
-    if (cancel_) throw ECancelled(J("実行を中止しました。"));
+    if (cancel_) throw ECancelled(std::string("実行を中止しました。"));
     sqlite3_stmt* raw = Prepare(tail, end);
     if (!raw) continue;  // white space or a comment
     any = true;
@@ -373,7 +373,7 @@ long long SqliteConnection::RunStatements(const std::string& sql, RecordSet* set
     // A statement that changed nothing (DDL among them) counts 0 rows.
     if (sqlite3_total_changes64(db_) != before) rows += sqlite3_changes64(db_);
   }
-  if (!any) throw EError(J("実行する SQL 文がありません。"));
+  if (!any) throw EError(std::string("実行する SQL 文がありません。"));
   return rows;
 }
 
@@ -435,7 +435,7 @@ int SqliteConnection::FetchRows(sqlite3_stmt* raw, int cols, RecordSet& set) {
 }
 
 CatalogTables SqliteConnection::Tables() {
-  if (!db_) throw EError(J("接続が開かれていません。"));
+  if (!db_) throw EError(std::string("接続が開かれていません。"));
   Refresh();
   // Ordered as ODBC's SQLTables orders: by type, then by name.
   const char* sql = loader_
@@ -450,33 +450,33 @@ CatalogTables SqliteConnection::Tables() {
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
     const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
-    out.push_back({Utf8ToCp932(name ? name : ""), Upper(type ? type : "")});
+    out.push_back({std::string(name ? name : ""), Upper(type ? type : "")});
   }
   if (rc != SQLITE_DONE) RaiseCatalog("sqlite_schema");
   return out;
 }
 
 CatalogColumns SqliteConnection::Columns(const std::string& table) {
-  if (!db_) throw EError(J("接続が開かれていません。"));
+  if (!db_) throw EError(std::string("接続が開かれていません。"));
   Refresh();
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db_, "SELECT name, type FROM pragma_table_xinfo(?1)", -1, &raw, nullptr);
   if (rc != SQLITE_OK) RaiseCatalog("PRAGMA table_xinfo");
   Stmt st(raw);
-  const std::string name = Cp932ToUtf8(table);
+  const std::string name = std::string(table);
   sqlite3_bind_text(raw, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
   CatalogColumns out;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
     CatalogColumn c = SqliteColumnType(t ? t : "");
-    c.name = Utf8ToCp932(n ? n : "");
+    c.name = std::string(n ? n : "");
     out.push_back(std::move(c));
   }
   if (rc != SQLITE_DONE) RaiseCatalog("PRAGMA table_xinfo");
   if (out.empty())
-    throw EError(J("カタログを読めません（PRAGMA table_xinfo）。\n") + J("テーブル「") + table +
-                 J("」はカタログにありません。"));
+    throw EError(std::string("カタログを読めません（PRAGMA table_xinfo）。\n") + std::string("テーブル「") + table +
+                 std::string("」はカタログにありません。"));
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -57,23 +58,10 @@ void TextColumn::Arena::Prepare(size_t n) {
 }
 
 void TextColumn::AppendUtf8(std::string_view utf8) {
-  // CP932 is never longer than valid UTF-8 it comes from.
-  size_t n = Utf8ToCp932Into(utf8, text_.Reserve(utf8.size()), utf8.size());
-  if (n >= kLostBit) {
-    // Characters CP932 cannot hold: keep the original too. Invalid bytes
-    // (each grows into the two-byte mark) need more room.
-    if (n == kNoRoom) n = Utf8ToCp932Into(utf8, text_.Reserve(2 * utf8.size()), 2 * utf8.size());
-    n &= ~kLostBit;
-    originals_.emplace_back(Size(), std::string(utf8));
-  }
-  text_.Commit(n);
-  NextRow(false);
-}
-
-const std::string* TextColumn::FindOriginal(size_t row) const {
-  auto it = std::lower_bound(originals_.begin(), originals_.end(), row,
-                             [](const auto& o, size_t r) { return o.first < r; });
-  return it != originals_.end() && it->first == row ? &it->second : nullptr;
+  const unsigned flags = CheckUtf8(utf8);
+  if (flags & kHasCp932Misfit) ++misfits_;
+  if (flags & kHasInvalidUtf8) Append(ValidUtf8(utf8));
+  else Append(utf8);
 }
 
 }  // namespace tolvane

@@ -1,17 +1,12 @@
 #pragma once
-// One column of texts kept end to end in a single byte arena, with the end
-// offset of each value and a null bitmap: no heap object per value.
-//
-// A value that came as UTF-8 and holds characters CP932 cannot hold is kept
-// twice: its CP932 form (each such character as the geta mark) in the arena,
-// and its original UTF-8 text in a side list of (row, text) in row order.
-// Only such values are in the list; a column without them pays one empty
-// vector.
+// One column of UTF-8 texts kept end to end in a single byte arena, with the
+// end offset of each value and a null bitmap: no heap object per value. The
+// column counts the values that hold characters Shift-JIS cannot hold, which
+// the Shift-JIS outputs report.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tolvane {
@@ -27,15 +22,9 @@ class TextColumn {
     NextRow(false);
   }
   void AppendNull() { NextRow(true); }
-  // Converts a UTF-8 value to CP932 straight into the arena; keeps the
-  // original when some character has no CP932 form.
+  // Appends a value from outside (a driver, a file): invalid UTF-8 bytes
+  // become U+FFFD, and the value is counted when Shift-JIS cannot hold it.
   void AppendUtf8(std::string_view utf8);
-  // A CP932 value with its original UTF-8 text (for a value copied from
-  // another column).
-  void AppendWithOriginal(std::string_view cp932, std::string_view utf8) {
-    originals_.emplace_back(Size(), std::string(utf8));
-    Append(cp932);
-  }
 
   size_t Size() const { return ends_.size() / sizeof(uint64_t); }
   bool IsNull(size_t row) const { return (nulls_[row >> 6] >> (row & 63)) & 1u; }
@@ -45,21 +34,12 @@ class TextColumn {
   }
   size_t Length(size_t row) const { return End(row) - (row ? End(row - 1) : 0); }
 
-  // The original UTF-8 text of a value whose CP932 form lost characters, or
-  // nullptr for every other value.
-  const std::string* Original(size_t row) const {
-    return originals_.empty() ? nullptr : FindOriginal(row);
-  }
-  // How many values hold characters CP932 cannot hold.
-  size_t OriginalCount() const { return originals_.size(); }
-  // Those values: (row, original UTF-8 text), by row.
-  const std::vector<std::pair<size_t, std::string>>& Originals() const { return originals_; }
+  // How many values hold characters Shift-JIS cannot hold (of those that
+  // came through AppendUtf8).
+  size_t MisfitCount() const { return misfits_; }
 
   size_t OverheadBytes() const {
-    size_t originals = originals_.capacity() * sizeof(originals_[0]);
-    for (const auto& o : originals_) originals += o.second.capacity();
-    return ends_.capacity() + nulls_.capacity() * sizeof(uint64_t) +
-           (text_.capacity() - text_.size()) + originals;
+    return ends_.capacity() + nulls_.capacity() * sizeof(uint64_t) + (text_.capacity() - text_.size());
   }
   size_t TextBytes() const { return text_.size(); }
 
@@ -115,14 +95,12 @@ class TextColumn {
     return e;
   }
 
-  const std::string* FindOriginal(size_t row) const;
-
   Arena text_;
   // End offset of each row's value, as uint64_t; grown like the text (a
   // vector would copy it, and touch twice the memory, at every doubling).
   Arena ends_;
   std::vector<uint64_t> nulls_;  // one bit per row
-  std::vector<std::pair<size_t, std::string>> originals_;  // (row, UTF-8), by row
+  size_t misfits_ = 0;
 };
 
 }  // namespace tolvane

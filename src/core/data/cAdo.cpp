@@ -71,7 +71,7 @@ std::unique_ptr<IConnection> OpenConnectionFor(SourceCode code, const std::strin
       const std::string& path = fields.dataSource;
       struct stat st {};
       bool create = false;
-      if (!path.empty() && ::stat(Cp932ToUtf8(path).c_str(), &st) != 0) {
+      if (!path.empty() && ::stat(std::string(path).c_str(), &st) != 0) {
         if (missing == MissingDatabase::Create) {
           create = true;
         } else if (missing == MissingDatabase::Ask && Question()) {
@@ -164,7 +164,7 @@ bool cAdo::Timed(const std::string& sql, Run run) {
 
 bool cAdo::OpenQuery(const std::string& sql, RecordSet& dataSet) {
   return Timed(sql, [&] {
-    if (!connection_) throw EError(J("接続が開かれていません。"));
+    if (!connection_) throw EError(std::string("接続が開かれていません。"));
     connection_->OpenQuery(sql, dataSet);
   });
 }
@@ -172,7 +172,7 @@ bool cAdo::OpenQuery(const std::string& sql, RecordSet& dataSet) {
 bool cAdo::ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* set) {
   long long rows = 0;
   if (!Timed(sql, [&] {
-        if (!connection_) throw EError(J("接続が開かれていません。"));
+        if (!connection_) throw EError(std::string("接続が開かれていません。"));
         connection_->Execute(sql, rows, set);
       }))
     return false;

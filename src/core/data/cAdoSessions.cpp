@@ -125,7 +125,7 @@ bool ParseSavedEntry(const std::string& key, const std::string& value, SavedEntr
 
 std::optional<FieldProblem> ValidateSessionFields(const SessionFields& f) {
   auto problem = [](SessionField field, const char* message) {
-    return std::optional<FieldProblem>(FieldProblem{field, J(message)});
+    return std::optional<FieldProblem>(FieldProblem{field, std::string(message)});
   };
   if (f.name.empty()) return problem(SessionField::Name, "接続先名が入力されていません。");
   if (f.dataSource.empty())
@@ -239,7 +239,7 @@ void cBrenmoSessions::ListSessions(std::vector<std::string>& items) const {
 }
 
 std::string cBrenmoSessions::GetListText() const {
-  static const std::string connected = J("接続中");
+  static const std::string connected = std::string("接続中");
   std::string out;
   for (const auto& s : GetList()) {
     out += std::to_string(s->GetNo()) + "\t" + (s->IsConnected() ? connected : "") + "\t" +

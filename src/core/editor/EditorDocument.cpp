@@ -1,7 +1,5 @@
 #include "editor/EditorDocument.h"
 
-#include <cstdio>
-
 #include "platform/ByteText.h"
 #include "platform/Encoding.h"
 #include "platform/cFileIO.h"
@@ -10,26 +8,6 @@
 #include "sqltext/cText.h"
 
 namespace tolvane {
-namespace {
-
-// "U+00E9" for the first character of a UTF-8 text.
-std::string CodePointName(std::string_view utf8) {
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  unsigned long cp = 0;
-  size_t n = utf8.size();
-  if (n >= 1 && p[0] < 0x80) cp = p[0];
-  else if (n >= 2 && (p[0] & 0xE0) == 0xC0) cp = ((p[0] & 0x1Ful) << 6) | (p[1] & 0x3F);
-  else if (n >= 3 && (p[0] & 0xF0) == 0xE0)
-    cp = ((p[0] & 0x0Ful) << 12) | ((p[1] & 0x3Ful) << 6) | (p[2] & 0x3F);
-  else if (n >= 4)
-    cp = ((p[0] & 0x07ul) << 18) | ((p[1] & 0x3Ful) << 12) | ((p[2] & 0x3Ful) << 6) | (p[3] & 0x3F);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "U+%04lX", cp);
-  return buf;
-}
-
-}  // namespace
-
 std::string EditorMisfitMessageUtf8(const Cp932Misfit& misfit, std::string_view notDoneUtf8) {
   return std::to_string(misfit.line) + " 行 " + std::to_string(misfit.column) + " 列の文字" +
          DescribeMisfitUtf8(misfit) + " は Shift-JIS で表せないため、" + std::string(notDoneUtf8);
@@ -43,6 +21,7 @@ const std::string& EditorDocument::UntitledName() {
 void EditorDocument::New() {
   path_ = UntitledName();
   charCode_ = kCodeSjis;
+  bom_ = false;
 }
 
 std::string EditorDocument::SaveAsFolder() const {
@@ -56,23 +35,25 @@ std::string EditorDocument::Load(const std::string& path) {
   text.LoadFile(path);  // a failure is shown by the reader
   path_ = path;
   charCode_ = text.GetCharCode();
-  return text.GetSjisText();
+  bom_ = text.HasBom();
+  return text.GetText();
 }
 
 bool EditorDocument::Write(const std::string& path, int code, std::string_view utf8,
                            SaveResult& result) const {
   const std::string crlf = ToCrLf(utf8);
-  std::string bad;
-  if (!Utf8FitsCp932(crlf, &bad)) {
-    // Saving would turn the character into "?": say which one and keep the file.
-    result.refusal = J("文字 ") + CodePointName(bad) + J(" は Shift-JIS で表せないため、") +
-                     Utf8ToCp932(path) + J(" は保存しませんでした。");
+  Cp932Misfit misfit;
+  const char* name = code == kCodeEuc ? "EUC-JP" : "Shift-JIS";
+  if (code != kCodeUtf8 &&
+      (code == kCodeEuc ? FindEucJpMisfit(crlf, misfit) : FindCp932Misfit(crlf, misfit))) {
+    // Saving would turn the character into the geta mark: say which one and
+    // keep the file.
+    result.refusal = std::to_string(misfit.line) + " 行 " + std::to_string(misfit.column) +
+                     " 列の文字" + DescribeMisfitUtf8(misfit) + " は " + name + " で表せないため、" +
+                     path + " は保存しませんでした。";
     return false;
   }
-  const std::string sjis = Utf8ToCp932(crlf);
-  bool ok = false;
-  if (code == kCodeSjis) ok = cFileIO::WriteText(path, sjis);
-  else if (code == kCodeEuc) ok = cFileIO::WriteText(path, cText::SjisToEuc(sjis));
+  const bool ok = cFileIO::WriteText(path, cText::Encode(crlf, code, bom_));
   if (ok) result.written.push_back(path);
   return ok;
 }
@@ -81,13 +62,14 @@ EditorDocument::SaveResult EditorDocument::Save(std::string_view utf8) {
   SaveResult r;
   if (IsUntitled()) return r;
   r.ok = Write(path_, charCode_, utf8, r);
+  r.canSaveAsUtf8 = !r.refusal.empty();
   return r;
 }
 
 EditorDocument::SaveResult EditorDocument::SaveAs(const std::string& path, std::string_view utf8) {
   const bool untitled = IsUntitled();
   path_ = path;
-  if (untitled) charCode_ = GetSaveType();
+  if (untitled) charCode_ = SaveTypeCode(GetSaveType());
   SaveResult r;
   if (GetSaveBoth()) {
     const bool sjis = Write(AddFileNameSuffix(path_, "_SJIS"), kCodeSjis, utf8, r);
@@ -95,7 +77,17 @@ EditorDocument::SaveResult EditorDocument::SaveAs(const std::string& path, std::
     r.ok = sjis && euc;
   } else {
     r.ok = Write(path_, charCode_, utf8, r);
+    r.canSaveAsUtf8 = !r.refusal.empty();
   }
+  return r;
+}
+
+EditorDocument::SaveResult EditorDocument::SaveAsUtf8(std::string_view utf8) {
+  charCode_ = kCodeUtf8;
+  bom_ = false;
+  SaveResult r;
+  if (IsUntitled()) return r;
+  r.ok = Write(path_, charCode_, utf8, r);
   return r;
 }
 

@@ -22,16 +22,18 @@ class EditorDocument {
 
   EditorDocument() { New(); }
 
-  // Untitled, Shift-JIS.
+  // Untitled, in the code of the SaveType setting.
   void New();
   const std::string& Path() const { return path_; }
   bool IsUntitled() const { return path_ == UntitledName(); }
   int CharCode() const { return charCode_; }
+  // Whether the file (UTF-8) began with a byte-order mark; a save keeps it.
+  bool HasBom() const { return bom_; }
   // The folder Save As starts in: the file's own, or empty when untitled.
   std::string SaveAsFolder() const;
 
-  // Reads the file (Shift-JIS or EUC-JP, guessed) and makes it the
-  // document's; the text comes back in CP932. A file that cannot be read is
+  // Reads the file (UTF-8, Shift-JIS or EUC-JP, guessed) and makes it the
+  // document's; the text comes back in UTF-8. A file that cannot be read is
   // reported by the reader and gives an empty text; the path is taken all
   // the same, so that a save writes it.
   std::string Load(const std::string& path);
@@ -39,9 +41,12 @@ class EditorDocument {
   struct SaveResult {
     bool ok = false;
     std::vector<std::string> written;  // the files written, in order
-    // Set when the text holds a character Shift-JIS cannot hold: nothing was
-    // written, and this says which character and which file (CP932).
+    // Set when the text holds a character the file's code cannot hold:
+    // nothing was written, and this says which character (line, column,
+    // code point) and which file. The document may then be saved as UTF-8.
     std::string refusal;
+    // The refusal was the document's own file's: saving it as UTF-8 helps.
+    bool canSaveAsUtf8 = false;
   };
 
   // Writes `utf8` (lines ended by LF) to the document's file in its code,
@@ -54,11 +59,16 @@ class EditorDocument {
   // "<name>_EUC<ext>" in EUC-JP, and the document's code stays as it is.
   SaveResult SaveAs(const std::string& path, std::string_view utf8);
 
+  // Makes the document UTF-8 (without a byte-order mark) and saves it: the
+  // way out of a refusal.
+  SaveResult SaveAsUtf8(std::string_view utf8);
+
  private:
   bool Write(const std::string& path, int code, std::string_view utf8, SaveResult& result) const;
 
   std::string path_;
   int charCode_ = 0;
+  bool bom_ = false;
 };
 
 }  // namespace tolvane

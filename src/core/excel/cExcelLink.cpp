@@ -39,9 +39,9 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-SheetValue Text(std::string_view cp932) {
+SheetValue Text(std::string_view text) {
   SheetValue v;
-  v.text = Cp932ToUtf8(cp932);
+  v.text = std::string(text);
   return v;
 }
 
@@ -95,7 +95,7 @@ SheetValue CellValue(std::string_view s) {
 }
 
 std::string MissingSpreadsheetMessage() {
-  return J("このﾌﾟﾛｸﾞﾗﾑの実行にはLibreOffice Calcが必要です。");
+  return std::string("このﾌﾟﾛｸﾞﾗﾑの実行にはLibreOffice Calcが必要です。");
 }
 
 cExcelLink::cExcelLink(ISpreadsheet& sheet, IExcelLinkHost& host, GridStore& grid, int rowEnd)
@@ -109,14 +109,14 @@ bool cExcelLink::Start(const SpreadsheetStart& options) {
   } catch (const ESpreadsheetError& e) {
     std::string text;
     if (e.kind() == ESpreadsheetError::kTimeout) {
-      text = MissingSpreadsheetMessage() + "\n" + J("LibreOffice Calcが") + Decimal(e.seconds()) +
-             J("秒以内に起動しませんでした。");
+      text = MissingSpreadsheetMessage() + "\n" + std::string("LibreOffice Calcが") + Decimal(e.seconds()) +
+             std::string("秒以内に起動しませんでした。");
     } else if (!e.detail().empty()) {
-      text = Utf8ToCp932(e.detail());
+      text = std::string(e.detail());
     } else if (e.kind() == ESpreadsheetError::kMissing) {
       text = MissingSpreadsheetMessage();
     } else {
-      text = J("ｴｸｾﾙ連携に失敗しました。");
+      text = std::string("ｴｸｾﾙ連携に失敗しました。");
     }
     host_.Warning(text);
     closing_ = true;
@@ -130,25 +130,25 @@ bool cExcelLink::Refuse(const std::string& text) {
 }
 
 void cExcelLink::ShowFailure(const ESpreadsheetError& e) {
-  std::string text = J("ｴｸｾﾙ連携に失敗しました。");
+  std::string text = std::string("ｴｸｾﾙ連携に失敗しました。");
   if (e.kind() == ESpreadsheetError::kMissing && e.detail().empty())
     text += "\n" + MissingSpreadsheetMessage();
   // The application was ended; the next try starts it afresh.
   if (e.kind() == ESpreadsheetError::kTimeout)
-    text += "\n" + J("LibreOffice Calcが") + Decimal(e.seconds()) + J("秒以内に応答しませんでした。");
-  if (!e.detail().empty()) text += "\n" + Utf8ToCp932(e.detail());
+    text += "\n" + std::string("LibreOffice Calcが") + Decimal(e.seconds()) + std::string("秒以内に応答しませんでした。");
+  if (!e.detail().empty()) text += "\n" + std::string(e.detail());
   host_.Warning(text);
 }
 
 bool cExcelLink::CheckFileName(const std::string& path) {
   if (path.empty()) return false;
-  const std::string shown = Utf8ToCp932(path);
+  const std::string shown = std::string(path);
   if (shown.size() <= 4) {
-    host_.Warning(J("指定されたﾌｧｲﾙ名が異常です。(") + shown + ")");
+    host_.Warning(std::string("指定されたﾌｧｲﾙ名が異常です。(") + shown + ")");
     return false;
   }
   if (!EndsWithXls(path)) {
-    host_.Warning(J("指定されたﾌｧｲﾙはExcelﾌｧｲﾙではありません。(") + shown + ")");
+    host_.Warning(std::string("指定されたﾌｧｲﾙはExcelﾌｧｲﾙではありません。(") + shown + ")");
     return false;
   }
   return NonEmptyFile(path);
@@ -161,7 +161,7 @@ bool cExcelLink::ListSheets(const std::string& path) {
     app_.OpenWorkbook(path);
     for (const std::string& name : app_.SheetNames()) {
       host_.ProcessEvents();
-      names.push_back(Utf8ToCp932(name));
+      names.push_back(std::string(name));
     }
     app_.CloseWorkbook();
   } catch (const ESpreadsheetError& e) {
@@ -183,18 +183,18 @@ int cExcelLink::RowCount(bool allRows) const {
 
 bool cExcelLink::Ok(const ExcelLinkOptions& options) {
   if (options.allRows && rowEnd_ <= 1) {
-    host_.Warning(J("貼り付けるﾃﾞｰﾀがありません。"));
+    host_.Warning(std::string("貼り付けるﾃﾞｰﾀがありません。"));
     return false;
   }
   const int columns =
       options.allRows ? grid_.Cols() - 1 : std::abs(grid_.ColSel() - grid_.Col()) + 1;
   if (columns > kMaxLinkColumns) {
-    host_.Warning(J("列数が多すぎます。(") + Decimal(columns) + J("列)") + "\n" +
-                  J("貼り付けられるのは") + Decimal(kMaxLinkColumns) + J("列までです。"));
+    host_.Warning(std::string("列数が多すぎます。(") + Decimal(columns) + std::string("列)") + "\n" +
+                  std::string("貼り付けられるのは") + Decimal(kMaxLinkColumns) + std::string("列までです。"));
     return false;
   }
   if (!host_.OkCancel(Decimal(RowCount(options.allRows)) +
-                      J("件をｴｸｾﾙに貼り付けます。よろしいですか？")))
+                      std::string("件をｴｸｾﾙに貼り付けます。よろしいですか？")))
     return false;
   if (!Validate(options)) return false;
   pasted_ = true;
@@ -224,26 +224,26 @@ bool cExcelLink::Validate(const ExcelLinkOptions& o) {
     // Also the same file reached by two spellings: the copy would replace
     // the workbook it is made from.
     if (o.srcFile == o.destFile || SameFile(o.srcFile, o.destFile))
-      return Refuse(J("既存ﾌｧｲﾙと複写先ﾌｧｲﾙが同一です。(") + Utf8ToCp932(o.srcFile) + ")");
-    if (o.srcFile.empty()) return Refuse(J("既存ﾌｧｲﾙ名が設定されていません。"));
-    if (o.destFile.empty()) return Refuse(J("複写先ﾌｧｲﾙ名が設定されていません。"));
+      return Refuse(std::string("既存ﾌｧｲﾙと複写先ﾌｧｲﾙが同一です。(") + std::string(o.srcFile) + ")");
+    if (o.srcFile.empty()) return Refuse(std::string("既存ﾌｧｲﾙ名が設定されていません。"));
+    if (o.destFile.empty()) return Refuse(std::string("複写先ﾌｧｲﾙ名が設定されていません。"));
   }
   if (o.fileMode == kFileExisting && o.srcFile.empty())
-    return Refuse(J("既存ﾌｧｲﾙ名が設定されていません。"));
+    return Refuse(std::string("既存ﾌｧｲﾙ名が設定されていません。"));
   if (o.sheetMode == kSheetCopy) {
     if (o.srcSheet == o.destSheet)
-      return Refuse(J("既存ｼｰﾄと複写先ｼｰﾄが同一です。(") + o.srcSheet + ")");
-    if (o.srcSheet.empty()) return Refuse(J("既存ｼｰﾄ名が設定されていません。"));
-    if (o.destSheet.empty()) return Refuse(J("複写先ｼｰﾄ名が設定されていません。"));
+      return Refuse(std::string("既存ｼｰﾄと複写先ｼｰﾄが同一です。(") + o.srcSheet + ")");
+    if (o.srcSheet.empty()) return Refuse(std::string("既存ｼｰﾄ名が設定されていません。"));
+    if (o.destSheet.empty()) return Refuse(std::string("複写先ｼｰﾄ名が設定されていません。"));
     if (std::find(sheets_.begin(), sheets_.end(), o.destSheet) != sheets_.end()) {
-      if (!host_.OkCancel(J("指定された複写先ｼｰﾄが存在します。(") + o.destSheet + ")\n" +
-                          J("上書きしてよろしいですか？")))
+      if (!host_.OkCancel(std::string("指定された複写先ｼｰﾄが存在します。(") + o.destSheet + ")\n" +
+                          std::string("上書きしてよろしいですか？")))
         return false;
       overwriteSheet_ = true;
     }
   }
   if (o.sheetMode == kSheetExisting && o.srcSheet.empty())
-    return Refuse(J("既存ｼｰﾄ名が設定されていません。"));
+    return Refuse(std::string("既存ｼｰﾄ名が設定されていません。"));
   return true;
 }
 
@@ -259,10 +259,10 @@ void cExcelLink::Transfer(const ExcelLinkOptions& o) {
       ::unlink(o.destFile.c_str());  // the copy replaces it; a failure shows in SaveCopyAs
       app_.SaveCopyAs(o.destFile);
     }
-    const std::string src = Cp932ToUtf8(o.srcSheet);
+    const std::string src = std::string(o.srcSheet);
     if (o.sheetMode == kSheetCopy) {
       host_.ProcessEvents();
-      const std::string dest = Cp932ToUtf8(o.destSheet);
+      const std::string dest = std::string(o.destSheet);
       if (overwriteSheet_) app_.DeleteSheet(dest);
       app_.RenameSheet(src, dest);
       app_.RenameSheet(app_.AddSheet(), src);
@@ -293,14 +293,6 @@ void cExcelLink::PasteRows(const ExcelLinkOptions& o, const std::string& sheet) 
       cells.reserve(static_cast<size_t>(c2 - c1 + 1));
       std::string scratch;
       for (int c = c1; c <= c2; ++c) {
-        // A value holding characters Shift-JIS cannot hold goes over whole,
-        // as text: the spreadsheet takes Unicode.
-        if (const std::string* original = grid_.OriginalAt(r, c)) {
-          SheetValue v;
-          v.text = *original;
-          cells.push_back(std::move(v));
-          continue;
-        }
         const std::string_view t = grid_.TextViewAt(r, c, scratch);
         cells.push_back(r == 0 ? Text(t) : CellValue(t));
       }

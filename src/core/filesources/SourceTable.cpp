@@ -74,7 +74,7 @@ std::string CollapseSpace(std::string_view text) {
 }
 
 void FileError(const std::string& pathUtf8, const std::string& whatUtf8) {
-  throw EError(Utf8ToCp932("ファイル " + pathUtf8 + " " + whatUtf8));
+  throw EError(std::string("ファイル " + pathUtf8 + " " + whatUtf8));
 }
 
 }  // namespace tolvane

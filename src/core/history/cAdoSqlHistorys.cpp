@@ -23,11 +23,11 @@ namespace {
 std::string Reason(int err) { return SystemErrorText(err); }
 
 std::string OpenFailed(const std::string& path, int err) {
-  return J("ファイル ") + Utf8ToCp932(path) + J(" を開けません。") + Reason(err);
+  return std::string("ファイル ") + std::string(path) + std::string(" を開けません。") + Reason(err);
 }
 
 std::string KeptUnread(const std::string& path, int err) {
-  return J("ファイル ") + Utf8ToCp932(path) + J(" を読み込めないため、上書きしません。") +
+  return std::string("ファイル ") + std::string(path) + std::string(" を読み込めないため、上書きしません。") +
          Reason(err);
 }
 
@@ -69,16 +69,68 @@ class FileLock {
   struct stat st_ {};
 };
 
-// Reads the locked file as Shift-JIS text (EUC-JP converted), up to its
-// first zero byte; 0 or the system's error number.
+// Reads the locked file (Shift-JIS, or EUC-JP) up to its first zero byte, as
+// UTF-8; 0 or the system's error number.
 int ReadHistoryText(const std::string& path, std::string& text) {
   std::string bytes;
   if (int err = cFileIO::ReadBytes(path, bytes)) return err;
   size_t zero = bytes.find('\0');
   if (zero != std::string::npos) bytes.resize(zero);
-  if (cText::DetectCharCode(bytes) == kCodeEuc) text = cText::EucToSjis(bytes);
-  else text = std::move(bytes);
+  text = cText::Decode(bytes, cText::DetectCharCode(bytes));
   return 0;
+}
+
+// A statement the plain record cannot carry (one holding ";", or characters
+// Shift-JIS cannot hold) is written behind this byte, which never begins a
+// trimmed statement, with "%", ";", "@" and each such character written as
+// "%" and two hexadecimal digits a byte of its UTF-8 form.
+constexpr char kEscapedRecord = '\x01';
+
+bool NeedsEscape(std::string_view sql) {
+  return sql.find(';') != std::string_view::npos || (!sql.empty() && sql[0] == kEscapedRecord) ||
+         HoldsCp932Misfit(sql);
+}
+
+void AppendEscaped(std::string_view sql, std::string& out) {
+  static const char hex[] = "0123456789ABCDEF";
+  auto percent = [&](std::string_view bytes) {
+    for (unsigned char b : bytes) {
+      out += '%';
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    }
+  };
+  out += kEscapedRecord;
+  for (size_t i = 0; i < sql.size();) {
+    uint32_t cp;
+    const size_t len = DecodeUtf8(sql, i, cp);
+    const std::string_view one = sql.substr(i, len);
+    if (cp == '%' || cp == ';' || cp == '@' || cp == kInvalidUtf8 || !Cp932Holds(cp)) percent(one);
+    else out += one;
+    i += len;
+  }
+}
+
+std::string Unescaped(std::string_view text) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    int hi, lo;
+    if (text[i] == '%' && i + 2 < text.size() && (hi = digit(text[i + 1])) >= 0 &&
+        (lo = digit(text[i + 2])) >= 0) {
+      out += static_cast<char>(hi << 4 | lo);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return ValidUtf8(out);
 }
 
 // Locks the file, refuses it when others could change it, removes the
@@ -182,18 +234,19 @@ std::string cAdoSqlHistorys::FileText() const {
   std::string out;
   for (size_t i = first; i < n; ++i) {
     const std::string_view sql = SqlOf(records_[i]);
-    for (size_t k = 0; k < sql.size();) {
-      // A double-byte character goes whole: its second byte may be 0x40.
-      const size_t len = Cp932CharLength(sql, k);
-      out.append(sql, k, len);
-      if (len == 1 && sql[k] == '@') out += '@';
-      k += len;
+    if (NeedsEscape(sql)) {
+      AppendEscaped(sql, out);
+    } else {
+      for (char c : sql) {
+        out += c;
+        if (c == '@') out += '@';
+      }
     }
     out += '@';
     out += DescriptorOf(records_[i]);
     out += ';';
   }
-  return out;
+  return Utf8ToCp932(out);
 }
 
 void cAdoSqlHistorys::ParseText(std::string_view all) {
@@ -207,14 +260,13 @@ void cAdoSqlHistorys::ParseText(std::string_view all) {
   records_.reserve(records_.size() + pieces);
   size_t pos = 0;
   for (size_t semi; (semi = all.find(';', pos)) != std::string_view::npos; pos = semi + 1) {
-    // The separator is the first "@" that is a character of its own and not
-    // doubled; "@@" is an "@" of the SQL text. A double-byte character is
-    // passed over whole, whatever its second byte.
+    // The separator is the first "@" not doubled; "@@" is an "@" of the SQL
+    // text.
     size_t i = pos, sep = std::string_view::npos;
     bool doubled = false;
     while (i < semi) {
-      if (const size_t len = Cp932CharLength(all, i); len == 2 || all[i] != '@') {
-        i += len;
+      if (all[i] != '@') {
+        ++i;
       } else if (i + 1 < semi && all[i + 1] == '@') {
         doubled = true;
         i += 2;
@@ -223,19 +275,19 @@ void cAdoSqlHistorys::ParseText(std::string_view all) {
         break;
       }
     }
-    // A double-byte character cannot reach past the record's ";" (0x3B is
-    // never a second byte), so the scan ends at `semi` or at the separator.
     // A piece without any separator is not a record the program wrote (a
     // descriptor holding ";" leaves such pieces): it is passed over.
     if (sep == std::string_view::npos) continue;
     std::string_view sql = all.substr(pos, sep - pos);
-    if (doubled) {
+    if (!sql.empty() && sql[0] == kEscapedRecord) {
+      unescaped = Unescaped(sql.substr(1));
+      sql = unescaped;
+    } else if (doubled) {
       unescaped.clear();
-      for (size_t k = 0; k < sql.size();) {
-        const size_t len = Cp932CharLength(sql, k);
-        unescaped.append(sql, k, len);
+      for (size_t k = 0; k < sql.size(); ++k) {
+        unescaped += sql[k];
         // The second "@" of a doubled one is dropped.
-        k += len + (len == 1 && sql[k] == '@' ? 1 : 0);
+        if (sql[k] == '@') ++k;
       }
       sql = unescaped;
     }

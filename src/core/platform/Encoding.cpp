@@ -4,16 +4,15 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdint>
 #include <cstring>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 namespace tolvane {
 namespace {
 
-// One iconv conversion, resynchronising on bytes the source code cannot
-// decode and on characters the target code cannot encode.
+// One iconv conversion of a whole text; false when some input could not be
+// converted (the caller then goes character by character).
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
@@ -24,199 +23,126 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // skipLen(in, left) tells how many input bytes one undecodable or
-  // unencodable character occupies; replacement is written in its place.
-  template <typename SkipLen>
-  std::string Run(std::string_view in, std::string_view replacement, SkipLen skipLen,
-                  bool* lossless = nullptr, std::string* firstBad = nullptr) {
+  bool Run(std::string_view in, std::string& out) {
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::string out;
     out.resize(in.size() * 2 + 16);
     char* src = const_cast<char*>(in.data());
     size_t srcLeft = in.size();
     size_t used = 0;
-    if (lossless) *lossless = true;
-    while (srcLeft > 0) {
+    for (;;) {
       char* dst = out.data() + used;
       size_t dstLeft = out.size() - used;
       size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
       used = static_cast<size_t>(dst - out.data());
-      if (r != static_cast<size_t>(-1)) break;
-      if (errno == E2BIG) {
-        out.resize(out.size() * 2);
-        continue;
+      if (r != static_cast<size_t>(-1)) {
+        dstLeft = out.size() - used;
+        if (iconv(cd_, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1)) return false;
+        used = static_cast<size_t>(dst - out.data());
+        break;
       }
-      // EILSEQ or EINVAL: skip one character and put the replacement there.
-      size_t n = skipLen(reinterpret_cast<const unsigned char*>(src), srcLeft);
-      if (lossless && *lossless) {
-        *lossless = false;
-        if (firstBad) firstBad->assign(src, n);
-      }
-      src += n;
-      srcLeft -= n;
-      if (out.size() - used < replacement.size() + 8) out.resize(out.size() * 2 + 16);
-      out.replace(used, replacement.size(), replacement);
-      used += replacement.size();
+      if (errno != E2BIG) return false;
+      out.resize(out.size() * 2);
     }
     out.resize(used);
-    return out;
+    return true;
   }
 
  private:
   iconv_t cd_;
 };
 
-size_t Utf8CharLen(const unsigned char* p, size_t left) {
-  size_t n = 1;
-  if (p[0] >= 0xF0 && p[0] <= 0xF7) n = 4;
-  else if (p[0] >= 0xE0 && p[0] <= 0xEF) n = 3;
-  else if (p[0] >= 0xC2 && p[0] <= 0xDF) n = 2;
-  if (n > left) return 1;
-  for (size_t i = 1; i < n; ++i)
-    if ((p[i] & 0xC0) != 0x80) return 1;
-  return n;
-}
-
-size_t Cp932CharLen(const unsigned char* p, size_t left) {
-  bool lead = (p[0] >= 0x81 && p[0] <= 0x9F) || (p[0] >= 0xE0 && p[0] <= 0xFC);
-  if (lead && left >= 2 && p[1] >= 0x40 && p[1] != 0x7F && p[1] <= 0xFC) return 2;
-  return 1;
-}
-
-
-Converter& ToUtf8() {
-  static thread_local Converter c("UTF-8", "CP932");
-  return c;
-}
-
-// CP932 form of every BMP code point: 0 when there is none, a value below
+// CP932 form of every BMP code point that Shift-JIS holds (converted to CP932
+// and back it is the same character): 0 when there is none, a value below
 // 0x100 for a single byte, otherwise lead byte * 256 + trail byte. Built once
-// from the system converter, so both paths agree.
-std::vector<uint16_t> BuildCp932Table() {
-  std::vector<uint16_t> t(0x10000, 0);
-  for (uint32_t cp = 0; cp < 0x80; ++cp) t[cp] = static_cast<uint16_t>(cp);
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return t;
+// from the system converter, so every path agrees with it.
+struct Cp932Tables {
+  std::vector<uint16_t> fromUnicode = std::vector<uint16_t>(0x10000, 0);
+  // Code point of each single byte and of each lead * 256 + trail pair; 0 for
+  // none (NUL itself is handled before the lookup).
+  std::vector<uint16_t> toUnicode = std::vector<uint16_t>(0x10000, 0);
+};
+
+uint32_t DecodeOne(iconv_t cd, const char* in, size_t len) {
+  char out[8];
+  char* src = const_cast<char*>(in);
+  char* dst = out;
+  size_t srcLeft = len, dstLeft = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft) return 0;
+  uint32_t cp;
+  const size_t n = sizeof out - dstLeft;
+  if (n == 0 || DecodeUtf8(reinterpret_cast<const unsigned char*>(out), n, cp) != n) return 0;
+  return cp;
+}
+
+Cp932Tables BuildCp932Tables() {
+  Cp932Tables t;
+  iconv_t dec = iconv_open("UTF-8", "CP932");
+  iconv_t enc = iconv_open("CP932", "UTF-8");
+  if (dec == reinterpret_cast<iconv_t>(-1) || enc == reinterpret_cast<iconv_t>(-1))
+    throw std::runtime_error("iconv_open failed: CP932");
+  for (unsigned b = 1; b < 0x100; ++b) {
+    const char c = static_cast<char>(b);
+    t.toUnicode[b] = static_cast<uint16_t>(b < 0x80 ? b : DecodeOne(dec, &c, 1));
+  }
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead >= 0xA0 && lead < 0xE0) continue;
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      const uint32_t cp = DecodeOne(dec, pair, 2);
+      if (cp < 0x10000) t.toUnicode[lead << 8 | trail] = static_cast<uint16_t>(cp);
+    }
+  }
+  for (uint32_t cp = 1; cp < 0x80; ++cp) t.fromUnicode[cp] = static_cast<uint16_t>(cp);
   for (uint32_t cp = 0x80; cp < 0x10000; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-    char in[3], out[4];
-    size_t inLen;
-    if (cp < 0x800) {
-      in[0] = static_cast<char>(0xC0 | (cp >> 6));
-      in[1] = static_cast<char>(0x80 | (cp & 0x3F));
-      inLen = 2;
-    } else {
-      in[0] = static_cast<char>(0xE0 | (cp >> 12));
-      in[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      in[2] = static_cast<char>(0x80 | (cp & 0x3F));
-      inLen = 3;
-    }
-    char* src = in;
+    std::string in;
+    AppendCodePoint(cp, in);
+    char out[4];
+    char* src = in.data();
     char* dst = out;
-    size_t srcLeft = inLen, dstLeft = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) continue;
-    size_t n = sizeof out - dstLeft;
-    if (n == 1) t[cp] = static_cast<unsigned char>(out[0]);
+    size_t srcLeft = in.size(), dstLeft = sizeof out;
+    iconv(enc, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(enc, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) continue;
+    const size_t n = sizeof out - dstLeft;
+    uint16_t code = 0;
+    if (n == 1) code = static_cast<unsigned char>(out[0]);
     else if (n == 2)
-      t[cp] = static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
-                                    static_cast<unsigned char>(out[1]));
+      code = static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
+                                   static_cast<unsigned char>(out[1]));
+    // Held only when the way back gives the same character.
+    if (code && t.toUnicode[code] == cp) t.fromUnicode[cp] = code;
   }
-  iconv_close(cd);
+  iconv_close(dec);
+  iconv_close(enc);
   return t;
 }
 
-// Inlined into the hot loop: one guard test per call.
-[[gnu::always_inline]] inline const std::vector<uint16_t>& Cp932Table() {
-  static const std::vector<uint16_t> table = BuildCp932Table();
-  return table;
+[[gnu::always_inline]] inline const Cp932Tables& Tables() {
+  static const Cp932Tables tables = BuildCp932Tables();
+  return tables;
 }
 
-}  // namespace
+inline bool IsCp932LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-size_t Utf8ToCp932Into(std::string_view utf8, char* out, size_t room) {
-  const auto& table = Cp932Table();
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const size_t n = utf8.size();
-  char* o = out;
-  size_t i = 0;
-  size_t lost = 0;
-  while (i < n) {
-    // Copy ASCII eight bytes at a time while it lasts.
-    while (i + 8 <= n) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ull) break;
-      std::memcpy(o, p + i, 8);
-      o += 8;
-      i += 8;
-    }
-    if (i >= n) break;
-    unsigned char b = p[i];
-    if (b < 0x80) {
-      *o++ = static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    size_t len = Utf8CharLen(p + i, n - i);
-    uint32_t cp = 0xFFFFFFFF;
-    if (len == 2) {
-      cp = (b & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
-    } else if (len == 3) {
-      cp = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
-      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFFFFFF;
-    }
-    uint16_t v = cp < 0x10000 ? table[cp] : 0;
-    if (v == 0) {
-      // The geta mark. Every character of two bytes or more has room for it;
-      // a lone invalid byte grows by one, so check that the rest still fits.
-      if (len == 1 && static_cast<size_t>(o - out) + 2 + (n - i - 1) > room) return kNoRoom;
-      *o++ = kGetaMark[0];
-      *o++ = kGetaMark[1];
-      lost = kLostBit;
-    } else if (v < 0x100) {
-      *o++ = static_cast<char>(v);
-    } else {
-      *o++ = static_cast<char>(v >> 8);
-      *o++ = static_cast<char>(v & 0xFF);
-    }
-    i += len;
+// Appends the CP932 form of one code point, or the mark; true when held.
+inline bool AppendCp932(uint32_t cp, const std::vector<uint16_t>& table, std::string& out) {
+  const uint16_t v = cp < 0x10000 ? table[cp] : 0;
+  if (v == 0 && cp != 0) {
+    out += kGetaMarkCp932;
+    return false;
   }
-  return static_cast<size_t>(o - out) | lost;
-}
-
-void AppendUtf8AsCp932(std::string_view utf8, std::string& out, bool* lost) {
-  const size_t base = out.size();
-  out.resize(base + utf8.size());
-  size_t n = Utf8ToCp932Into(utf8, out.data() + base, utf8.size());
-  if (n == kNoRoom) {
-    out.resize(base + 2 * utf8.size());
-    n = Utf8ToCp932Into(utf8, out.data() + base, 2 * utf8.size());
+  if (v < 0x100) out += static_cast<char>(v);
+  else {
+    out += static_cast<char>(v >> 8);
+    out += static_cast<char>(v & 0xFF);
   }
-  if (lost) *lost = n >= kLostBit;
-  out.resize(base + (n & ~kLostBit));
+  return true;
 }
 
-std::string Utf8ToCp932(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  AppendUtf8AsCp932(utf8, out);
-  return out;
-}
-
-std::string Cp932ToUtf8(std::string_view sjis) {
-  return ToUtf8().Run(sjis, "\xEF\xBF\xBD", Cp932CharLen);
-}
-
-bool Utf8FitsCp932(std::string_view utf8, std::string* bad) {
-  Cp932Misfit misfit;
-  if (!FindCp932Misfit(utf8, misfit)) return true;
-  if (bad) *bad = misfit.character;
-  return false;
-}
-
-bool FindCp932Misfit(std::string_view utf8, Cp932Misfit& misfit) {
-  const auto& table = Cp932Table();
+// Walks a UTF-8 text and finds the first character `holds` refuses.
+template <typename Holds>
+bool FindMisfit(std::string_view utf8, Cp932Misfit& misfit, Holds holds) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
   size_t line = 1, column = 1, utf16 = 0;
@@ -232,16 +158,9 @@ bool FindCp932Misfit(std::string_view utf8, Cp932Misfit& misfit) {
       ++utf16;
       continue;
     }
-    const size_t len = Utf8CharLen(p + i, n - i);
-    uint32_t cp = kInvalidUtf8;
-    if (len == 2) cp = (b & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
-    else if (len == 3) cp = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
-    else if (len == 4)
-      cp = (b & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
-    const bool valid = len > 1 && !(len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
-                       !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF));
-    if (!valid) cp = kInvalidUtf8;
-    if (!valid || cp >= 0x10000 || table[cp] == 0) {
+    uint32_t cp;
+    const size_t len = DecodeUtf8(p + i, n - i, cp);
+    if (cp == kInvalidUtf8 || !holds(cp)) {
       misfit.offset = i;
       misfit.length = len;
       misfit.codePoint = cp;
@@ -253,9 +172,320 @@ bool FindCp932Misfit(std::string_view utf8, Cp932Misfit& misfit) {
     }
     i += len;
     ++column;
-    utf16 += len == 4 ? 2 : 1;
+    utf16 += cp >= 0x10000 ? 2 : 1;
   }
   return false;
+}
+
+Converter& EucDecoder() {
+  static thread_local Converter c("UTF-8", "EUC-JP-MS");
+  return c;
+}
+Converter& EucEncoder() {
+  static thread_local Converter c("EUC-JP-MS", "UTF-8");
+  return c;
+}
+
+// The EUC-JP form of one character when the way back gives it again.
+bool EucOf(std::string_view utf8Char, std::string& euc) {
+  std::string back;
+  return EucEncoder().Run(utf8Char, euc) && EucDecoder().Run(euc, back) && back == utf8Char;
+}
+
+}  // namespace
+
+size_t DecodeUtf8(const unsigned char* p, size_t left, uint32_t& cp) {
+  const unsigned char b = p[0];
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  size_t n;
+  uint32_t v;
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+    v = b & 0x1Fu;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    v = b & 0x0Fu;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    v = b & 0x07u;
+  } else {
+    cp = kInvalidUtf8;
+    return 1;
+  }
+  if (n > left) {
+    cp = kInvalidUtf8;
+    return 1;
+  }
+  for (size_t i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) {
+      cp = kInvalidUtf8;
+      return 1;
+    }
+    v = v << 6 | (p[i] & 0x3Fu);
+  }
+  if ((n == 3 && (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF))) ||
+      (n == 4 && (v < 0x10000 || v > 0x10FFFF))) {
+    cp = kInvalidUtf8;
+    return 1;
+  }
+  cp = v;
+  return n;
+}
+
+void AppendCodePoint(uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+namespace {
+// The offset of the first invalid byte, or the size when the text is valid.
+size_t FirstInvalid(std::string_view text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    uint32_t cp;
+    const size_t len = DecodeUtf8(p + i, n - i, cp);
+    if (cp == kInvalidUtf8) return i;
+    i += len;
+  }
+  return n;
+}
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) { return FirstInvalid(text) == text.size(); }
+
+void AppendValidUtf8(std::string_view text, std::string& out) {
+  size_t bad = FirstInvalid(text);
+  if (bad == text.size()) {
+    out.append(text);
+    return;
+  }
+  out.append(text.substr(0, bad));
+  for (size_t i = bad; i < text.size();) {
+    uint32_t cp;
+    const size_t len = DecodeUtf8(text, i, cp);
+    if (cp == kInvalidUtf8) out += kReplacementChar;
+    else out.append(text.substr(i, len));
+    i += len;
+  }
+}
+
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendValidUtf8(text, out);
+  return out;
+}
+
+bool Cp932Holds(uint32_t codePoint) {
+  return codePoint == 0 || (codePoint < 0x10000 && Tables().fromUnicode[codePoint] != 0);
+}
+
+size_t Cp932Length(uint32_t codePoint) {
+  if (codePoint < 0x80) return 1;
+  const uint16_t v = codePoint < 0x10000 ? Tables().fromUnicode[codePoint] : 0;
+  return v != 0 && v < 0x100 ? 1 : 2;
+}
+
+std::string Utf8ToCp932(std::string_view utf8, size_t* lost) {
+  const auto& table = Tables().fromUnicode;
+  std::string out;
+  out.reserve(utf8.size());
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  size_t misses = 0;
+  for (size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      out += static_cast<char>(p[i++]);
+      continue;
+    }
+    uint32_t cp;
+    i += DecodeUtf8(p + i, n - i, cp);
+    if (!AppendCp932(cp, table, out)) ++misses;
+  }
+  if (lost) *lost = misses;
+  return out;
+}
+
+std::string Cp932ToUtf8(std::string_view sjis) {
+  const auto& table = Tables().toUnicode;
+  std::string out;
+  out.reserve(sjis.size() + sjis.size() / 2);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(sjis.data());
+  const size_t n = sjis.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    uint32_t cp = 0;
+    if (IsCp932LeadByte(b) && i + 1 < n && (cp = table[b << 8 | p[i + 1]]) != 0) {
+      i += 2;
+    } else {
+      cp = table[b];
+      ++i;
+    }
+    if (cp == 0) out += kReplacementChar;
+    else AppendCodePoint(cp, out);
+  }
+  return out;
+}
+
+size_t CountCp932Misfits(std::string_view utf8) {
+  const auto& table = Tables().fromUnicode;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  size_t misses = 0;
+  for (size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    uint32_t cp;
+    i += DecodeUtf8(p + i, n - i, cp);
+    if (cp >= 0x10000 || table[cp] == 0) ++misses;
+  }
+  return misses;
+}
+
+unsigned CheckUtf8(std::string_view text) {
+  const auto& table = Tables().fromUnicode;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  unsigned flags = 0;
+  for (size_t i = 0; i < n;) {
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    uint32_t cp;
+    i += DecodeUtf8(p + i, n - i, cp);
+    if (cp == kInvalidUtf8) flags |= kHasInvalidUtf8 | kHasCp932Misfit;
+    else if (cp >= 0x10000 || table[cp] == 0) flags |= kHasCp932Misfit;
+  }
+  return flags;
+}
+
+bool HoldsCp932Misfit(std::string_view utf8) {
+  const auto& table = Tables().fromUnicode;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  for (size_t i = 0; i < n;) {
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    uint32_t cp;
+    i += DecodeUtf8(p + i, n - i, cp);
+    if (cp >= 0x10000 || table[cp] == 0) return true;
+  }
+  return false;
+}
+
+std::string Utf8ToEucJp(std::string_view utf8, size_t* lost) {
+  std::string out;
+  size_t misses = 0;
+  std::string back;
+  if (!(EucEncoder().Run(utf8, out) && EucDecoder().Run(out, back) && back == utf8)) {
+    // Some character has no EUC-JP-MS form, or one that reads back as
+    // another character: go character by character.
+    out.clear();
+    std::string one;
+    for (size_t i = 0; i < utf8.size();) {
+      uint32_t cp;
+      const size_t len = DecodeUtf8(utf8, i, cp);
+      if (cp < 0x80) out += utf8[i];
+      else if (cp != kInvalidUtf8 && EucOf(utf8.substr(i, len), one)) out += one;
+      else {
+        out += kGetaMarkEuc;
+        ++misses;
+      }
+      i += len;
+    }
+  }
+  if (lost) *lost = misses;
+  return out;
+}
+
+std::string EucJpToUtf8(std::string_view euc) {
+  std::string out;
+  if (EucDecoder().Run(euc, out)) return out;
+  // A damaged file: each byte sequence that is not EUC-JP becomes U+FFFD.
+  out.clear();
+  std::string one;
+  for (size_t i = 0; i < euc.size();) {
+    const unsigned char b = static_cast<unsigned char>(euc[i]);
+    size_t len = 1;
+    if (b == 0x8F) len = 3;
+    else if (b >= 0x8E) len = 2;
+    if (i + len > euc.size() || !EucDecoder().Run(euc.substr(i, len), one)) {
+      if (b < 0x80) out += static_cast<char>(b);
+      else out += kReplacementChar;
+      ++i;
+      continue;
+    }
+    out += one;
+    i += len;
+  }
+  return out;
+}
+
+bool FindCp932Misfit(std::string_view utf8, Cp932Misfit& misfit) {
+  const auto& table = Tables().fromUnicode;
+  return FindMisfit(utf8, misfit, [&](uint32_t cp) { return cp < 0x10000 && table[cp] != 0; });
+}
+
+bool FindEucJpMisfit(std::string_view utf8, Cp932Misfit& misfit) {
+  std::string one;
+  return FindMisfit(utf8, misfit, [&](uint32_t cp) {
+    std::string c;
+    AppendCodePoint(cp, c);
+    return EucOf(c, one);
+  });
 }
 
 std::string FieldMisfitMessageUtf8(std::string_view labelUtf8, const Cp932Misfit& misfit) {

@@ -1,7 +1,8 @@
 #pragma once
-// Conversions between the core's byte strings (CP932, "Shift-JIS") and the
-// Unicode forms used at the edges: Qt, the ODBC drivers, terminals and file
-// system paths. The core itself never converts; only the boundaries do.
+// The core's text is UTF-8. Shift-JIS (CP932) and EUC-JP are encodings of
+// files (tolvane.ini, SQLHistory.Dat, editor files, the text saves) and of
+// the outputs that are Shift-JIS by definition; they are met only where such
+// a file or output is read or written, through the conversions below.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,35 +10,70 @@
 
 namespace tolvane {
 
-// The geta mark "〓" (CP932 0x81 0xAC): written in the CP932 form of a text
-// for each character CP932 cannot hold, so that a lost character is never
-// mistaken for a real "?".
-inline constexpr std::string_view kGetaMark = "\x81\xAC";
+// The geta mark "〓": written in a Shift-JIS or EUC-JP form for each character
+// that encoding cannot hold, so that a lost character is never mistaken for a
+// real "?". Such characters are always counted and reported.
+inline constexpr std::string_view kGetaMark = "\xE3\x80\x93";       // UTF-8
+inline constexpr std::string_view kGetaMarkCp932 = "\x81\xAC";
+inline constexpr std::string_view kGetaMarkEuc = "\xA2\xAE";
 
-// UTF-8 to CP932. A character CP932 cannot hold becomes the geta mark; the
-// rest of the text survives. Each invalid UTF-8 byte becomes the geta mark
-// as well.
-std::string Utf8ToCp932(std::string_view utf8);
+// --- UTF-8 walking: the one copy every layer uses ---
 
-// Appends the CP932 form of a UTF-8 text to `out`, as Utf8ToCp932 does, by
-// table lookup: the fast path for values coming back from a database.
-// `lost`, when given, is set when some character was written as the mark.
-void AppendUtf8AsCp932(std::string_view utf8, std::string& out, bool* lost = nullptr);
-// The same into `out`, which has room for `room` bytes. Returns the bytes
-// written, with kLostBit added when some character was written as the mark,
-// or kNoRoom when they would not fit: a valid UTF-8 text never needs more
-// room than its own length (only an invalid byte grows into the two-byte
-// mark). One test of the result (>= kLostBit) tells the common case apart.
-inline constexpr size_t kLostBit = size_t{1} << 62;
-inline constexpr size_t kNoRoom = static_cast<size_t>(-1);
-size_t Utf8ToCp932Into(std::string_view utf8, char* out, size_t room);
+// U+FFFD, written for each byte that is not part of a valid UTF-8 sequence.
+inline constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
+inline constexpr uint32_t kInvalidUtf8 = 0xFFFFFFFF;
 
+// The length of the UTF-8 sequence at p (left bytes remain) and its code
+// point; an invalid byte (overlong forms, surrogates, a lead byte without its
+// continuation bytes, 0xC0/0xC1/0xF5..0xFF) is a sequence of length 1 with
+// the code point kInvalidUtf8. left must be at least 1.
+size_t DecodeUtf8(const unsigned char* p, size_t left, uint32_t& cp);
+inline size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
+  return DecodeUtf8(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i, cp);
+}
+// Appends the UTF-8 form of a code point.
+void AppendCodePoint(uint32_t cp, std::string& out);
+bool IsValidUtf8(std::string_view text);
+// The text with each invalid byte replaced by U+FFFD (the text itself when
+// it is valid).
+std::string ValidUtf8(std::string_view text);
+// Appends `text` to `out` the same way, without a copy for valid text.
+void AppendValidUtf8(std::string_view text, std::string& out);
+
+// --- Shift-JIS (CP932) ---
+
+// A character is held by Shift-JIS when converting it to CP932 and back gives
+// the same character: the look-alikes that the CP932 tables map one way
+// (¥ ‾ — − 〜 ‖ ¢ £ ¬) are not.
+bool Cp932Holds(uint32_t codePoint);
+// The bytes of a character's CP932 form: 1 or 2 (the geta mark for a
+// character CP932 cannot hold).
+size_t Cp932Length(uint32_t codePoint);
+
+// UTF-8 to CP932. Each character CP932 cannot hold (and each invalid byte)
+// becomes the geta mark; `lost`, when given, receives how many.
+std::string Utf8ToCp932(std::string_view utf8, size_t* lost = nullptr);
 // CP932 to UTF-8. A byte sequence that is not valid CP932 becomes U+FFFD.
 std::string Cp932ToUtf8(std::string_view sjis);
 
-// Reports whether every character of a UTF-8 text has a CP932 form; when not,
-// *bad receives the first character that has none (as UTF-8).
-bool Utf8FitsCp932(std::string_view utf8, std::string* bad = nullptr);
+// How many characters of a UTF-8 text CP932 cannot hold.
+size_t CountCp932Misfits(std::string_view utf8);
+// Whether some character of a UTF-8 text has no CP932 form (fast for ASCII).
+bool HoldsCp932Misfit(std::string_view utf8);
+// One pass over a text from outside: kHasInvalidUtf8 when some byte is not
+// valid UTF-8, kHasCp932Misfit when some character (or invalid byte) has no
+// CP932 form; 0 for the common text.
+inline constexpr unsigned kHasInvalidUtf8 = 1;
+inline constexpr unsigned kHasCp932Misfit = 2;
+unsigned CheckUtf8(std::string_view text);
+
+// --- EUC-JP (as EUC-JP-MS writes CP932's NEC and IBM extension rows) ---
+
+std::string Utf8ToEucJp(std::string_view utf8, size_t* lost = nullptr);
+// A byte sequence that is not valid EUC-JP becomes U+FFFD.
+std::string EucJpToUtf8(std::string_view euc);
+
+// --- Characters a file encoding cannot hold, found for the user ---
 
 // The first character of a UTF-8 text that CP932 cannot hold.
 struct Cp932Misfit {
@@ -49,17 +85,14 @@ struct Cp932Misfit {
   size_t utf16Offset = 0;   // the position in UTF-16 units (Qt's positions)
   std::string character;    // the character itself, UTF-8
 };
-inline constexpr uint32_t kInvalidUtf8 = 0xFFFFFFFF;
 // True and `misfit` filled when some character of `utf8` has no CP932 form.
 bool FindCp932Misfit(std::string_view utf8, Cp932Misfit& misfit);
-// "「é」(U+00E9)" in UTF-8; a byte that is not UTF-8 reads "(0xFF)".
+// The same for EUC-JP.
+bool FindEucJpMisfit(std::string_view utf8, Cp932Misfit& misfit);
+// "「é」(U+00E9)"; a byte that is not UTF-8 reads "(0xFF)".
 std::string DescribeMisfitUtf8(const Cp932Misfit& misfit);
-// The refusal of an entry field whose text the settings file (CP932) cannot
-// hold, in UTF-8: "<label>に Shift-JIS で表せない文字「é」(U+00E9) は使えません。"
+// The refusal of an entry field whose text the settings file (Shift-JIS)
+// cannot hold: "<label>に Shift-JIS で表せない文字「é」(U+00E9) は使えません。"
 std::string FieldMisfitMessageUtf8(std::string_view labelUtf8, const Cp932Misfit& misfit);
-
-// Shorthand for the system's own fixed texts, written in UTF-8 in the source
-// and used in CP932 at run time.
-inline std::string J(std::string_view utf8) { return Utf8ToCp932(utf8); }
 
 }  // namespace tolvane

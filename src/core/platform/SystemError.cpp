@@ -68,7 +68,7 @@ std::string LibraryJapanese(int err) {
   // A text equal to the untranslated one means the library has no
   // Japanese for it.
   if (text == ::strerror_l(err, c)) return {};
-  return Utf8ToCp932(text);
+  return std::string(text);
 }
 
 }  // namespace
@@ -76,12 +76,12 @@ std::string LibraryJapanese(int err) {
 std::string SystemErrorText(int err) {
   std::string library = LibraryJapanese(err);
   if (!library.empty()) return library;
-  if (const char* own = OwnText(err)) return Utf8ToCp932(own);
+  if (const char* own = OwnText(err)) return std::string(own);
   // A rare number: say that it is a system error, and give what the library
   // says (in English) so that nothing is hidden.
   static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
   const char* english = c ? ::strerror_l(err, c) : std::strerror(err);
-  return Utf8ToCp932("システムエラー (" + std::to_string(err) + "): " + english);
+  return std::string("システムエラー (" + std::to_string(err) + "): " + english);
 }
 
 }  // namespace tolvane

@@ -23,15 +23,15 @@ namespace {
 std::string Reason(int err) { return SystemErrorText(err); }
 
 std::string OpenFailed(const std::string& path, int err) {
-  return J("ファイル ") + Utf8ToCp932(path) + J(" を開けません。") + Reason(err);
+  return std::string("ファイル ") + std::string(path) + std::string(" を開けません。") + Reason(err);
 }
 
 std::string CreateFailed(const std::string& path, int err) {
-  return J("ファイル ") + Utf8ToCp932(path) + J(" を作成できません。") + Reason(err);
+  return std::string("ファイル ") + std::string(path) + std::string(" を作成できません。") + Reason(err);
 }
 
 std::string ReadFailed(const std::string& path, int err) {
-  return J("ファイル ") + Utf8ToCp932(path) + J(" を読み込めません。") + Reason(err);
+  return std::string("ファイル ") + std::string(path) + std::string(" を読み込めません。") + Reason(err);
 }
 
 class Fd {
@@ -262,7 +262,7 @@ bool cFileIO::ReadText(const std::string& path, std::string& text) {
 bool cFileIO::ReadStdin(std::string& text) {
   std::string buf;
   if (int err = ReadBytesFrom(STDIN_FILENO, buf)) {
-    ShowException(J("標準入力を読み込めません。") + Reason(err));
+    ShowException(std::string("標準入力を読み込めません。") + Reason(err));
     return false;
   }
   CutAtZero(buf);
@@ -334,16 +334,16 @@ void cFileIO::RemoveStaleTemporaries(const std::string& path) {
 }
 
 std::string cFileIO::UnsafeFileMessage(const std::string& path, const struct stat& st) {
-  const std::string shown = Utf8ToCp932(path);
+  const std::string shown = std::string(path);
   if (st.st_uid != ::geteuid() && st.st_uid != 0) {
     std::string user = std::to_string(::geteuid());
     if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) user = pw->pw_name;
-    return J("ファイル ") + shown + J(" は他のユーザーが所有しているため使用しません。") +
-           J("「chown ") + Utf8ToCp932(user) + " " + shown + J("」で所有者を直してください。");
+    return std::string("ファイル ") + shown + std::string(" は他のユーザーが所有しているため使用しません。") +
+           std::string("「chown ") + std::string(user) + " " + shown + std::string("」で所有者を直してください。");
   }
   if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-    return J("ファイル ") + shown + J(" はグループまたは他のユーザーが書き込めるため使用しません。") +
-           J("「chmod 600 ") + shown + J("」で権限を直してください。");
+    return std::string("ファイル ") + shown + std::string(" はグループまたは他のユーザーが書き込めるため使用しません。") +
+           std::string("「chmod 600 ") + shown + std::string("」で権限を直してください。");
   }
   return {};
 }

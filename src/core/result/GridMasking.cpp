@@ -25,14 +25,7 @@ void MarkDifferences(GridStore& a, GridStore& b) {
   std::string sa, sb;
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < cols; ++j) {
-      if (a.TextViewAt(i, j, sa) == b.TextViewAt(i, j, sb)) {
-        // Equal CP932 forms may still hide different values: a character
-        // with no CP932 form reads as the geta mark in both. Such cells
-        // compare by their original text.
-        const std::string* oa = a.OriginalAt(i, j);
-        const std::string* ob = b.OriginalAt(i, j);
-        if (oa == ob || (oa && ob && *oa == *ob)) continue;
-      }
+      if (a.TextViewAt(i, j, sa) == b.TextViewAt(i, j, sb)) continue;
       a.MarkCell(i, 0);
       a.MarkCell(i, j);
       b.MarkCell(i, 0);

@@ -22,8 +22,6 @@ void GridStore::SetRows(int rows) {
       it = static_cast<int>(it->first >> 32) >= rows ? cells_.erase(it) : std::next(it);
     for (auto it = formats_.begin(); it != formats_.end();)
       it = static_cast<int>(it->first >> 32) >= rows ? formats_.erase(it) : std::next(it);
-    for (auto it = originals_.begin(); it != originals_.end();)
-      it = static_cast<int>(it->first >> 32) >= rows ? originals_.erase(it) : std::next(it);
     size_t keep = rows > 1 ? static_cast<size_t>(rows - 1) : 0;
     for (auto& n : bulkRows_) n = std::min(n, keep);
     rowNumbers_ = std::min(rowNumbers_, keep);
@@ -42,13 +40,10 @@ void GridStore::SetCols(int cols) {
       it = static_cast<int>(it->first & 0xFFFFFFFFu) >= cols ? cells_.erase(it) : std::next(it);
     for (auto it = formats_.begin(); it != formats_.end();)
       it = static_cast<int>(it->first & 0xFFFFFFFFu) >= cols ? formats_.erase(it) : std::next(it);
-    for (auto it = originals_.begin(); it != originals_.end();)
-      it = static_cast<int>(it->first & 0xFFFFFFFFu) >= cols ? originals_.erase(it) : std::next(it);
     size_t keep = cols > 1 ? static_cast<size_t>(cols - 1) : 0;
     if (bulk_.size() > keep) {
       bulk_.resize(keep);
       bulkRows_.resize(keep);
-      NoteBulkOriginals();
     }
   }
   if (!marks_.empty()) RelayoutMarks(cols);
@@ -123,47 +118,28 @@ std::string_view GridStore::TextViewAt(int row, int col, std::string& scratch) c
   return {};
 }
 
-const std::string* GridStore::OriginalAt(int row, int col) const {
-  if (originals_.empty() && !bulkOriginals_) return nullptr;
-  if (row < 0 || col < 0 || row >= rows_ || col >= cols_) return nullptr;
-  const uint64_t key = Key(row, col);
-  if (!cells_.empty() && cells_.count(key)) {
-    auto it = originals_.find(key);
-    return it != originals_.end() ? &it->second : nullptr;
-  }
-  if (row >= 1 && col >= 1 && static_cast<size_t>(col - 1) < bulk_.size()) {
-    const size_t r = static_cast<size_t>(row - 1), c = static_cast<size_t>(col - 1);
-    if (r < bulkRows_[c] && !bulk_[c].IsNull(r)) return bulk_[c].Original(r);
-  }
-  return nullptr;
-}
-
-size_t GridStore::OriginalCount(int r1, int c1, int r2, int c2) const {
-  if (originals_.empty() && !bulkOriginals_) return 0;
-  r1 = std::max(r1, 0);
-  c1 = std::max(c1, 0);
-  r2 = std::min(r2, rows_ - 1);
-  c2 = std::min(c2, cols_ - 1);
-  auto inBlock = [&](int r, int c) { return r >= r1 && r <= r2 && c >= c1 && c <= c2; };
+size_t GridStore::MisfitCount(int firstRow) const {
+  // Adopted columns count their values as they are filled; a cell written
+  // since replaces its value in the count.
   size_t n = 0;
-  for (const auto& o : originals_)
-    if (inBlock(static_cast<int>(o.first >> 32), static_cast<int>(o.first & 0xFFFFFFFFu))) ++n;
-  // Cells of adopted columns, unless written over since.
-  for (int c = std::max(c1, 1); c <= c2 && static_cast<size_t>(c - 1) < bulk_.size(); ++c) {
-    const TextColumn& column = bulk_[static_cast<size_t>(c - 1)];
-    const size_t rows = bulkRows_[static_cast<size_t>(c - 1)];
-    for (const auto& o : column.Originals()) {
-      const int row = static_cast<int>(o.first) + 1;
-      if (o.first < rows && inBlock(row, c) && !cells_.count(Key(row, c))) ++n;
+  for (size_t c = 0; c < bulk_.size(); ++c) {
+    if (bulkRows_[c] == bulk_[c].Size()) {
+      n += bulk_[c].MisfitCount();
+      continue;
     }
+    for (size_t r = 0; r < bulkRows_[c]; ++r)
+      if (!bulk_[c].IsNull(r) && HoldsCp932Misfit(bulk_[c].Get(r))) ++n;
+  }
+  for (const auto& [key, text] : cells_) {
+    const int r = static_cast<int>(key >> 32), c = static_cast<int>(key & 0xFFFFFFFFu);
+    if (r < firstRow || r >= rows_ || c >= cols_) continue;
+    if (r >= 1 && c >= 1 && static_cast<size_t>(c - 1) < bulk_.size()) {
+      const size_t ci = static_cast<size_t>(c - 1), ri = static_cast<size_t>(r - 1);
+      if (ri < bulkRows_[ci] && !bulk_[ci].IsNull(ri) && HoldsCp932Misfit(bulk_[ci].Get(ri))) --n;
+    }
+    if (HoldsCp932Misfit(text)) ++n;
   }
   return n;
-}
-
-void GridStore::NoteBulkOriginals() {
-  bulkOriginals_ = false;
-  for (const auto& c : bulk_)
-    if (c.OriginalCount()) bulkOriginals_ = true;
 }
 
 std::string GridStore::TextAt(int row, int col) const {
@@ -178,39 +154,24 @@ void GridStore::Changed(int r1, int c1, int r2, int c2) {
 void GridStore::SetTextAt(int row, int col, const std::string& text) {
   if (row < 0 || col < 0 || row >= rows_ || col >= cols_) return;
   cells_[Key(row, col)] = text;
-  DropOriginal(row, col);
   Changed(row, col, row, col);
 }
 
-void GridStore::SetTextUtf8At(int row, int col, std::string_view utf8, size_t maxLength) {
-  if (row < 0 || col < 0 || row >= rows_ || col >= cols_) return;
-  bool lost = false;
-  std::string cp932;
-  AppendUtf8AsCp932(utf8, cp932, &lost);
-  if (maxLength > 0 && cp932.size() > maxLength) {
-    // Keep the whole characters that fit, one by one.
-    std::string kept, one;
-    size_t end = 0;
-    lost = false;
-    while (end < utf8.size()) {
-      const unsigned char b = static_cast<unsigned char>(utf8[end]);
-      const size_t n = std::min<size_t>(b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1,
-                                        utf8.size() - end);
-      one.clear();
-      bool oneLost = false;
-      AppendUtf8AsCp932(utf8.substr(end, n), one, &oneLost);
-      if (kept.size() + one.size() > maxLength) break;
-      kept += one;
-      lost = lost || oneLost;
+void GridStore::SetTextAt(int row, int col, std::string_view text, size_t maxLength) {
+  if (maxLength > 0 && text.size() > maxLength / 2) {
+    // Keep the whole characters whose Shift-JIS form fits.
+    size_t end = 0, bytes = 0;
+    while (end < text.size()) {
+      uint32_t cp;
+      const size_t n = DecodeUtf8(text, end, cp);
+      const size_t sjis = Cp932Length(cp);
+      if (bytes + sjis > maxLength) break;
+      bytes += sjis;
       end += n;
     }
-    utf8 = utf8.substr(0, end);
-    cp932 = std::move(kept);
+    text = text.substr(0, end);
   }
-  cells_[Key(row, col)] = cp932;
-  if (lost) originals_[Key(row, col)] = std::string(utf8);
-  else DropOriginal(row, col);
-  Changed(row, col, row, col);
+  SetTextAt(row, col, std::string(text));
 }
 
 std::string GridStore::Clip() const {
@@ -225,29 +186,6 @@ std::string GridStore::Clip() const {
       out += TextViewAt(r, c, scratch);
     }
   }
-  return out;
-}
-
-std::string GridStore::ClipUtf8() const {
-  int r1, c1, r2, c2;
-  SelectionBlock(r1, c1, r2, c2);
-  if (OriginalCount(r1, c1, r2, c2) == 0) return Cp932ToUtf8(Clip());
-  // CP932 runs are converted whole; a cell with an original breaks the run.
-  std::string out, run, scratch;
-  for (int r = r1; r <= r2 && r < rows_; ++r) {
-    if (r > r1) run += '\r';
-    for (int c = c1; c <= c2 && c < cols_; ++c) {
-      if (c > c1) run += '\t';
-      if (const std::string* original = OriginalAt(r, c)) {
-        out += Cp932ToUtf8(run);
-        run.clear();
-        out += *original;
-      } else {
-        run += TextViewAt(r, c, scratch);
-      }
-    }
-  }
-  out += Cp932ToUtf8(run);
   return out;
 }
 
@@ -266,7 +204,6 @@ void GridStore::SetClip(const std::string& text) {
       size_t tab = line.find('\t', cp);
       if (tab == std::string::npos) tab = line.size();
       cells_[Key(r, c)] = line.substr(cp, tab - cp);
-      DropOriginal(r, c);
       if (tab >= line.size()) break;
       cp = tab + 1;
     }
@@ -395,12 +332,10 @@ void GridStore::ShowCell(int row, int col) {
 void GridStore::Clear(int, int) {
   for (auto it = cells_.begin(); it != cells_.end();) {
     bool fixed = (it->first >> 32) == 0 || (it->first & 0xFFFFFFFFu) == 0;
-    if (!fixed) DropOriginal(static_cast<int>(it->first >> 32), static_cast<int>(it->first & 0xFFFFFFFFu));
     it = fixed ? std::next(it) : cells_.erase(it);
   }
   bulk_.clear();
   bulkRows_.clear();
-  bulkOriginals_ = false;
   if (redraw_ && listener_.reset) listener_.reset();
 }
 
@@ -410,7 +345,6 @@ void GridStore::AdoptColumns(std::vector<TextColumn> columns, const std::string&
   bulkRows_.clear();
   for (const auto& c : columns) bulkRows_.push_back(c.Size());
   bulk_ = std::move(columns);
-  NoteBulkOriginals();
   nullText_ = nullText;
   rowNumbers_ = n;
   if (redraw_ && listener_.reset) listener_.reset();
@@ -443,7 +377,6 @@ void GridStore::TransformBlock(int r1, int c1, int r2, int c2,
     for (int r : rowsHeld) {
       auto it = cells_.find(Key(r, c));
       if (it != cells_.end()) it->second = fn(it->second);
-      DropOriginal(r, c);
       tick();
     }
     // An adopted column: rebuilt with the block's values replaced.
@@ -460,15 +393,13 @@ void GridStore::TransformBlock(int r1, int c1, int r2, int c2,
           const bool inBlock = i >= from && i < to && !isHeld(static_cast<int>(i) + 1);
           if (!inBlock) {
             if (old.IsNull(i)) fresh.AppendNull();
-            else if (const std::string* original = old.Original(i)) fresh.AppendWithOriginal(old.Get(i), *original);
-            else fresh.Append(old.Get(i));
+            else fresh.AppendUtf8(old.Get(i));
           } else {
-            fresh.Append(fn(old.IsNull(i) ? std::string_view(nullText_) : old.Get(i)));
+            fresh.AppendUtf8(fn(old.IsNull(i) ? std::string_view(nullText_) : old.Get(i)));
             tick();
           }
         }
         bulk_[ci] = std::move(fresh);
-        NoteBulkOriginals();
       }
     }
     // Every other cell of the block: a row number, or nothing yet.
@@ -538,12 +469,7 @@ std::string GetRangeText(GridStore& grid, int row, int col, int rowSel, int colS
 }
 
 void CopyRange(GridStore& grid, int row, int col, int rowSel, int colSel) {
-  std::string text = GetRangeText(grid, row, col, rowSel, colSel);
-  if (grid.OriginalCount(std::min(row, rowSel), std::min(col, colSel), std::max(row, rowSel),
-                         std::max(col, colSel)) == 0)
-    Clipboard().SetText(text);
-  else
-    Clipboard().SetUtf8Text(grid.ClipUtf8());
+  Clipboard().SetText(GetRangeText(grid, row, col, rowSel, colSel));
 }
 
 void CopySelection(GridStore& grid) {

@@ -79,24 +79,17 @@ class GridStore {
   std::string TextAt(int row, int col) const;
   std::string_view TextViewAt(int row, int col, std::string& scratch) const;
   void SetTextAt(int row, int col, const std::string& text);
-  // Writes a UTF-8 text (what the user typed): its CP932 form, and the
-  // original too when some character has no CP932 form. With maxLength > 0
-  // the text is cut after the last whole character whose CP932 form fits.
-  void SetTextUtf8At(int row, int col, std::string_view utf8, size_t maxLength = 0);
-  // The original UTF-8 text of a cell whose CP932 form lost characters, or
-  // nullptr.
-  const std::string* OriginalAt(int row, int col) const;
-  // How many cells of the block (ordered) hold such characters; without a
-  // block, of the whole grid.
-  size_t OriginalCount(int r1, int c1, int r2, int c2) const;
-  size_t OriginalCount() const { return OriginalCount(0, 0, rows_ - 1, cols_ - 1); }
+  // Writes what the user typed. With maxLength > 0 the text is cut after the
+  // last whole character whose Shift-JIS form still fits in maxLength bytes.
+  void SetTextAt(int row, int col, std::string_view text, size_t maxLength);
+  // How many cells from row firstRow on hold characters Shift-JIS cannot
+  // hold.
+  size_t MisfitCount(int firstRow = 0) const;
 
   // The selected block: cells joined by TAB, rows by CR, nothing after the
   // last. Setting fills the selected block from such text.
   std::string Clip() const;
   void SetClip(const std::string& text);
-  // The selected block as Clip gives it, in UTF-8 with each cell's original.
-  std::string ClipUtf8() const;
 
   // Formats: with FillStyle 1 they apply to the whole selection, with 0 to
   // the current cell.
@@ -161,10 +154,6 @@ class GridStore {
   void Changed(int r1, int c1, int r2, int c2);
   void SelectionMoved();
   void RelayoutMarks(int cols);
-  void DropOriginal(int row, int col) {
-    if (!originals_.empty()) originals_.erase(Key(row, col));
-  }
-  void NoteBulkOriginals();
   int Clamp(int v, int n) const { return v < 0 ? 0 : (v >= n ? (n > 0 ? n - 1 : 0) : v); }
 
   int rows_ = 0;
@@ -182,8 +171,6 @@ class GridStore {
   size_t rowNumbers_ = 0;  // rows 1..rowNumbers_ of column 0 show their number
 
   std::unordered_map<uint64_t, std::string> cells_;  // written one by one; wins over the rest
-  std::unordered_map<uint64_t, std::string> originals_;  // UTF-8 of such cells that lost characters
-  bool bulkOriginals_ = false;  // some adopted column holds originals
   std::unordered_map<uint64_t, CellFormat> formats_;
   std::vector<int> colAlign_;
   std::vector<int> colWidth_;
@@ -200,7 +187,6 @@ class GridStore {
 std::string GetCellText(GridStore& grid, int row, int col);
 void SetCellText(GridStore& grid, int row, int col, const std::string& text);
 std::string GetRangeText(GridStore& grid, int row, int col, int rowSel, int colSel);
-// Copies put each cell's original on the clipboard.
 void CopyRange(GridStore& grid, int row, int col, int rowSel, int colSel);
 void CopySelection(GridStore& grid);
 

@@ -11,15 +11,9 @@ namespace tolvane {
 
 void CopySelectionWithFieldNames(GridStore& grid) {
   const int row = grid.Row(), col = grid.Col(), rowSel = grid.RowSel(), colSel = grid.ColSel();
-  const bool originals = grid.OriginalCount(0, std::min(col, colSel), std::max(row, rowSel),
-                                            std::max(col, colSel)) > 0;
-  // With values that hold characters CP932 cannot hold, their originals go
-  // on the clipboard.
-  std::string body = GetRangeText(grid, row, col, rowSel, colSel);
-  if (originals) body = grid.ClipUtf8();
-  std::string header = GetRangeText(grid, 0, col, 0, colSel);
-  if (originals) Clipboard().SetUtf8Text(grid.ClipUtf8() + '\r' + body);
-  else Clipboard().SetText(header + '\r' + body);
+  const std::string body = GetRangeText(grid, row, col, rowSel, colSel);
+  const std::string header = GetRangeText(grid, 0, col, 0, colSel);
+  Clipboard().SetText(header + '\r' + body);
   grid.SetRow(row);
   grid.SetCol(col);
   grid.SetRowSel(rowSel);
@@ -74,32 +68,48 @@ std::string GetCsvText(GridStore& grid) {
   return out;
 }
 
-std::string GetCsvText(RecordSet& set, const std::string& nullText) {
+std::string GetCsvText(RecordSet& set, const std::string& nullText, int saveType,
+                       size_t* misfits) {
   GridStore grid;
   grid.SetRows(set.RecordCount() + 1);
   grid.SetCols(set.FieldCount() + 1);
   for (int i = 0; i < set.FieldCount(); ++i) grid.SetTextAt(0, i + 1, set.FieldName(i));
   if (set.RecordCount() > 0) grid.AdoptColumns(set.TakeColumns(), nullText);
   set.Close();
+  if (misfits) *misfits = MisfitCountForSave(grid, saveType);
   return GetCsvText(grid);
 }
 
 std::string MisfitStatusText(size_t n) {
-  return J("（Shift-JIS で表せない文字を含む値 ") + std::to_string(n) + J(" 件）");
+  return std::string("（Shift-JIS で表せない文字を含む値 ") + std::to_string(n) + std::string(" 件）");
 }
 
-std::string MisfitSaveNotice(size_t n) {
-  return J("Shift-JIS で表せない文字を含む値が ") + std::to_string(n) +
-         J(" 件ありました。その文字は「〓」として書き出しました。");
+std::string MisfitSaveNotice(size_t n, int saveType) {
+  return std::string(SaveTypeCode(saveType) == kCodeEuc ? "EUC-JP" : "Shift-JIS") + " で表せない文字を含む値が " +
+         std::to_string(n) +
+         std::string(" 件ありました。その文字は「〓」として書き出しました。");
 }
 
-size_t MisfitCountForSave(const GridStore& grid) {
-  return grid.OriginalCount(0, 1, grid.Rows() - 1, grid.Cols() - 1);
+size_t MisfitCountForSave(const GridStore& grid, int saveType) {
+  saveType = SaveTypeCode(saveType);
+  if (saveType == kCodeSjis) return grid.MisfitCount();
+  if (saveType != kCodeEuc) return 0;
+  size_t n = 0, lost = 0;
+  std::string scratch;
+  for (int r = 0; r < grid.Rows(); ++r)
+    for (int c = 1; c < grid.Cols(); ++c) {
+      const std::string_view v = grid.TextViewAt(r, c, scratch);
+      // EUC-JP-MS holds every character Shift-JIS holds.
+      if (HoldsCp932Misfit(v)) {
+        Utf8ToEucJp(v, &lost);
+        if (lost) ++n;
+      }
+    }
+  return n;
 }
 
 bool WriteResultText(const std::string& path, const std::string& text, int saveType) {
-  if (saveType == kCodeSjis) return cFileIO::WriteText(path, text);
-  return cFileIO::WriteText(path, cText::SjisToEuc(text));
+  return cFileIO::WriteText(path, cText::Encode(text, SaveTypeCode(saveType)));
 }
 
 std::string_view TrimControl(std::string_view text) {

@@ -27,19 +27,22 @@ std::string GetCsvText(GridStore& grid);
 
 // The save text of a query result as a result window shows it: field names
 // in row 0, the values below, NULLs as nullText. The set is left empty.
-std::string GetCsvText(RecordSet& set, const std::string& nullText);
+// `misfits`, when given, receives MisfitCountForSave of the save type.
+std::string GetCsvText(RecordSet& set, const std::string& nullText, int saveType = 1,
+                       size_t* misfits = nullptr);
 
 // What the result window's status line adds when values hold characters
 // Shift-JIS cannot hold (n > 0), CP932: "（Shift-JIS で表せない文字を含む値 n 件）".
 std::string MisfitStatusText(size_t n);
 // The notice after a save text was written with the geta mark for n values.
-std::string MisfitSaveNotice(size_t n);
+std::string MisfitSaveNotice(size_t n, int saveType = 1);
 // How many values of the save text (header row and data, without the
-// row-number column) hold such characters.
-size_t MisfitCountForSave(const GridStore& grid);
+// row-number column) hold characters the save type's encoding cannot hold.
+size_t MisfitCountForSave(const GridStore& grid, int saveType);
 
-// Writes the save text atomically: unchanged for save type 1 (Shift-JIS),
-// converted to EUC-JP otherwise. A failure is shown and gives false.
+// Writes the save text atomically in the save type's encoding: Shift-JIS
+// (1), EUC-JP (2) or UTF-8 (3), each character the encoding cannot hold as
+// the geta mark. A failure is shown and gives false.
 bool WriteResultText(const std::string& path, const std::string& text, int saveType);
 
 // The statement as program-code lines joined by LF: each line (trimmed,

@@ -18,7 +18,7 @@ bool CreateSampleIfFirstRun(bool* created) {
   if (::stat(GetIniFileName().c_str(), &st) == 0) return true;
   const std::string db = ExeDirFile("sample.db");
   ::unlink(db.c_str());
-  const std::string descriptor = "{SQLite3 ODBC Driver}," + Utf8ToCp932(db) + ",,,";
+  const std::string descriptor = "{SQLite3 ODBC Driver}," + std::string(db) + ",,,";
   cAdo ado(descriptor);
   // The sample is ours to make: nobody is asked.
   if (!ado.Connect(MissingDatabase::Create)) return false;
@@ -42,10 +42,10 @@ bool CreateSampleIfFirstRun(bool* created) {
   };
   for (const char* sql : script) {
     int rows = 0;
-    if (!ado.ExecuteCommand(Utf8ToCp932(sql), rows)) return false;
+    if (!ado.ExecuteCommand(std::string(sql), rows)) return false;
   }
   ado.Disconnect();
-  WriteConnect("1", FormatSavedEntry(J("サンプル"), true, descriptor));
+  WriteConnect("1", FormatSavedEntry(std::string("サンプル"), true, descriptor));
   // An empty history, so that the first start has one to read.
   const std::string history = ExeDirFile("SQLHistory.Dat");
   if (::stat(history.c_str(), &st) != 0 && !cFileIO::WriteText(history, "", 0600)) return false;

@@ -22,11 +22,11 @@ std::string SqlRunner::ElapsedText(double seconds) {
   // Six decimals with a point whatever the process locale says.
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed, 6);
-  return J(" [処理時間 ") + std::string(buf, r.ptr) + J(" 秒]");
+  return std::string(" [処理時間 ") + std::string(buf, r.ptr) + std::string(" 秒]");
 }
 
 std::string SqlRunner::CancelledEntry(int k, int n) {
-  return J("実行を中止しました。 (") + std::to_string(k) + " / " + std::to_string(n) + J(" 文目)");
+  return std::string("実行を中止しました。 (") + std::to_string(k) + " / " + std::to_string(n) + std::string(" 文目)");
 }
 
 void SqlRunner::Cancel() {
@@ -40,8 +40,8 @@ bool SqlRunner::CancelRequested() const { return cancelRequested_; }
 
 std::string SqlRunner::MonitorEntry(const std::string& statement, const std::string& count,
                                     double seconds, const std::string& dateTime) {
-  static const std::string processed = J("件処理しました。");
-  static const std::string at = J(" [処理日時 ");
+  static const std::string processed = std::string("件処理しました。");
+  static const std::string at = std::string(" [処理日時 ");
   return statement + "\n" + count + processed + ElapsedText(seconds) + at + dateTime + "]";
 }
 
@@ -120,7 +120,7 @@ void SqlRunner::ShowQueryResult(std::unique_ptr<RecordSet> set) {
   const int maxRow = GetMaxRow();
   if (maxRow > 0 && maxRow < set->RecordCount()) {
     std::string question = std::to_string(maxRow) +
-                           J("件を越えるデータが抽出されました。表示してもよろしいですか？");
+                           std::string("件を越えるデータが抽出されました。表示してもよろしいですか？");
     if (!host_.ConfirmRowCount(question)) return;
   }
   host_.AppendMonitor(MonitorEntry(sql, std::to_string(set->RecordCount()), elapsed, when));

@@ -28,12 +28,12 @@ constexpr TypeName kTypeNames[] = {
 }  // namespace
 
 const ListRow& TableListHeader() {
-  static const ListRow header = {"", J("ﾃｰﾌﾞﾙ名"), J("ﾃｰﾌﾞﾙﾀｲﾌﾟ")};
+  static const ListRow header = {"", std::string("ﾃｰﾌﾞﾙ名"), std::string("ﾃｰﾌﾞﾙﾀｲﾌﾟ")};
   return header;
 }
 
 const ListRow& FieldListHeader() {
-  static const ListRow header = {"", J("ﾌｨｰﾙﾄﾞ名"), J("型"), J("桁"), J("精度")};
+  static const ListRow header = {"", std::string("ﾌｨｰﾙﾄﾞ名"), std::string("型"), std::string("桁"), std::string("精度")};
   return header;
 }
 

@@ -26,7 +26,7 @@ IConnection& cAdox::Attach() {
     connection_ = OpenConnectionFor(typeCode_, typeName_, fields_, MissingDatabase::Refuse);
   } catch (const std::exception& e) {
     connection_.reset();
-    throw EError(J("カタログを読めません（") + OpenCallOf(typeCode_) + J("）。\n") + e.what());
+    throw EError(std::string("カタログを読めません（") + OpenCallOf(typeCode_) + std::string("）。\n") + e.what());
   }
   if (!counted_) {
     counted_ = true;

@@ -77,11 +77,11 @@ void WriteBool(const char* section, const char* key, bool value) {
 }
 
 const std::string& DefaultFontName() {
-  static const std::string name = J("ＭＳ Ｐゴシック");
+  static const std::string name = std::string("ＭＳ Ｐゴシック");
   return name;
 }
 const std::string& DefaultCensoredWords2() {
-  static const std::string mask = J("※");
+  static const std::string mask = std::string("※");
   return mask;
 }
 

@@ -56,7 +56,7 @@ bool SameFile(const CacheEntry& e, const struct stat& st) {
 }
 
 std::string ReadProblem(const std::string& path, int err) {
-  return J("ファイル ") + Utf8ToCp932(path) + J(" を読み込めません。") +
+  return std::string("ファイル ") + std::string(path) + std::string(" を読み込めません。") +
          SystemErrorText(err);
 }
 
@@ -84,7 +84,7 @@ bool IniNameEquals(const std::string& a, const std::string& b) {
 }
 
 std::string IniFile::WriteErrorMessage() const {
-  return Utf8ToCp932(path_) + J(" に書き込めません");
+  return std::string(path_) + std::string(" に書き込めません");
 }
 
 unsigned long IniFile::ReadCount() { return readCount.load(); }
@@ -106,6 +106,8 @@ IniFile::Doc IniFile::Parse(std::string raw) {
   // Anything after a zero byte is not text.
   size_t z = raw.find('\0');
   if (z != std::string::npos) raw.resize(z);
+  // The file is Shift-JIS; one a UTF-8 editor saved with its mark stays UTF-8.
+  raw = doc.bom ? ValidUtf8(raw) : Cp932ToUtf8(raw);
   size_t firstLf = raw.find('\n');
   if (firstLf != std::string::npos)
     doc.eol = (firstLf > 0 && raw[firstLf - 1] == '\r') ? "\r\n" : "\n";
@@ -232,6 +234,7 @@ void IniFile::Save(const Doc& doc) const {
     out += doc.lines[i].text;
     if (i + 1 < doc.lines.size() || doc.finalEol) out += doc.eol;
   }
+  if (!doc.bom) out = Utf8ToCp932(out);
   {
     Cache& cache = TheCache();
     std::lock_guard<std::mutex> lock(cache.mutex);

@@ -37,14 +37,11 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern,
   const char first = pattern[0];
   size_t i = 0;
   while (i < n) {
-    // Skip quickly over single-byte runs that cannot start a match.
-    unsigned char b = static_cast<unsigned char>(text[i]);
+    // UTF-8 never has a character's first byte inside another character,
+    // so a match found byte by byte always starts at a character.
     if (text[i] == first && n - i >= m && std::memcmp(text.data() + i, pattern.data(), m) == 0) {
       out.append(replacement);
       i += m;
-    } else if (IsCp932Lead(b) && i + 1 < n) {
-      out.append(text.data() + i, 2);
-      i += 2;
     } else {
       out.push_back(text[i]);
       i += 1;

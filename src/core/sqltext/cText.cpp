@@ -1,6 +1,7 @@
 #include "sqltext/cText.h"
 
 #include "platform/ByteText.h"
+#include "platform/Encoding.h"
 
 #include <algorithm>
 
@@ -22,38 +23,58 @@ void CutAtZero(std::string& out) {
 
 }  // namespace
 
-void cText::SetText(std::string text) {
-  Text = std::move(text);
-  CharCode = DetectCharCode(Text);
-}
-
-std::string cText::GetSjisText() const {
-  return CharCode == kCodeEuc ? EucToSjis(Text, progress_) : Text;
+void cText::SetBytes(std::string_view bytes) {
+  CharCode = DetectCharCode(bytes);
+  Bom = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+  Text = Decode(bytes, CharCode);
 }
 
 bool cText::LoadFile(const std::string& path) {
-  std::string text;
-  bool ok = ReadText(path, text);
-  SetText(std::move(text));
+  std::string bytes;
+  bool ok = ReadText(path, bytes);
+  SetBytes(bytes);
   return ok;
-}
-
-bool cText::SaveSjis(const std::string& path) const {
-  if (CharCode == kCodeEuc) return WriteText(path, EucToSjis(Text, progress_));
-  if (CharCode == kCodeSjis) return WriteText(path, Text);
-  return false;
-}
-
-bool cText::SaveEuc(const std::string& path) const {
-  if (CharCode == kCodeEuc) return WriteText(path, Text);
-  if (CharCode == kCodeSjis) return WriteText(path, SjisToEuc(Text, progress_));
-  return false;
 }
 
 std::string cText::Mask() const { return MaskText(Text, HalfMask, FullMask, progress_); }
 
-int cText::DetectCharCode(std::string_view text) {
-  return EucScore(text) < SjisScore(text) ? kCodeEuc : kCodeSjis;
+int cText::DetectCharCode(std::string_view bytes) {
+  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) return kCodeUtf8;
+  bool multiByte = false;
+  for (unsigned char b : bytes)
+    if (b >= 0x80) {
+      multiByte = true;
+      break;
+    }
+  if (multiByte && IsValidUtf8(bytes)) return kCodeUtf8;
+  return EucScore(bytes) < SjisScore(bytes) ? kCodeEuc : kCodeSjis;
+}
+
+std::string cText::Decode(std::string_view bytes, int code) {
+  switch (code) {
+    case kCodeUtf8:
+      if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
+      return ValidUtf8(bytes);
+    case kCodeEuc: {
+      std::string out = EucJpToUtf8(bytes);
+      CutAtZero(out);
+      return out;
+    }
+    default:
+      return Cp932ToUtf8(bytes);
+  }
+}
+
+std::string cText::Encode(std::string_view utf8, int code, bool bom, size_t* lost) {
+  if (lost) *lost = 0;
+  switch (code) {
+    case kCodeUtf8:
+      return bom ? std::string(kUtf8Bom) + std::string(utf8) : std::string(utf8);
+    case kCodeEuc:
+      return Utf8ToEucJp(utf8, lost);
+    default:
+      return Utf8ToCp932(utf8, lost);
+  }
 }
 
 int cText::SjisScore(std::string_view text) {
@@ -206,15 +227,11 @@ std::string cText::EucToSjis(std::string_view text, const ProgressFn& progress) 
   return out;
 }
 
-std::string cText::MaskText(std::string_view text, std::string_view halfMask,
-                            std::string fullMask, const ProgressFn& progress) {
-  if (fullMask.size() != 2) {
-    fullMask += ' ';
-    fullMask.resize(2);
-  }
-  // An empty full mask became a single space; its missing second byte is a
-  // zero byte, which ends the output where it is written.
-  const char half = halfMask.empty() ? '\0' : halfMask[0];
+namespace {
+
+// The byte rule on a Shift-JIS text; fullMask has exactly two bytes.
+std::string MaskBytes(std::string_view text, char half, std::string_view fullMask,
+                      const ProgressFn& progress) {
   std::string out(text.size() + 2, '\0');
   char* o = out.data();
   const size_t n = text.size();
@@ -234,6 +251,49 @@ std::string cText::MaskText(std::string_view text, std::string_view halfMask,
   out.resize(static_cast<size_t>(o - out.data()));
   CutAtZero(out);
   return out;
+}
+
+}  // namespace
+
+std::string cText::MaskText(std::string_view text, std::string_view halfMask,
+                            std::string_view fullMask, const ProgressFn& progress) {
+  std::string full = Utf8ToCp932(fullMask);
+  if (full.size() != 2) {
+    full += ' ';
+    full.resize(2);
+  }
+  // An empty full mask became a single space; its missing second byte is a
+  // zero byte, which ends the output where it is written.
+  const std::string halfBytes = Utf8ToCp932(halfMask);
+  const char half = halfBytes.empty() ? '\0' : halfBytes[0];
+  // Each output piece in UTF-8, when each is a whole character (or two).
+  const std::string halfUtf8 = Cp932ToUtf8(std::string_view(&half, 1));
+  const std::string fullUtf8 = Cp932ToUtf8(full);
+  const bool direct = half != '\0' && static_cast<unsigned char>(half) < 0x80 &&
+                      full[0] != '\0' && full[1] != '\0' && Utf8ToCp932(fullUtf8) == full;
+  if (direct) {
+    // Every character of one byte is ASCII here (a single byte of 0x80 or
+    // more, such as a half-width katakana, takes the byte after it along and
+    // goes the long way): an ASCII character is the half mask, any other
+    // character the full mask.
+    std::string out;
+    out.reserve(text.size());
+    ProgressTicker tick(progress);
+    for (size_t i = 0; i < text.size();) {
+      tick.At(i);
+      uint32_t cp;
+      const size_t len = DecodeUtf8(text, i, cp);
+      if (cp < 0x80) {
+        out += halfUtf8;
+      } else {
+        if (Cp932Length(cp) != 2) return Cp932ToUtf8(MaskBytes(Utf8ToCp932(text), half, full, progress));
+        out += fullUtf8;
+      }
+      i += len;
+    }
+    return out;
+  }
+  return Cp932ToUtf8(MaskBytes(Utf8ToCp932(text), half, full, progress));
 }
 
 }  // namespace tolvane

@@ -24,7 +24,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception& e) {
     ShowException(e.what());
   } catch (...) {
-    ShowException(J("予期しないエラーが発生しました。"));
+    ShowException(std::string("予期しないエラーが発生しました。"));
   }
   return false;
 }

@@ -98,7 +98,7 @@ TfrmEditor::TfrmEditor(const QString& argument) : QMainWindow(nullptr) {
   History_ = std::make_unique<cAdoSqlHistorys>();
   Help_ = std::make_unique<cHtmlHelp>();
   if (!History_->LoadFromFile(HistoryFileName()))
-    MsgWarning(J("SQL実行履歴の取得に失敗しました。"));
+    MsgWarning(std::string("SQL実行履歴の取得に失敗しました。"));
   NewFile();
   setAcceptDrops(true);
 
@@ -337,7 +337,7 @@ void TfrmEditor::BuildMenusAndBars() {
   connect(cboSessions_, &QComboBox::activated, this, [this] { cboSessionsChange(); });
 }
 
-void TfrmEditor::NotYet() { MsgInfo(J("この機能はまだ使えません。")); }
+void TfrmEditor::NotYet() { MsgInfo(std::string("この機能はまだ使えません。")); }
 
 // --- window operations ---
 
@@ -358,7 +358,7 @@ void TfrmEditor::RefreshTitle() {
     title += " [" + (active ? active->GetName() : std::string()) + "] " + "-" + " [" +
              (active ? active->GetDataSource() : std::string()) + "] ";
   }
-  title += "(" + (Sessions_->IsActiveConnected() ? J("接続中") : J("未接続")) + ")";
+  title += "(" + (Sessions_->IsActiveConnected() ? std::string("接続中") : std::string("未接続")) + ")";
   setWindowTitle(ToQ(title));
 }
 
@@ -386,7 +386,9 @@ void TfrmEditor::ShowFilePath(const QString& path) {
 }
 
 void TfrmEditor::ShowCharCode(int code) {
-  panels_[1]->setText(code == kCodeSjis ? QStringLiteral("SHIFT-JIS") : QStringLiteral("EUC"));
+  panels_[1]->setText(code == kCodeUtf8  ? QStringLiteral("UTF-8")
+                      : code == kCodeEuc ? QStringLiteral("EUC")
+                                         : QStringLiteral("SHIFT-JIS"));
 }
 
 void TfrmEditor::ShowConnectionState(bool connected) {
@@ -435,21 +437,9 @@ void TfrmEditor::ApplyAlphaBlend() {
 
 // --- commands ---
 
-bool TfrmEditor::RefuseMisfitText(const char* notDoneUtf8) {
-  Cp932Misfit misfit;
-  if (!FindCp932Misfit(redEditor_->toPlainText().toStdString(), misfit)) return false;
-  QTextCursor caret = redEditor_->textCursor();
-  caret.setPosition(static_cast<int>(misfit.utf16Offset));
-  redEditor_->setTextCursor(caret);
-  redEditor_->setFocus();
-  MsgWarningUtf8(EditorMisfitMessageUtf8(misfit, notDoneUtf8), this);
-  return true;
-}
-
 void TfrmEditor::ExecuteSql() {
   if (Running() || !Sessions_->IsActiveConnected()) return;
   // Nothing runs that the conversion to Shift-JIS would change.
-  if (RefuseMisfitText("SQL を実行しませんでした。")) return;
   std::string text = FromQ(redEditor_->toPlainText());
   runner_ = std::make_unique<SqlRunner>(*Sessions_, *History_, *this);
   runStatement_ = 0;
@@ -519,7 +509,7 @@ bool TfrmEditor::ConfirmRowCount(const std::string& message) {
   RunOnWindowThread([&] {
     // A run being cancelled asks nothing more.
     if (runner_ && runner_->CancelRequested()) return;
-    yes = MsgYesNo(message, J("表示件数の確認"), MsgIcon::Information) == kIdYes;
+    yes = MsgYesNo(message, std::string("表示件数の確認"), MsgIcon::Information) == kIdYes;
   });
   return yes;
 }
@@ -612,7 +602,6 @@ void TfrmEditor::acSqlNextExecute() {
 }
 
 void TfrmEditor::acSqlStrExecute() {
-  if (RefuseMisfitText("整形しませんでした。")) return;
   std::string text = FromQ(redEditor_->toPlainText());
   // Lines separated by CR LF, nothing added at the end.
   const std::string crlf = ToCrLf(text);
@@ -667,7 +656,7 @@ void TfrmEditor::resizeEvent(QResizeEvent* e) {
 void TfrmEditor::FormClose() {
   if (closed_) return;
   closed_ = true;
-  if (!History_->SaveToFile(HistoryFileName())) MsgWarning(J("SQL実行履歴の保存に失敗しました。"));
+  if (!History_->SaveToFile(HistoryFileName())) MsgWarning(std::string("SQL実行履歴の保存に失敗しました。"));
   Sessions_.reset();  // saves section Connect, then disconnects every session
   History_.reset();
   Help_.reset();
@@ -678,7 +667,7 @@ void TfrmEditor::closeEvent(QCloseEvent* e) {
     // The window closes once the worker has stopped (RunFinished).
     e->ignore();
     if (closeAfterRun_) return;
-    if (MsgYesNo(J("SQLを実行中です。実行を中止して終了しますか？"), J("確認"), MsgIcon::Question) !=
+    if (MsgYesNo(std::string("SQLを実行中です。実行を中止して終了しますか？"), std::string("確認"), MsgIcon::Question) !=
         kIdYes)
       return;
     // The question runs events: the run may have ended meanwhile.
@@ -722,8 +711,16 @@ void TfrmEditor::LoadEditorFile(const QString& path) {
 }
 
 bool TfrmEditor::Saved(const EditorDocument::SaveResult& result) {
-  if (!result.refusal.empty()) MsgWarning(result.refusal);
-  return result.ok;
+  if (result.refusal.empty()) return result.ok;
+  if (!result.canSaveAsUtf8) {
+    MsgWarning(result.refusal);
+    return false;
+  }
+  if (MsgYesNo(result.refusal + "\nUTF-8 で保存しますか？", "確認", MsgIcon::Question) != kIdYes)
+    return false;
+  const bool ok = Saved(Document_.SaveAsUtf8(redEditor_->toPlainText().toStdString()));
+  ShowCharCode(CharCode());
+  return ok;
 }
 
 void TfrmEditor::acFileOpenExecute() {
@@ -810,9 +807,9 @@ namespace {
 class WindowFindPrompts : public IFindPrompts {
  public:
   explicit WindowFindPrompts(QWidget* owner) : owner_(owner) {}
-  void SearchEnded() override { MsgInfo(J("検索が終了しました。")); }
-  int AskReplace() override { return MsgYesNoCancel(J("置換しますか？"), owner_); }
-  void ReplacedAll() override { MsgOkCancel(J("置換完了"), owner_); }
+  void SearchEnded() override { MsgInfo(std::string("検索が終了しました。")); }
+  int AskReplace() override { return MsgYesNoCancel(std::string("置換しますか？"), owner_); }
+  void ReplacedAll() override { MsgOkCancel(std::string("置換完了"), owner_); }
 
  private:
   QWidget* owner_;
@@ -848,30 +845,7 @@ void TfrmEditor::acFindFindExecute() {
   diaFind_->raise();
 }
 
-namespace {
-
-// The find and replacement texts are refused where they are typed when they
-// hold a character Shift-JIS cannot hold, as every text the editor keeps is:
-// the dialog names the field and the character, which is left selected.
-bool RefuseMisfitField(QLineEdit* edit, const char* labelUtf8, QWidget* owner) {
-  Cp932Misfit misfit;
-  if (!FindCp932Misfit(edit->text().toStdString(), misfit)) return false;
-  edit->setFocus();
-  edit->setSelection(static_cast<int>(misfit.utf16Offset), misfit.codePoint > 0xFFFF &&
-                                                              misfit.codePoint != kInvalidUtf8
-                                                          ? 2
-                                                          : 1);
-  MsgWarningUtf8(FieldMisfitMessageUtf8(labelUtf8, misfit), owner);
-  return true;
-}
-
-constexpr const char* kFindLabel = "検索する文字列";
-constexpr const char* kReplaceLabel = "置換後の文字列";
-
-}  // namespace
-
 void TfrmEditor::diaFindFind() {
-  if (RefuseMisfitField(diaFind_->edtFind, kFindLabel, diaFind_)) return;
   Find_.findText = diaFind_->edtFind->text().toStdU16String();
   FindOptions_ = diaFind_->Options();
   if (diaFind_->rbDown->isChecked()) FindNext(FindOptions_);
@@ -891,7 +865,6 @@ void TfrmEditor::acFindReplaceExecute() {
 }
 
 void TfrmEditor::diaReplaceFind() {
-  if (RefuseMisfitField(diaReplace_->edtFind, kFindLabel, diaReplace_)) return;
   Find_.findText = diaReplace_->edtFind->text().toStdU16String();
   PaneText t(redEditor_);
   WindowFindPrompts prompts(this);
@@ -899,9 +872,6 @@ void TfrmEditor::diaReplaceFind() {
 }
 
 void TfrmEditor::diaReplaceReplace(bool all) {
-  if (RefuseMisfitField(diaReplace_->edtFind, kFindLabel, diaReplace_) ||
-      RefuseMisfitField(diaReplace_->edtReplace, kReplaceLabel, diaReplace_))
-    return;
   Find_.findText = diaReplace_->edtFind->text().toStdU16String();
   Find_.replaceText = diaReplace_->edtReplace->text().toStdU16String();
   PaneText t(redEditor_);

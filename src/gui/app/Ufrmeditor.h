@@ -138,7 +138,6 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
  private:
   // When the editor text holds a character Shift-JIS cannot hold: says which
   // and where, puts the caret there, and gives true (the command does nothing).
-  bool RefuseMisfitText(const char* notDoneUtf8);
   void BuildActions();
   void BuildMenusAndBars();
   void BuildLayout();

@@ -56,11 +56,11 @@ class QtPrompter : public IPrompter {
 
 
 const std::string& Warning() {
-  static const std::string s = J("警告");
+  static const std::string s = std::string("警告");
   return s;
 }
 const std::string& Confirm() {
-  static const std::string s = J("確認");
+  static const std::string s = std::string("確認");
   return s;
 }
 
@@ -68,7 +68,7 @@ const std::string& Confirm() {
 
 int IPrompter::ShowUtf8(const std::string& utf8, const std::string& caption, MsgIcon icon,
                         MsgButtons buttons, QWidget* owner) {
-  return Show(Utf8ToCp932(utf8), caption, icon, buttons, owner);
+  return Show(utf8, caption, icon, buttons, owner);
 }
 
 IPrompter& QtMessageBoxes() {

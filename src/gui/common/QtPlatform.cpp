@@ -31,17 +31,9 @@ void GuiExceptionDisplay::ShowException(const std::string& message) {
   RunOnWindowThread([&] { Prompter().Show(message, "tolvane", MsgIcon::Error, kButtonsOk, nullptr); });
 }
 
-void QtClipboard::SetText(const std::string& cp932) {
-  QGuiApplication::clipboard()->setText(ToQ(cp932));
-}
+void QtClipboard::SetText(const std::string& utf8) { QGuiApplication::clipboard()->setText(ToQ(utf8)); }
 
 std::string QtClipboard::GetText() { return FromQ(QGuiApplication::clipboard()->text()); }
-
-void QtClipboard::SetUtf8Text(const std::string& utf8) {
-  QGuiApplication::clipboard()->setText(QString::fromStdString(utf8));
-}
-
-std::string QtClipboard::GetUtf8Text() { return QGuiApplication::clipboard()->text().toStdString(); }
 
 void SetFormFont(QWidget* form) {
   std::string name;
@@ -84,9 +76,9 @@ bool InstallJapaneseTranslations() {
 
 void InstallCreateDatabaseQuestion() {
   SetCreateDatabaseQuestion([](const std::string& path) {
-    return MsgYesNo(J("データベースファイル ") + path +
-                        J(" はありません。\n新しいデータベースを作成しますか？"),
-                    J("確認"), MsgIcon::Question) == kIdYes;
+    return MsgYesNo(std::string("データベースファイル ") + path +
+                        std::string(" はありません。\n新しいデータベースを作成しますか？"),
+                    std::string("確認"), MsgIcon::Question) == kIdYes;
   });
 }
 

@@ -23,10 +23,8 @@ class GuiExceptionDisplay : public IExceptionDisplay {
 
 class QtClipboard : public IClipboard {
  public:
-  void SetText(const std::string& cp932) override;
+  void SetText(const std::string& utf8) override;
   std::string GetText() override;
-  void SetUtf8Text(const std::string& utf8) override;
-  std::string GetUtf8Text() override;
 };
 
 // Applies the configured font (name, size, bold, italic; underline and

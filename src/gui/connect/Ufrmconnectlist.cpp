@@ -99,7 +99,7 @@ void TfrmConnectList::LayoutGrid() {
   g.SetRows(1);
   g.SetColHidden(0, true);
   const char* headers[] = {"ｾｯｼｮﾝID", "接続", "接続名", "ﾃﾞｰﾀｿｰｽ", "ﾃﾞｰﾀｿｰｽﾀｲﾌﾟ", "ﾕｰｻﾞ名", "ﾊﾟｽﾜｰﾄﾞ"};
-  for (int c = 1; c <= 7; ++c) SetCellText(g, 0, c, J(headers[c - 1]));
+  for (int c = 1; c <= 7; ++c) SetCellText(g, 0, c, headers[c - 1]);
   g.Select(0, 0, 0, g.Cols() - 1);
   g.SetFillStyle(1);
   g.SetCellAlignment(kAlignCenterCenter);
@@ -196,10 +196,10 @@ void TfrmConnectList::FormShow() {
 void TfrmConnectList::acConnectConnectExecute() {
   const int no = CurrentNumber();
   if (sessions_.IsConnected(no)) {
-    MsgWarning(J("既に接続済みです。"));
+    MsgWarning(std::string("既に接続済みです。"));
     return;
   }
-  if (sessions_.Connect(no)) SetCellText(VSFlexGrid1->Store(), VSFlexGrid1->Store().Row(), 2, J("接続中"));
+  if (sessions_.Connect(no)) SetCellText(VSFlexGrid1->Store(), VSFlexGrid1->Store().Row(), 2, std::string("接続中"));
 }
 
 void TfrmConnectList::acConnectDisconnectExecute() {
@@ -207,7 +207,7 @@ void TfrmConnectList::acConnectDisconnectExecute() {
   if (sessions_.IsConnected(no)) {
     if (sessions_.Disconnect(no)) SetCellText(VSFlexGrid1->Store(), VSFlexGrid1->Store().Row(), 2, "");
   } else {
-    MsgWarning(J("既に切断済みです。"));
+    MsgWarning(std::string("既に切断済みです。"));
   }
 }
 
@@ -238,8 +238,8 @@ void TfrmConnectList::acEditUpdateExecute() {
 void TfrmConnectList::acEditDeleteExecute() {
   const int no = CurrentNumber();
   const std::string text =
-      "ID=" + std::to_string(no) + J("のセッションを削除します。よろしいですか？");
-  if (MsgYesNo(text, J("削除"), MsgIcon::Information) != kIdYes) return;
+      "ID=" + std::to_string(no) + std::string("のセッションを削除します。よろしいですか？");
+  if (MsgYesNo(text, std::string("削除"), MsgIcon::Information) != kIdYes) return;
   sessions_.RemoveSaved(no);
   Refresh();
 }

@@ -149,7 +149,7 @@ void TfrmConnectSetting::btnConnectTestClick() {
   if (!Validate()) return;
   cAdo test(Descriptor());
   // The test never creates a missing database file: it says it is missing.
-  if (test.Connect(MissingDatabase::Refuse)) MsgInfo(J("接続に成功しました。"));
+  if (test.Connect(MissingDatabase::Refuse)) MsgInfo(std::string("接続に成功しました。"));
 }
 
 }  // namespace tolvane

@@ -245,7 +245,7 @@ void TfrmExcel::btDestFileClick() {
   // The dialog asks its own question before replacing, below.
   if (chosen &&
       (!QFileInfo::exists(*chosen) ||
-       MsgOkCancel(FromQ(*chosen) + J("は既に存在します。") + "\n" + J("上書きしますか？"), this) ==
+       MsgOkCancel(FromQ(*chosen) + std::string("は既に存在します。") + "\n" + std::string("上書きしますか？"), this) ==
            kIdOk))
     edDestFile_->setText(*chosen);
   edDestFileExit();

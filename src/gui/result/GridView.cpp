@@ -48,8 +48,6 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: {
-      // A value holding characters CP932 cannot hold is shown whole.
-      if (const std::string* original = store_->OriginalAt(r, c)) return QString::fromStdString(*original);
       std::string scratch;
       std::string_view t = store_->TextViewAt(r, c, scratch);
       return ToQ(std::string(t));
@@ -69,7 +67,6 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const {
   if (role == Qt::DisplayRole) {
     const int r = o == Qt::Horizontal ? 0 : section + 1, c = o == Qt::Horizontal ? section + 1 : 0;
-    if (const std::string* original = store_->OriginalAt(r, c)) return QString::fromStdString(*original);
     std::string scratch;
     return ToQ(std::string(store_->TextViewAt(r, c, scratch)));
   }
@@ -85,11 +82,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const {
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole) return false;
-  // The typed text becomes the cell's, with its original when some
-  // character has no CP932 form.
-  const std::string utf8 = value.toString().toStdString();
-  store_->SetTextUtf8At(index.row() + 1, index.column() + 1, utf8,
-                        static_cast<size_t>(std::max(0, store_->EditMaxLength())));
+  store_->SetTextAt(index.row() + 1, index.column() + 1, FromQ(value.toString()),
+                    static_cast<size_t>(std::max(0, store_->EditMaxLength())));
   return true;
 }
 

@@ -25,8 +25,8 @@ GridView* MakeResultList(QDialog* dialog) {
   GridStore& g = list->Store();
   g.SetRows(1);
   g.SetCols(3);
-  SetCellText(g, 0, 1, J("処理日時"));
-  SetCellText(g, 0, 2, J("メモ"));
+  SetCellText(g, 0, 1, std::string("処理日時"));
+  SetCellText(g, 0, 2, std::string("メモ"));
   g.SetColAlignment(0, kAlignCenterCenter);
   g.Select(0, 0, 0, 2);
   g.SetFillStyle(1);

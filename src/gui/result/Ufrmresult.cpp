@@ -205,10 +205,7 @@ void TfrmResult::InitGrid(RecordSet& set) {
   g.SetRows(set.RecordCount() + 1);
   g.SetCols(set.FieldCount() + 1);
   g.SetEditMaxLength(32767);
-  for (int i = 0; i < set.FieldCount(); ++i) {
-    SetCellText(g, 0, i + 1, set.FieldName(i));
-    if (const std::string* original = set.FieldOriginal(i)) g.SetTextUtf8At(0, i + 1, *original);
-  }
+  for (int i = 0; i < set.FieldCount(); ++i) SetCellText(g, 0, i + 1, set.FieldName(i));
   g.SetColAlignment(0, kAlignCenterCenter);
   g.Select(0, 0, 0, g.Cols() - 1);
   g.SetFillStyle(1);
@@ -224,7 +221,7 @@ void TfrmResult::FillGrid(RecordSet& set) {
   } else {
     // The values move into the grid as they are, column by column; the
     // record set is left empty since nothing reads it again.
-    g.AdoptColumns(set.TakeColumns(), dispNull ? "<NULL>" : "");
+    g.AdoptColumns(set.TakeColumns(), dispNull ? std::string(kNullText) : std::string());
     rowEnd_ = rows + 1;
     // The last cell written is the current one, as when filling cell by cell.
     g.SetRow(rows);
@@ -266,9 +263,9 @@ std::string TfrmResult::GetMemoText() const {
 }
 
 void TfrmResult::ShowStatus(int recordCount) {
-  std::string text = std::to_string(static_cast<unsigned int>(recordCount)) + J("件処理しました。");
+  std::string text = std::to_string(static_cast<unsigned int>(recordCount)) + std::string("件処理しました。");
   // Values only: row 1 on, column 1 on.
-  if (const size_t misfits = Grid().OriginalCount(1, 1, Grid().Rows() - 1, Grid().Cols() - 1))
+  if (const size_t misfits = Grid().MisfitCount(1))
     text += MisfitStatusText(misfits);
   panels_[0]->setText(ToQ(text));
   panels_[1]->setText(ToQ(dateTimeText_));
@@ -344,9 +341,11 @@ void TfrmResult::acFileTextSaveExecute() {
                                    true);
   if (!chosen) return;
   // A failure is shown by the writer.
-  if (!WriteResultText(QFile::encodeName(*chosen).toStdString(), GetCsvText(Grid()), GetSaveType()))
+  const int saveType = GetSaveType();
+  if (!WriteResultText(QFile::encodeName(*chosen).toStdString(), GetCsvText(Grid()), saveType))
     return;
-  if (const size_t misfits = MisfitCountForSave(Grid())) MsgInfo(MisfitSaveNotice(misfits));
+  if (const size_t misfits = MisfitCountForSave(Grid(), saveType))
+    MsgInfo(MisfitSaveNotice(misfits, saveType));
 }
 
 void TfrmResult::acEditDifExecute() {
@@ -374,6 +373,6 @@ void TfrmResult::acExcelExcelExecute() {
   if (dialog.Start()) RunModal(dialog);
 }
 
-void TfrmResult::NotYet() { MsgInfo(J("この機能はまだ使えません。")); }
+void TfrmResult::NotYet() { MsgInfo(std::string("この機能はまだ使えません。")); }
 
 }  // namespace tolvane

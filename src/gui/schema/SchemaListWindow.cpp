@@ -53,7 +53,7 @@ void SchemaListWindow::FillGrid(const std::vector<ListRow>& rows) {
 }
 
 void SchemaListWindow::ShowCount() {
-  panel_->setText(ToQ(std::to_string(Grid().Rows() - 1) + J("件処理しました。")));
+  panel_->setText(ToQ(std::to_string(Grid().Rows() - 1) + std::string("件処理しました。")));
 }
 
 std::string SchemaListWindow::SessionCaption(const cAdoSession& session) {

@@ -68,7 +68,7 @@ void TfrmTableList::acDispFieldExecute() {
   const std::string table = GetCellText(g, g.Row(), 1);
   cAdoSession* session = Session();
   if (!session) {
-    MsgWarningOwner(J("このテーブル一覧のセッションは削除されました。"), this);
+    MsgWarningOwner(std::string("このテーブル一覧のセッションは削除されました。"), this);
     return;
   }
   try {

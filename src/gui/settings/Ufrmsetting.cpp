@@ -9,9 +9,11 @@
 #include "common/MessageBoxes.h"
 #include "common/QtPlatform.h"
 #include "common/QtText.h"
+#include "platform/Encoding.h"
 #include "common/SpinEdit.h"
 #include "common/WindowKinds.h"
 #include "settings/Fbrenmoini.h"
+#include "sqltext/cText.h"
 
 namespace tolvane {
 namespace {
@@ -60,9 +62,11 @@ TfrmSetting::TfrmSetting(QWidget* owner) : QDialog(owner) {
     auto* l1 = new QHBoxLayout(g1);
     rbSJIS = new QRadioButton(Q("SJIS(&S)"), g1);
     rbEUC = new QRadioButton(Q("EUC(&E)"), g1);
+    rbUTF8 = new QRadioButton(Q("UTF-8(&U)"), g1);
     l1->addWidget(new QLabel(Q("保存形式："), g1));
     l1->addWidget(rbSJIS);
     l1->addWidget(rbEUC);
+    l1->addWidget(rbUTF8);
     l1->addStretch();
     auto* g2 = new QGroupBox(Q("保存ｵﾌﾟｼｮﾝ"), page);
     auto* l2 = new QVBoxLayout(g2);
@@ -163,7 +167,8 @@ TfrmSetting::TfrmSetting(QWidget* owner) : QDialog(owner) {
 void TfrmSetting::Load() {
   chkAutoConnect->setChecked(GetAutoConnect());
   chkSaveBoth->setChecked(GetSaveBoth());
-  (GetSaveType() == 1 ? rbSJIS : rbEUC)->setChecked(true);
+  const int saveCode = SaveTypeCode(GetSaveType());
+  (saveCode == kCodeSjis ? rbSJIS : saveCode == kCodeUtf8 ? rbUTF8 : rbEUC)->setChecked(true);
   cspHistory->setValue(GetHistoryNum());  // the spin field clamps to its range
   edVariable->setText(ToQ(GetVariable()));
   edMerge->setText(ToQ(GetMerge()));
@@ -263,7 +268,7 @@ void TfrmSetting::btWriteClick() {
 
 void TfrmSetting::WriteSettings() {
   SetAutoConnect(chkAutoConnect->isChecked());
-  SetSaveType(rbSJIS->isChecked() ? 1 : 2);
+  SetSaveType(rbSJIS->isChecked() ? kCodeSjis : rbUTF8->isChecked() ? kCodeUtf8 : kCodeEuc);
   SetSaveBoth(chkSaveBoth->isChecked());
   FontSpec f;
   f.name = FromQ(font().family());

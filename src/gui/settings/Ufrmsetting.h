@@ -23,6 +23,7 @@ class TfrmSetting : public QDialog {
   QPushButton* btFont;
   QRadioButton* rbSJIS;
   QRadioButton* rbEUC;
+  QRadioButton* rbUTF8;
   QCheckBox* chkSaveBoth;
   QCheckBox* chkAutoConnect;
   QSpinBox* cspHistory;
