@@ -194,7 +194,10 @@ TEST_P(CatalogOn, AnUnknownTableFailsNamingTheCallAndTheTable) {
       ADD_FAILURE() << "no error for " << Cp932ToUtf8(name);
     } catch (const EError& e) {
       const std::string m = e.what();
-      const char* call = backend.name == "SQLite" ? "PRAGMA table_xinfo" : "SQLColumns";
+      const char* call = backend.name == "SQLite"       ? "PRAGMA table_xinfo"
+                         : backend.name == "PostgreSQL" ? "pg_attribute"
+                         : backend.name == "MariaDB"    ? "mysql_fetch_fields"
+                                                        : "SQLColumns";
       EXPECT_NE(m.find(call), std::string::npos) << Cp932ToUtf8(m);
       EXPECT_NE(m.find(name), std::string::npos) << Cp932ToUtf8(m);
     }
@@ -246,7 +249,10 @@ TEST_P(CatalogOn, AFailingConnectionIsReportedByTheFirstRead) {
     ADD_FAILURE() << "no error";
   } catch (const EError& e) {
     const std::string m = e.what();
-    const char* call = backend.name == "SQLite" ? "sqlite3_open_v2" : "SQLDriverConnect";
+    const char* call = backend.name == "SQLite"       ? "sqlite3_open_v2"
+                       : backend.name == "PostgreSQL" ? "PQconnectStartParams"
+                       : backend.name == "MariaDB"    ? "mysql_real_connect"
+                                                      : "SQLDriverConnect";
     EXPECT_NE(m.find(call), std::string::npos) << Cp932ToUtf8(m);
     EXPECT_NE(m.find('\n'), std::string::npos) << "the driver's text follows: " << Cp932ToUtf8(m);
   }
