@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "data/OdbcConnectionString.h"
+#include "data/ServerRun.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 #include "sqltext/cSQL.h"
@@ -235,26 +236,6 @@ std::string MysqlConnection::TakeError() {
   return text;
 }
 
-// Publishes the session's id to Cancel while a statement runs; a cancel
-// that came before it starts stops it here.
-class MysqlConnection::Running {
- public:
-  explicit Running(MysqlConnection& c) : c_(c) {
-    std::lock_guard<std::mutex> lock(c_.cancelMutex_);
-    if (c_.cancel_) throw ECancelled(J("実行を中止しました。"));
-    c_.runningThread_ = mysql_thread_id(c_.mysql_);
-  }
-  ~Running() {
-    std::lock_guard<std::mutex> lock(c_.cancelMutex_);
-    c_.runningThread_ = 0;
-  }
-  Running(const Running&) = delete;
-  Running& operator=(const Running&) = delete;
-
- private:
-  MysqlConnection& c_;
-};
-
 void MysqlConnection::Cancel() {
   cancel_ = true;
   unsigned long id = 0;
@@ -281,7 +262,9 @@ void MysqlConnection::Cancel() {
 
 long long MysqlConnection::Run(const std::string& sql, RecordSet* set) {
   if (!mysql_) throw EError(J("接続が開かれていません。"));
-  Running running(*this);
+  RunningMark running(cancelMutex_, cancel_, [this](bool on) {
+    runningThread_ = on ? mysql_thread_id(mysql_) : 0;
+  });
   const std::string utf8 = Cp932ToUtf8(sql);
   if (mysql_real_query(mysql_, utf8.data(), utf8.size())) {
     const std::string text = TakeError();
@@ -367,32 +350,11 @@ long long MysqlConnection::Run(const std::string& sql, RecordSet* set) {
 }
 
 void MysqlConnection::Execute(const std::string& sql, long long& rowsAffected, RecordSet* rows) {
-  if (!rows) {
-    rowsAffected = Run(sql, nullptr);
-    return;
-  }
-  try {
-    rows->Reset({});
-    rowsAffected = Run(sql, rows);
-    // A command that answered with rows (SHOW, CALL) is shown as a query.
-    if (rows->FieldCount() > 0) rowsAffected = static_cast<long long>(rows->RowCount());
-    rows->SetActive(rows->FieldCount() > 0);
-  } catch (...) {
-    rows->Close();
-    throw;
-  }
+  ExecuteText([&](RecordSet* set) { return Run(sql, set); }, rowsAffected, rows);
 }
 
 void MysqlConnection::OpenQuery(const std::string& sql, RecordSet& set) {
-  try {
-    set.Reset({});
-    const long long rows = Run(sql, &set);
-    if (set.FieldCount() == 0) set.SetRowsAffected(rows);
-    set.SetActive(true);
-  } catch (...) {
-    set.Close();
-    throw;
-  }
+  OpenQueryText([&](RecordSet* s) { return Run(sql, s); }, set);
 }
 
 void MysqlConnection::RaiseCatalog(const char* call, const std::string& text) {

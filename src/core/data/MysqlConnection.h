@@ -53,7 +53,8 @@ class MysqlConnection : public IConnection {
   void ResetCancel() override { cancel_ = false; }
 
  private:
-  class Running;
+  // Runs every statement of `sql`; with `set`, the rows of the last one that
+  // gives rows stream into it. The rows the commands changed.
   long long Run(const std::string& sql, RecordSet* set);
   // The current error as shown: the server's text and SQLSTATE. An error
   // that means the connection is gone closes it.

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "data/OdbcConnectionString.h"
+#include "data/ServerRun.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 
@@ -229,26 +230,6 @@ void PgConnection::RaiseConnection(const std::string& fallback) {
   throw EError(text + " (SQLSTATE 08006)");
 }
 
-// Marks a statement as running for Cancel; a cancel that came before it
-// starts stops it here.
-class PgConnection::Running {
- public:
-  explicit Running(PgConnection& c) : c_(c) {
-    std::lock_guard<std::mutex> lock(c_.cancelMutex_);
-    if (c_.cancel_) throw ECancelled(J("実行を中止しました。"));
-    c_.running_ = true;
-  }
-  ~Running() {
-    std::lock_guard<std::mutex> lock(c_.cancelMutex_);
-    c_.running_ = false;
-  }
-  Running(const Running&) = delete;
-  Running& operator=(const Running&) = delete;
-
- private:
-  PgConnection& c_;
-};
-
 void PgConnection::Cancel() {
   cancelledAtMs_ = NowMs();
   cancel_ = true;
@@ -276,7 +257,7 @@ PGresult* PgConnection::NextResult() {
 
 long long PgConnection::Run(const std::string& sql, RecordSet* set) {
   if (!conn_) throw EError(J("接続が開かれていません。"));
-  Running running(*this);
+  RunningMark running(cancelMutex_, cancel_, [this](bool on) { running_ = on; });
   const std::string utf8 = Cp932ToUtf8(sql);
   if (!PQsendQuery(conn_, utf8.c_str())) RaiseConnection(J("SQL 文を実行できません。"));
   PQsetSingleRowMode(conn_);
@@ -365,34 +346,11 @@ long long PgConnection::Run(const std::string& sql, RecordSet* set) {
 }
 
 void PgConnection::Execute(const std::string& sql, long long& rowsAffected, RecordSet* rows) {
-  if (!rows) {
-    rowsAffected = Run(sql, nullptr);
-    return;
-  }
-  try {
-    rows->Reset({});
-    rowsAffected = Run(sql, rows);
-    // A command that answered with rows (RETURNING, SHOW, CALL) is shown
-    // as a query with its rows counted.
-    if (rows->FieldCount() > 0) rowsAffected = static_cast<long long>(rows->RowCount());
-    rows->SetActive(rows->FieldCount() > 0);
-  } catch (...) {
-    rows->Close();
-    throw;
-  }
+  ExecuteText([&](RecordSet* set) { return Run(sql, set); }, rowsAffected, rows);
 }
 
 void PgConnection::OpenQuery(const std::string& sql, RecordSet& set) {
-  try {
-    set.Reset({});
-    const long long rows = Run(sql, &set);
-    // No statement gave rows (SELECT ... INTO): the caller reports a command.
-    if (set.FieldCount() == 0) set.SetRowsAffected(rows);
-    set.SetActive(true);
-  } catch (...) {
-    set.Close();
-    throw;
-  }
+  OpenQueryText([&](RecordSet* s) { return Run(sql, s); }, set);
 }
 
 std::vector<std::vector<std::string>> PgConnection::CatalogQuery(

@@ -59,7 +59,6 @@ class PgConnection : public IConnection {
   void ResetCancel() override { cancel_ = false; }
 
  private:
-  class Running;
   // Sends `sql` and reads every result it gives. With `set`, the rows of
   // the last statement that gives rows stream into it. The rows the
   // commands changed.
