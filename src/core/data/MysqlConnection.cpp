@@ -95,13 +95,7 @@ const std::string* Param(const ConnParams& p, const char* key) {
 }  // namespace
 
 ConnParams MysqlConnectParams(const Descriptor& d) {
-  const ServerAddress a = ServerAddressOf(d, "");
-  ConnParams p;
-  if (!a.host.empty()) p.emplace_back("host", a.host);
-  if (!a.port.empty()) p.emplace_back("port", a.port);
-  if (!a.database.empty()) p.emplace_back("database", a.database);
-  if (!d.userId.empty()) p.emplace_back("user", d.userId);
-  if (!d.password.empty()) p.emplace_back("password", d.password);
+  ConnParams p = ServerConnParams(d, "database");
   for (auto& [key, value] : ParsePairs(d.extendedProperties)) {
     const TlsOption* o = TlsOptionNamed(key);
     if (!o) throw EError(J("拡張プロパティの「") + key + J("」は MySQL の接続に使えません。"));
@@ -423,14 +417,7 @@ CatalogColumn MysqlColumnType(int fieldType, unsigned long length, unsigned deci
     kDBTimeStamp = 135, kVarWChar = 202, kLongVarWChar = 203, kVarBinary = 204,
     kLongVarBinary = 205,
   };
-  CatalogColumn c;
-  auto set = [&](int type, int64_t size, int precision, int scale) {
-    c.type = type;
-    c.definedSize = size;
-    c.precision = precision;
-    c.numericScale = scale;
-    return c;
-  };
+  const auto set = ColumnShape;
   const bool isUnsigned = flags & UNSIGNED_FLAG;
   const bool binary = charsetNr == kBinaryCharset;
   // Characters from bytes; the largest length (LONGTEXT, JSON) is kept as

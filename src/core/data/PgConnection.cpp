@@ -111,14 +111,19 @@ ConnParams ParseConninfo(const std::string& text, const char* what) {
 
 }  // namespace
 
-ConnParams PgConnectParams(const Descriptor& d) {
+ConnParams ServerConnParams(const Descriptor& d, const char* databaseKey) {
   const ServerAddress a = ServerAddressOf(d, "");
   ConnParams p;
   if (!a.host.empty()) p.emplace_back("host", a.host);
   if (!a.port.empty()) p.emplace_back("port", a.port);
-  if (!a.database.empty()) p.emplace_back("dbname", a.database);
+  if (!a.database.empty()) p.emplace_back(databaseKey, a.database);
   if (!d.userId.empty()) p.emplace_back("user", d.userId);
   if (!d.password.empty()) p.emplace_back("password", d.password);
+  return p;
+}
+
+ConnParams PgConnectParams(const Descriptor& d) {
+  ConnParams p = ServerConnParams(d, "dbname");
   // The extended properties are conninfo pairs of their own: sslmode,
   // sslrootcert, application_name, ...; they win over the fields above.
   for (auto& kv : ParseConninfo(d.extendedProperties, "拡張プロパティを接続パラメータとして読めません: "))
@@ -439,14 +444,7 @@ CatalogColumn PgColumnType(unsigned oid, int typmod) {
   };
   // The sizes the ODBC catalog gave for unbounded and unknown texts.
   constexpr int kLongText = 8190, kOtherText = 255;
-  CatalogColumn c;
-  auto set = [&](int type, int64_t size, int precision, int scale) {
-    c.type = type;
-    c.definedSize = size;
-    c.precision = precision;
-    c.numericScale = scale;
-    return c;
-  };
+  const auto set = ColumnShape;
   const int chars = typmod >= 4 ? typmod - 4 : 0;  // varchar(n), char(n)
   const int fraction = typmod >= 0 ? typmod : 6;   // time(p), timestamp(p)
   switch (oid) {

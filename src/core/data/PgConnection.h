@@ -24,6 +24,9 @@ namespace tolvane {
 // UTF8, and whatever conninfo pairs the extended properties hold (sslmode,
 // sslrootcert, ...). A malformed extended properties text raises EError.
 using ConnParams = std::vector<std::pair<std::string, std::string>>;
+// host, port, the database (under `databaseKey`), user and password of a
+// server descriptor, each only when given.
+ConnParams ServerConnParams(const Descriptor& d, const char* databaseKey);
 ConnParams PgConnectParams(const Descriptor& d);
 
 // The conninfo text of the parameters ("host=db port=5432 ..."), values
