@@ -262,3 +262,85 @@ TEST_F(CliServer, TheShownConnectionStringIsTheLibrarysOwnWithoutThePassword) {
 }
 
 }  // namespace
+
+namespace {
+
+class ServerStatements : public CliServer {
+ protected:
+  std::string Messages() const {
+    std::string all;
+    for (const auto& m : shown.messages) all += Cp932ToUtf8(m) + "\n";
+    return all;
+  }
+};
+
+// Commands that answer with rows, several statements in one text, and the
+// server's message with its SQLSTATE when a statement fails.
+TEST_F(ServerStatements, CommandsWithRowsSeveralStatementsAndErrors) {
+  const struct {
+    const Server* server;
+    std::vector<std::string> setup;
+    std::string command;  // answers with rows: the first value is "7"
+    std::string failing;
+    std::string state;
+  } cases[] = {
+      {&kPostgres,
+       {"CREATE TABLE tv_ret_" + std::to_string(::getpid()) + " (id int)"},
+       "INSERT INTO tv_ret_" + std::to_string(::getpid()) + " VALUES (7), (8) RETURNING id",
+       "SELECT nosuch FROM tv_ret_" + std::to_string(::getpid()), "(SQLSTATE 42703)"},
+      {&kMaria,
+       {"CREATE TABLE tv_ret_" + std::to_string(::getpid()) + " (id int)",
+        "CREATE PROCEDURE tv_proc_" + std::to_string(::getpid()) + "() SELECT 7 AS id UNION SELECT 8"},
+       "CALL tv_proc_" + std::to_string(::getpid()) + "()",
+       "SELECT nosuch FROM tv_ret_" + std::to_string(::getpid()), "(SQLSTATE 42S22)"},
+  };
+  for (const auto& c : cases) {
+    if (!Available(*c.server)) GTEST_SKIP() << "no test server: run the tests through scripts/test.sh";
+    cAdo ado(DescriptorOf(*c.server));
+    ASSERT_TRUE(ado.Connect()) << Messages();
+    int rows = 0;
+    for (const auto& s : c.setup) ASSERT_TRUE(ado.ExecuteCommand(s, rows)) << s << Messages();
+    RecordSet set;
+    ASSERT_TRUE(ado.ExecuteCommand(c.command, rows, &set)) << Messages();
+    EXPECT_TRUE(set.Active()) << c.server->name;
+    ASSERT_EQ(set.RecordCount(), 2) << c.server->name;
+    EXPECT_EQ(set.Value(0, 0), "7");
+    EXPECT_EQ(rows, 2);
+    // The last statement that gives rows is the result.
+    ASSERT_TRUE(ado.OpenQuery("SELECT 1 AS a; SELECT 2 AS b, 3 AS c", set)) << Messages();
+    ASSERT_EQ(set.FieldCount(), 2);
+    EXPECT_EQ(set.FieldName(0), "b");
+    EXPECT_EQ(set.Value(0, 1), "3");
+    EXPECT_FALSE(ado.OpenQuery(c.failing, set));
+    ASSERT_EQ(shown.messages.size(), 1u);
+    EXPECT_NE(shown.messages[0].find("nosuch"), std::string::npos) << Messages();
+    EXPECT_NE(shown.messages[0].find(c.state), std::string::npos) << Messages();
+    shown.messages.clear();
+    ado.ExecuteCommand("DROP TABLE tv_ret_" + std::to_string(::getpid()), rows);
+    if (c.server == &kMaria) ado.ExecuteCommand("DROP PROCEDURE tv_proc_" + std::to_string(::getpid()), rows);
+  }
+}
+
+// TLS settings in the extended properties reach the library: the test
+// servers offer no TLS, so requiring it fails and refusing it connects.
+TEST_F(ServerStatements, TlsSettingsOfTheExtendedPropertiesAreHonoured) {
+  const struct {
+    const Server* server;
+    const char* without;
+    const char* required;
+  } cases[] = {{&kPostgres, "sslmode=disable", "sslmode=require"},
+               {&kMaria, "ssl=0", "ssl-verify-server-cert=1"}};
+  for (const auto& c : cases) {
+    if (!Available(*c.server)) GTEST_SKIP() << "no test server: run the tests through scripts/test.sh";
+    cAdo plain(DescriptorOf(*c.server) + c.without);
+    EXPECT_TRUE(plain.Connect()) << c.server->name << ": " << Messages();
+    shown.messages.clear();
+    cAdo tls(DescriptorOf(*c.server) + c.required);
+    EXPECT_FALSE(tls.Connect()) << c.server->name;
+    ASSERT_EQ(shown.messages.size(), 1u) << c.server->name;
+    EXPECT_NE(shown.messages[0].find("SQLSTATE"), std::string::npos) << Messages();
+    shown.messages.clear();
+  }
+}
+
+}  // namespace

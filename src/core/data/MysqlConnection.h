@@ -22,7 +22,9 @@ namespace tolvane {
 // password from the fields, then the TLS options the extended properties
 // give as "key=value" pairs separated by ";" (ssl, ssl-ca, ssl-capath,
 // ssl-cert, ssl-key, ssl-cipher, ssl-crl, ssl-crlpath,
-// ssl-verify-server-cert, tls-version). An unknown key raises EError.
+// ssl-verify-server-cert, tls-version; the library's own meanings: "ssl"
+// asks for TLS where the server offers it, "ssl-verify-server-cert"
+// requires it). An unknown key raises EError.
 ConnParams MysqlConnectParams(const Descriptor& d);
 
 // The settings as "key=value" pairs joined by ";", the password as "****".
