@@ -5,8 +5,10 @@
 #   1. tolvane-cli run > /dev/null   vs  psql -At -c      (PostgreSQL)
 #   2. tolvane-cli run > /dev/null   vs  mariadb --batch -e (MariaDB)
 #   3. F5 until the result window is shown (offscreen)  vs  psql
-# Prints wall time (best of $RUNS), peak memory, the ratios, and tolvane's
-# peak memory per cell beyond the text itself. Uses the servers named by
+# Prints wall and CPU time (user + system, each the best of $RUNS), peak
+# memory, the ratios, and tolvane's peak memory per cell beyond the text
+# itself. tolvane reaches PostgreSQL through libpq and MariaDB through
+# MariaDB Connector/C, the libraries the peers use. Uses the servers named by
 # TOLVANE_TEST_PG_PORT / TOLVANE_TEST_MARIA_PORT, or starts its own.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -52,10 +54,28 @@ echo 'SELECT * FROM bench_t' > "$work/select.sql"
 home="$work/home"; mkdir -p "$home"; export TOLVANE_HOME="$home"
 
 
-report() {  # label peer-name tolvane peer
-  awk -v l="$1" -v pn="$2" -v ot="${3% *}" -v om="${3#* }" -v pt="${4% *}" -v pm="${4#* }" 'BEGIN {
-    printf "%-34s tolvane %6.2f s %7.1f MB   %-8s %6.2f s %7.1f MB   wall ratio %.2f\n",
-      l, ot, om / 1024, pn, pt, pm / 1024, ot / pt }'
+# Like measure, with CPU time: the best wall seconds, the best CPU seconds
+# (user + system) and the peak kilobytes of the best wall run.
+measure_cpu() {
+  local best="" cpu="" mem="" out
+  for _ in $(seq 1 "$runs"); do
+    /usr/bin/time -o "$work/time.out" -f '%e %U %S %M' "$@" > /dev/null 2>/dev/null
+    out=$(tail -n 1 "$work/time.out")
+    read -r t u s m <<< "$out"
+    local c; c=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')
+    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; mem=$m; fi
+    if [ -z "$cpu" ] || awk -v a="$c" -v b="$cpu" 'BEGIN { exit !(a < b) }'; then cpu=$c; fi
+  done
+  echo "$best $mem $cpu"
+}
+
+report() {  # label peer-name tolvane peer (each "wall kB cpu")
+  local ot om oc pt pm pc
+  read -r ot om oc <<< "$3"
+  read -r pt pm pc <<< "$4"
+  awk -v l="$1" -v pn="$2" -v ot="$ot" -v om="$om" -v oc="$oc" -v pt="$pt" -v pm="$pm" -v pc="$pc" 'BEGIN {
+    printf "%-30s tolvane %6.2f s (cpu %6.2f s) %7.1f MB   %-8s %6.2f s (cpu %6.2f s) %7.1f MB   wall ratio %.2f, cpu ratio %.2f\n",
+      l, ot, oc, om / 1024, pn, pt, pc, pm / 1024, ot / pt, (pc > 0 ? oc / pc : 0) }'
 }
 
 # The text itself: every value's bytes as tolvane holds them (CP932), that is
@@ -66,19 +86,20 @@ text_bytes() {  # descriptor
 }
 
 per_cell() {  # label measurement text-bytes
-  awk -v l="$1" -v m="${2#* }" -v t="$3" -v c=$cells 'BEGIN {
+  local m; m=$(echo "$2" | awk '{ print $2 }')
+  awk -v l="$1" -v m="$m" -v t="$3" -v c=$cells 'BEGIN {
     printf "%-34s peak %.1f MB, text %.1f MB: %.1f bytes per cell beyond the text\n",
       l, m / 1024, t / 1048576, (m * 1024 - t) / c }'
 }
 
-ours=$(measure "$cli" run --descriptor "$pgdesc" "$work/select.sql")
-peer=$(measure "${pg[@]}" -At -c 'SELECT * FROM bench_t')
+ours=$(measure_cpu "$cli" run --descriptor "$pgdesc" "$work/select.sql")
+peer=$(measure_cpu "${pg[@]}" -At -c 'SELECT * FROM bench_t')
 report "PostgreSQL SELECT * (1M x 8)" "psql" "$ours" "$peer"
 per_cell "  tolvane-cli on PostgreSQL" "$ours" "$(text_bytes "$pgdesc")"
-psql_wall=${peer% *}
+psql_wall=$(echo "$peer" | awk '{ print $1 }')
 
-ours=$(measure "$cli" run --descriptor "$mydesc" "$work/select.sql")
-peer=$(measure "${my[@]}" --batch -e 'SELECT * FROM bench_t')
+ours=$(measure_cpu "$cli" run --descriptor "$mydesc" "$work/select.sql")
+peer=$(measure_cpu "${my[@]}" --batch -e 'SELECT * FROM bench_t')
 report "MariaDB SELECT * (1M x 8)" "mariadb" "$ours" "$peer"
 per_cell "  tolvane-cli on MariaDB" "$ours" "$(text_bytes "$mydesc")"
 

@@ -11,6 +11,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic tango-icon-theme xvfb xauth
   # data access: driver manager and the drivers
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql odbc-mariadb tdsodbc odbc-mdbtools
+  # PostgreSQL and MySQL/MariaDB through their own client libraries
+  libpq-dev libmariadb-dev
   # embedded SQLite for file sources, and the sqlite3 shell used as a benchmark peer
   libsqlite3-dev sqlite3
   # file data sources: .xls, .xlsx (zip + XML), HTML tables; .xlsx writer and

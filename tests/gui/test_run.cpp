@@ -192,6 +192,32 @@ TEST_F(RunWindow, EscInTheEditorCancelsALongPostgreSqlQueryWithinASecond) {
             Q("実行を中止しました。 (1 / 1 文目)"));
 }
 
+TEST_F(RunWindow, EscCancelsAMariaDbSleepWithinASecondAndTheSessionRunsOn) {
+  auto my = test::AllBackends(home.path())[2];
+  if (my.descriptor.empty()) GTEST_SKIP() << my.skipReason;
+  auto w = ConnectedTo(my.descriptor);
+  ASSERT_TRUE(w->Sessions()->IsActiveConnected());
+  w->Editor()->setPlainText(QStringLiteral("SELECT SLEEP(30);SELECT 2 AS b;"));
+  w->Action("acSqlExecute")->trigger();
+  QTest::qWait(300);  // the sleep is running
+  ASSERT_TRUE(w->Running());
+  Activate(*w);
+  QElapsedTimer took;
+  took.start();
+  QTest::keyClick(w->Editor(), Qt::Key_Escape);
+  WaitForRun(*w);
+  EXPECT_LT(took.elapsed(), 1000);
+  EXPECT_EQ(w->Monitor()->toPlainText().split(QLatin1Char('\n')).last(),
+            Q("実行を中止しました。 (1 / 2 文目)"));
+  EXPECT_TRUE(prompts.shown.empty()) << "a cancel shows no error";
+  // KILL QUERY ended the statement, not the session.
+  w->Editor()->setPlainText(QStringLiteral("SELECT 2 AS b;"));
+  w->Action("acSqlExecute")->trigger();
+  WaitForRun(*w);
+  EXPECT_EQ(w->ResultWindows().size(), 1u);
+  EXPECT_TRUE(prompts.shown.empty());
+}
+
 TEST_F(RunWindow, AServerThatNeverAnswersFailsTheConnectWithinTheLoginTimeout) {
   // A loopback listener that accepts connections and never says a word.
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -206,20 +232,24 @@ TEST_F(RunWindow, AServerThatNeverAnswersFailsTheConnectWithinTheLoginTimeout) {
   const std::string port = std::to_string(ntohs(addr.sin_port));
 
   SetLoginTimeout(2);
-  WriteConnect("1", "silent,0;PostgreSQL OLE DB Provider,127.0.0.1:" + port + "@db,u,p,");
-  EmptyHistory();
-  TfrmEditor w;
-  w.show();
-  ASSERT_TRUE(On(w, "acConnectConnect"));
-  QElapsedTimer took;
-  took.start();
-  w.Action("acConnectConnect")->trigger();
-  EXPECT_LT(took.elapsed(), 3000) << "login timeout plus a second";
-  EXPECT_GE(took.elapsed(), 1500) << "the timeout was the one set";
-  ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_NE(prompts.shown[0].text.find("timeout"), std::string::npos) << prompts.shown[0].text;
-  EXPECT_FALSE(w.Sessions()->IsActiveConnected());
-  EXPECT_TRUE(Title(w).endsWith(Q("(未接続)")));
+  // Both client libraries: libpq and MariaDB Connector/C.
+  for (const std::string provider : {"PostgreSQL OLE DB Provider", "{MySQL ODBC 5.1 Driver}"}) {
+    WriteConnect("1", "silent,0;" + provider + ",127.0.0.1:" + port + "@db,u,p,");
+    EmptyHistory();
+    prompts.shown.clear();
+    TfrmEditor w;
+    w.show();
+    ASSERT_TRUE(On(w, "acConnectConnect"));
+    QElapsedTimer took;
+    took.start();
+    w.Action("acConnectConnect")->trigger();
+    EXPECT_LT(took.elapsed(), 3000) << provider << ": login timeout plus a second";
+    EXPECT_GE(took.elapsed(), 1500) << provider << ": the timeout was the one set";
+    ASSERT_EQ(prompts.shown.size(), 1u) << provider;
+    EXPECT_NE(prompts.shown[0].text.find("timeout"), std::string::npos) << prompts.shown[0].text;
+    EXPECT_FALSE(w.Sessions()->IsActiveConnected());
+    EXPECT_TRUE(Title(w).endsWith(Q("(未接続)")));
+  }
   ::close(fd);
 }
 

@@ -194,9 +194,12 @@ TEST_P(CatalogOn, AnUnknownTableFailsNamingTheCallAndTheTable) {
       ADD_FAILURE() << "no error for " << std::string(name);
     } catch (const EError& e) {
       const std::string m = e.what();
-      const char* call = backend.name == "SQLite" ? "PRAGMA table_xinfo" : "SQLColumns";
-      EXPECT_NE(m.find(call), std::string::npos) << std::string(m);
-      EXPECT_NE(m.find(name), std::string::npos) << std::string(m);
+      const char* call = backend.name == "SQLite"       ? "PRAGMA table_xinfo"
+                         : backend.name == "PostgreSQL" ? "pg_attribute"
+                         : backend.name == "MariaDB"    ? "mysql_fetch_fields"
+                                                        : "SQLColumns";
+      EXPECT_NE(m.find(call), std::string::npos) << m;
+      EXPECT_NE(m.find(name), std::string::npos) << m;
     }
   }
 }
@@ -246,9 +249,12 @@ TEST_P(CatalogOn, AFailingConnectionIsReportedByTheFirstRead) {
     ADD_FAILURE() << "no error";
   } catch (const EError& e) {
     const std::string m = e.what();
-    const char* call = backend.name == "SQLite" ? "sqlite3_open_v2" : "SQLDriverConnect";
-    EXPECT_NE(m.find(call), std::string::npos) << std::string(m);
-    EXPECT_NE(m.find('\n'), std::string::npos) << "the driver's text follows: " << std::string(m);
+    const char* call = backend.name == "SQLite"       ? "sqlite3_open_v2"
+                       : backend.name == "PostgreSQL" ? "PQconnectStartParams"
+                       : backend.name == "MariaDB"    ? "mysql_real_connect"
+                                                      : "SQLDriverConnect";
+    EXPECT_NE(m.find(call), std::string::npos) << m;
+    EXPECT_NE(m.find('\n'), std::string::npos) << "the driver's text follows: " << m;
   }
 }
 

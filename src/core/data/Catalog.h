@@ -20,6 +20,16 @@ struct CatalogColumn {
   int numericScale = 0;      // digits after the point
 };
 
+// A column's type code, defined size, precision and scale, without a name.
+inline CatalogColumn ColumnShape(int type, int64_t size, int precision, int scale) {
+  CatalogColumn c;
+  c.type = type;
+  c.definedSize = size;
+  c.precision = precision;
+  c.numericScale = scale;
+  return c;
+}
+
 using CatalogTables = std::vector<CatalogTable>;
 using CatalogColumns = std::vector<CatalogColumn>;
 

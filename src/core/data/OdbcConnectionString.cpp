@@ -26,11 +26,14 @@ std::string Attr(const char* key, const std::string& value) {
   return std::string(key) + "=" + OdbcValue(value) + ";";
 }
 
-// "host:port" gives both; "[addr]:port" an IPv6 address and a port; a bare
-// IPv6 address (more than one ":") or "[addr]" the address alone. Without a
-// port the driver's default applies, or `defaultPort` when given.
-void HostPort(const std::string& text, std::string& host, std::string& port,
-              const char* defaultPort) {
+std::string Credentials(const Descriptor& d) {
+  return Attr("UID", d.userId) + Attr("PWD", d.password);
+}
+
+}  // namespace
+
+void SplitHostPort(const std::string& text, std::string& host, std::string& port,
+                   const char* defaultPort) {
   host = text;
   port.clear();
   if (!text.empty() && text.front() == '[') {
@@ -48,11 +51,18 @@ void HostPort(const std::string& text, std::string& host, std::string& port,
   if (port.empty()) port = defaultPort;
 }
 
-std::string Credentials(const Descriptor& d) {
-  return Attr("UID", d.userId) + Attr("PWD", d.password);
+ServerAddress ServerAddressOf(const Descriptor& d, const char* defaultPort) {
+  ServerAddress a;
+  std::string server = d.dataSource, left, right;
+  if (SplitServerSource(d.dataSource, left, right)) {
+    server = left;
+    a.database = right;
+  }
+  // A SQL Server instance name ("host\\INSTANCE") finds its own port.
+  const bool instance = server.find('\\') != std::string::npos;
+  SplitHostPort(server, a.host, a.port, instance ? "" : defaultPort);
+  return a;
 }
-
-}  // namespace
 
 std::string OdbcValue(const std::string& value) {
   // Only what would end the value or open a braced one needs the braces,
@@ -85,18 +95,10 @@ std::string OdbcConnectionStringFor(SourceCode code, const std::string& typeName
   auto driver = [](const char* key) { return "DRIVER={" + OdbcDriverName(key) + "};"; };
   // A server data source: "host[:port]@database" (or "host.database").
   auto server = [&](const char* key, const char* defaultPort) {
-    std::string server = d.dataSource, database, host, port;
-    std::string left, right;
-    if (SplitServerSource(d.dataSource, left, right)) {
-      server = left;
-      database = right;
-    }
-    // A SQL Server instance name ("host\\INSTANCE") finds its own port.
-    const bool instance = server.find('\\') != std::string::npos;
-    HostPort(server, host, port, instance ? "" : defaultPort);
-    std::string s = driver(key) + Attr("Server", host);
-    if (!port.empty()) s += Attr("Port", port);
-    if (!database.empty()) s += Attr("Database", database);
+    const ServerAddress a = ServerAddressOf(d, defaultPort);
+    std::string s = driver(key) + Attr("Server", a.host);
+    if (!a.port.empty()) s += Attr("Port", a.port);
+    if (!a.database.empty()) s += Attr("Database", a.database);
     return s + Credentials(d);
   };
 

@@ -5,8 +5,10 @@
 #include <chrono>
 
 #include "data/FileSourceLoader.h"
+#include "data/MysqlConnection.h"
 #include "data/OdbcConnection.h"
 #include "data/OdbcConnectionString.h"
+#include "data/PgConnection.h"
 #include "data/SqliteConnection.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
@@ -21,10 +23,11 @@ CreateDatabaseQuestion& Question() {
   return question;
 }
 
-enum class Route { Sqlite, FileSource, Odbc };
+enum class Route { Sqlite, FileSource, Postgres, Mysql, Odbc };
 
 // How a type is reached: SQLite in the program, a data file read into an
-// in-memory SQLite database, or the ODBC driver manager.
+// in-memory SQLite database, the servers' own client libraries, or the ODBC
+// driver manager.
 Route RouteOf(SourceCode code, FileSourceKind& kind) {
   switch (code) {
     case SourceCode::SQLite:
@@ -40,6 +43,10 @@ Route RouteOf(SourceCode code, FileSourceKind& kind) {
     case SourceCode::Html:
       kind = FileSourceKind::Html;
       return Route::FileSource;
+    case SourceCode::PostgreSql:
+      return Route::Postgres;
+    case SourceCode::MySql:
+      return Route::Mysql;
     case SourceCode::None:
     case SourceCode::Access97:
     case SourceCode::Access2000:
@@ -48,8 +55,6 @@ Route RouteOf(SourceCode code, FileSourceKind& kind) {
     case SourceCode::OracleOracle:
     case SourceCode::SqlServer:
     case SourceCode::Odbc:
-    case SourceCode::PostgreSql:
-    case SourceCode::MySql:
     case SourceCode::Outlook:
       return Route::Odbc;
   }
@@ -87,6 +92,18 @@ std::unique_ptr<IConnection> OpenConnectionFor(SourceCode code, const std::strin
       connection = std::make_unique<SqliteConnection>(std::make_unique<FileSourceLoader>(kind));
       connection->Open(fields.dataSource);
       break;
+    case Route::Postgres: {
+      auto pg = std::make_unique<PgConnection>();
+      pg->Open(PgConnectParams(fields), GetLoginTimeout());
+      connection = std::move(pg);
+      break;
+    }
+    case Route::Mysql: {
+      auto my = std::make_unique<MysqlConnection>();
+      my->Open(MysqlConnectParams(fields), GetLoginTimeout());
+      connection = std::move(my);
+      break;
+    }
     case Route::Odbc: {
       // A server that does not answer is waited for no longer than the
       // login timeout of the settings.
@@ -99,12 +116,24 @@ std::unique_ptr<IConnection> OpenConnectionFor(SourceCode code, const std::strin
   return connection;
 }
 
+std::string ShownConnectionString(SourceCode code, const Descriptor& fields) {
+  // The client libraries' own forms, the password masked; the rest as
+  // built for every type.
+  if (code == SourceCode::PostgreSql) return PgShownConnectionString(PgConnectParams(fields));
+  if (code == SourceCode::MySql) return MysqlShownConnectionString(MysqlConnectParams(fields));
+  return BuildConnectionString(code, fields, GetExeDir());
+}
+
 const char* OpenCallOf(SourceCode code) {
   FileSourceKind kind = FileSourceKind::Csv;
   switch (RouteOf(code, kind)) {
     case Route::Sqlite:
     case Route::FileSource:
       return "sqlite3_open_v2";
+    case Route::Postgres:
+      return "PQconnectStartParams";
+    case Route::Mysql:
+      return "mysql_real_connect";
     case Route::Odbc:
       return "SQLDriverConnect";
   }
@@ -121,7 +150,7 @@ cAdo::~cAdo() { Disconnect(); }
 bool cAdo::Connect(MissingDatabase missing) {
   if (IsConnected()) return true;
   try {
-    connectionString_ = BuildConnectionString(typeCode_, fields_, GetExeDir());
+    connectionString_ = ShownConnectionString(typeCode_, fields_);
     auto connection = OpenConnectionFor(typeCode_, typeName_, fields_, missing);
     if (!connection) return false;  // the user said no: nothing to show
     connection_ = std::move(connection);

@@ -26,15 +26,21 @@ void SetCreateDatabaseQuestion(CreateDatabaseQuestion question);
 
 // Opens a connection of the kind a type is reached by: the SQLite library
 // for SQLite, an in-memory SQLite database read from the file for the
-// workbooks, CSV folders and HTML pages, the ODBC driver manager for the
-// rest. nullptr when the user declined to create a missing database; a
-// failure raises EError.
+// workbooks, CSV folders and HTML pages, libpq for PostgreSQL, MariaDB
+// Connector/C for MySQL, the ODBC driver manager for the rest. nullptr when
+// the user declined to create a missing database; a failure raises EError.
 std::unique_ptr<IConnection> OpenConnectionFor(SourceCode code, const std::string& typeName,
                                                const Descriptor& fields, MissingDatabase missing);
 
+// The connection string shown for a descriptor: libpq's conninfo for
+// PostgreSQL, the MySQL settings as "key=value;" pairs (both with the
+// password as "****"), BuildConnectionString's for every other type.
+std::string ShownConnectionString(SourceCode code, const Descriptor& fields);
+
 // The call that opens a connection of the type, for messages: the ODBC
-// driver manager's "SQLDriverConnect" or the SQLite library's
-// "sqlite3_open_v2".
+// driver manager's "SQLDriverConnect", the SQLite library's
+// "sqlite3_open_v2", libpq's "PQconnectStartParams" or Connector/C's
+// "mysql_real_connect".
 const char* OpenCallOf(SourceCode code);
 
 class cAdo {
