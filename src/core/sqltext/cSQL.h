@@ -21,6 +21,9 @@ namespace tolvane {
 // double-byte character may look like ASCII.
 enum class TextEncoding { Cp932, Utf8 };
 
+// The encoding of the core's own text, which F5 and tolvane-cli hand over.
+inline constexpr TextEncoding kCoreTextEncoding = TextEncoding::Cp932;
+
 // What the scanner knows beyond the literals every dialect shares ('…' with
 // '' inside, "…", `…` and […]):
 // - SQLite: CREATE [TEMP] TRIGGER … BEGIN … END bodies, ended as the sqlite3
@@ -34,7 +37,7 @@ enum class SqlDialect { Common, SQLite, PostgreSql, MySql };
 
 struct SqlRules {
   SqlDialect dialect = SqlDialect::Common;
-  TextEncoding encoding = TextEncoding::Cp932;
+  TextEncoding encoding = kCoreTextEncoding;
 };
 
 // Removes every leading and trailing byte of value 0 to 32.
