@@ -301,6 +301,8 @@ void ExpectPartition(const std::string& text, const SqlRules& rules) {
 }
 
 TEST(cSQL, EveryByteLandsInOnePieceOnRandomScripts) {
+  // A joined opening whose first byte was written before an earlier comment.
+  ExpectPartition("//*/*/", {});
   std::mt19937 rng(2026);
   const std::vector<std::string> atoms = {"'", "\"", "`", "[", "]", "$", "$a$", "E'", "\\", "/", "*", "-",
                                           "\n", "\r", ";", " ", "a", "BEGIN ", "END ", "CASE ",

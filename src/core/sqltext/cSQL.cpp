@@ -116,6 +116,22 @@ class Scanner {
   // A doubled closer stays inside; with `escapes` a backslash takes the next
   // character with it.
   size_t Quoted(size_t i, char close, bool escapes) {
+    // Without escapes, a closer that is never the second byte of a CP932
+    // character is found by a plain search.
+    if (!escapes && (close == '\'' || close == '"' || rules_.encoding == TextEncoding::Utf8)) {
+      for (;;) {
+        const void* hit = std::memchr(t_.data() + i, close, n_ - i);
+        if (!hit) break;
+        i = static_cast<size_t>(static_cast<const char*>(hit) - t_.data());
+        if (i + 1 < n_ && t_[i + 1] == close) {
+          i += 2;
+          continue;
+        }
+        return i + 1;
+      }
+      literalOpen_ = true;
+      return n_;
+    }
     while (i < n_) {
       const char c = t_[i];
       if (c == close) {
@@ -214,6 +230,19 @@ class CommentPass : Scanner {
       }
     }
     Flush(n_);
+    // A joined opening's first byte lies before the comments removed after
+    // it was written: the removed ranges come in text order, adjacent ones
+    // merged.
+    if (removed_ && !removed_->empty()) {
+      std::sort(removed_->begin(), removed_->end(),
+                [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
+      size_t k = 0;
+      for (size_t j = 1; j < removed_->size(); ++j) {
+        if ((*removed_)[j].begin == (*removed_)[k].end) (*removed_)[k].end = (*removed_)[j].end;
+        else (*removed_)[++k] = (*removed_)[j];
+      }
+      removed_->resize(k + 1);
+    }
     return std::move(out_);
   }
 
@@ -343,7 +372,13 @@ class SplitPass : Scanner {
     SetState(State::Start);
   }
 
-  std::vector<ScriptPiece> Run() {
+  // The pieces, or only the statements' trimmed texts.
+  void Collect(std::vector<ScriptPiece>* pieces, std::vector<std::string>* statements) {
+    pieces_ = pieces;
+    statementTexts_ = statements;
+  }
+
+  void Run() {
     size_t i = 0;
     if (my_) i = DelimiterLines(0);
     while (i < n_) {
@@ -360,7 +395,6 @@ class SplitPass : Scanner {
       i = Byte(i);
     }
     Finish();
-    return std::move(pieces_);
   }
 
  private:
@@ -458,12 +492,18 @@ class SplitPass : Scanner {
   }
 
   size_t EndStatement(size_t i, size_t len) {
-    pieces_.push_back({ScriptPiece::Kind::Statement, {start_, i}});
-    pieces_.push_back({ScriptPiece::Kind::Terminator, {i, i + len}});
+    Emit({ScriptPiece::Kind::Statement, {start_, i}});
+    Emit({ScriptPiece::Kind::Terminator, {i, i + len}});
     ++statements_;
     start_ = i + len;
     ResetStatement();
     return i + len;
+  }
+
+  void Emit(const ScriptPiece& piece) {
+    if (pieces_) pieces_->push_back(piece);
+    if (statementTexts_ && piece.kind == ScriptPiece::Kind::Statement)
+      statementTexts_->push_back(Trim(t_.substr(piece.range.begin, piece.range.end - piece.range.begin)));
   }
 
   void ResetStatement() {
@@ -600,10 +640,10 @@ class SplitPass : Scanner {
       const size_t lineEnd = lf == npos ? n_ : lf + 1;
       if (p > start_) {
         const bool blank = Trim(t_.substr(start_, p - start_)).empty();
-        pieces_.push_back({blank ? ScriptPiece::Kind::Dropped : ScriptPiece::Kind::Statement, {start_, p}});
+        Emit({blank ? ScriptPiece::Kind::Dropped : ScriptPiece::Kind::Statement, {start_, p}});
         if (!blank) ++statements_;
       }
-      pieces_.push_back({ScriptPiece::Kind::DelimiterLine, {p, lineEnd}});
+      Emit({ScriptPiece::Kind::DelimiterLine, {p, lineEnd}});
       delimiter_ = std::string(token);
       start_ = lineEnd;
       ResetStatement();
@@ -618,7 +658,7 @@ class SplitPass : Scanner {
     // Without any terminator the whole text is one statement. Otherwise the
     // tail is dropped, unless a literal or a body left open runs into it.
     const bool send = statements_ == 0 || ((literalOpen_ || suppressed_) && !Trim(tail).empty());
-    pieces_.push_back({send ? ScriptPiece::Kind::Statement : ScriptPiece::Kind::Dropped, {start_, n_}});
+    Emit({send ? ScriptPiece::Kind::Statement : ScriptPiece::Kind::Dropped, {start_, n_}});
   }
 
   ByteTable plain_{}, words_{}, trigger_{}, table_{};
@@ -628,7 +668,8 @@ class SplitPass : Scanner {
   Region blockReturn_ = Region::None;
   size_t regionClose_ = npos;
   std::string delimiter_ = ";";
-  std::vector<ScriptPiece> pieces_;
+  std::vector<ScriptPiece>* pieces_ = nullptr;
+  std::vector<std::string>* statementTexts_ = nullptr;
   size_t start_ = 0;
   int statements_ = 0;
   int depth_ = 0;
@@ -649,7 +690,15 @@ std::string Trim(std::string_view s) {
 }
 
 std::string cSQL::GetSql(const ProgressFn& progress) const {
-  return Trim(DeleteComments(sql_, progress, rules_));
+  // Trimmed in place: the text may be tens of megabytes.
+  std::string text = DeleteComments(sql_, progress, rules_);
+  size_t e = text.size();
+  while (e > 0 && IsBlank(static_cast<unsigned char>(text[e - 1]))) --e;
+  text.resize(e);
+  size_t b = 0;
+  while (b < e && IsBlank(static_cast<unsigned char>(text[b]))) ++b;
+  text.erase(0, b);
+  return text;
 }
 
 std::string cSQL::DeleteComments(std::string_view text, const ProgressFn& progress, const SqlRules& rules) {
@@ -667,14 +716,18 @@ std::string cSQL::DeleteLineComments(std::string_view text, const ProgressFn& pr
 }
 
 std::vector<ScriptPiece> ScanStatements(std::string_view cleaned, const SqlRules& rules) {
-  return SplitPass(cleaned, rules).Run();
+  std::vector<ScriptPiece> pieces;
+  SplitPass pass(cleaned, rules);
+  pass.Collect(&pieces, nullptr);
+  pass.Run();
+  return pieces;
 }
 
 std::vector<std::string> SplitStatements(std::string_view cleaned, const SqlRules& rules) {
   std::vector<std::string> list;
-  for (const auto& piece : ScanStatements(cleaned, rules))
-    if (piece.kind == ScriptPiece::Kind::Statement)
-      list.push_back(Trim(cleaned.substr(piece.range.begin, piece.range.end - piece.range.begin)));
+  SplitPass pass(cleaned, rules);
+  pass.Collect(nullptr, &list);
+  pass.Run();
   return list;
 }
 bool IsQuery(std::string_view statement) {
