@@ -5,6 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "platform/ByteText.h"
 
 namespace tolvane {
@@ -55,6 +58,18 @@ bool WordIsAny(std::string_view word, std::initializer_list<std::string_view> ke
 }
 
 using ByteTable = std::array<bool, 128>;
+
+// A pass over a script of many megabytes writes a buffer as large as its
+// input. Asking for huge pages spares a page fault per 4 KiB of it, which
+// costs more than the scan itself on a virtual machine. Only a hint.
+void PreferHugePages(std::string& buffer) {
+  constexpr size_t kHuge = size_t{2} << 20;
+  if (buffer.capacity() < 2 * kHuge) return;
+  const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
+  const uintptr_t first = (begin + kHuge - 1) & ~(uintptr_t{kHuge} - 1);
+  const uintptr_t last = (begin + buffer.capacity()) & ~(uintptr_t{kHuge} - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 // What the three passes share: the dialect's literals and the step over
 // characters. Positions are those of the pass's input; `removedEnd_` and
@@ -209,6 +224,7 @@ class CommentPass : Scanner {
 
   std::string Run(const ProgressFn& progress) {
     out_.reserve(n_);
+    PreferHugePages(out_);
     ProgressTicker tick(progress);
     size_t i = 0;
     while (i < n_) {
@@ -725,6 +741,13 @@ std::vector<ScriptPiece> ScanStatements(std::string_view cleaned, const SqlRules
 
 std::vector<std::string> SplitStatements(std::string_view cleaned, const SqlRules& rules) {
   std::vector<std::string> list;
+  // At most one statement per ";" and the tail: room for them at once.
+  size_t semicolons = 0;
+  for (const char* p = cleaned.data(); (p = static_cast<const char*>(std::memchr(
+                                             p, ';', cleaned.data() + cleaned.size() - p))) != nullptr;
+       ++p)
+    ++semicolons;
+  list.reserve(semicolons + 1);
   SplitPass pass(cleaned, rules);
   pass.Collect(nullptr, &list);
   pass.Run();
