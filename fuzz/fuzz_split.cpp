@@ -1,5 +1,6 @@
-// Comment removal and splitting: no crash, and the linear scanner agrees with
-// searching the whole text again after every cut.
+// Comment removal and splitting: no crash, and on a text without quote
+// characters the linear scanner agrees with searching the whole text again
+// after every cut.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -23,11 +24,12 @@ static std::string Reference(const std::string& t, const std::string& open,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   std::string cleaned = cSQL(EditorLinesText(text)).GetSql();
+  auto list = SplitStatements(cleaned);
+  for (const auto& st : list) (void)IsQuery(st);
+  if (text.find_first_of("'\"`[") != std::string::npos) return 0;
   size_t semicolons = 0;
   for (char c : cleaned) semicolons += c == ';';
-  auto list = SplitStatements(cleaned);
   if (list.size() != (semicolons ? semicolons : 1)) std::abort();
-  for (const auto& st : list) (void)IsQuery(st);
   if (size <= 2048) {
     std::string block = Reference(text, "/*", "*/");
     if (cSQL::DeleteBlockComments(text) != block) std::abort();

@@ -8,6 +8,7 @@
 #include "platform/ByteText.h"
 #include "data/cAdoSessions.h"
 #include "result/ResultText.h"
+#include "run/SqlRunner.h"
 #include "settings/Fbrenmoini.h"
 #include "sqltext/cSQL.h"
 #include "sqltext/cText.h"
@@ -52,19 +53,24 @@ int SaveCommand(const std::vector<std::string>& args) {
 
   std::string text;
   if (!ReadSqlInput(file, text)) return 1;
-  // Cleaned and split as F5 does; exactly one statement, and a query. Text
-  // after the last semicolon, which F5 drops, counts here as a second one.
-  const std::string cleaned = cSQL(EditorLinesText(text)).GetSql();
-  std::vector<std::string> statements;
-  for (auto& st : SplitStatements(cleaned))
-    if (!st.empty()) statements.push_back(std::move(st));
-  const size_t lastSemi = cleaned.rfind(';');
-  const bool trailing = lastSemi != std::string::npos && !Trim(cleaned.substr(lastSemi + 1)).empty();
-  if (statements.size() != 1 || trailing || !IsQuery(statements[0]))
-    return Usage("QUERY-FILE must hold exactly one query (a SELECT statement)");
 
   std::unique_ptr<cAdoSessions> sessions = ConnectSession(haveSession, sessionText, descriptor);
   if (!sessions) return 1;
+  // Cleaned and split as F5 does on this session; exactly one statement, and
+  // a query. Text after the last terminator, which F5 drops, counts here as a
+  // second one. Nothing has run yet.
+  const SqlRules rules{DialectOf(sessions->GetActive()->GetTypeCode())};
+  const std::string cleaned = cSQL(EditorLinesText(text), rules).GetSql();
+  std::vector<std::string> statements;
+  bool trailing = false;
+  for (const auto& piece : ScanStatements(cleaned, rules)) {
+    std::string part = Trim(cleaned.substr(piece.range.begin, piece.range.end - piece.range.begin));
+    if (piece.kind == ScriptPiece::Kind::Statement && !part.empty()) statements.push_back(std::move(part));
+    else if (piece.kind == ScriptPiece::Kind::Dropped && !part.empty()) trailing = true;
+  }
+  if (statements.size() != 1 || trailing || !IsQuery(statements[0]))
+    return Usage("QUERY-FILE must hold exactly one query (a SELECT statement)");
+
   RecordSet set;
   if (!sessions->OpenQuery(statements[0], set)) return 1;  // shown by the session
   size_t misfits = 0;

@@ -32,7 +32,7 @@ constexpr const char* kUsage =
     "       tolvane-cli --help | --version\n"
     "\n"
     "commands:\n"
-    "  split [FILE]                    clean and split SQL as F5 does; one line per\n"
+    "  split [--dialect D] [FILE]      clean and split SQL as F5 does; one line per\n"
     "                                  statement: Q or C, a TAB, the escaped statement\n"
     "  detect FILE                     print SHIFT-JIS or EUC as guessed from the bytes\n"
     "  convert --to sjis|euc|utf8 [FILE] write the text in the requested character code\n"
@@ -62,6 +62,9 @@ constexpr const char* kUsage =
     "  --history           record the statements that succeed in SQLHistory.Dat\n"
     "  --utf8              write UTF-8 instead of CP932\n"
     "  --to sjis|euc|utf8  the character code convert writes\n"
+    "  --dialect D         split as on a session of sqlite, postgresql or mysql\n"
+    "                      (bodies, dollar quotes, DELIMITER lines); without it\n"
+    "                      only the literals every dialect shares\n"
     "  -h, --help          show this text and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -125,12 +128,13 @@ std::string Escape(const std::string& s) {
   return out;
 }
 
-int CmdSplit(const std::vector<std::string>& files) {
+int CmdSplit(const std::vector<std::string>& files, SqlDialect dialect) {
   std::string text;
   if (!ReadInput(files, text)) return 1;
-  cSQL sql(EditorLinesText(cText(text).GetText()));
+  const SqlRules rules{dialect, TextEncoding::Utf8};
+  cSQL sql(EditorLinesText(cText(text).GetText()), rules);
   std::string out;
-  for (const auto& st : SplitStatements(sql.GetSql())) {
+  for (const auto& st : SplitStatements(sql.GetSql(), rules)) {
     out += IsQuery(st) ? "Q\t" : "C\t";
     out += Escape(st);
     out += '\n';
@@ -207,9 +211,18 @@ int main(int argc, char** argv) {
     return cli::SchemaCommand(cmd, std::vector<std::string>(argv + 2, argv + argc));
   std::vector<std::string> files;
   std::string to;
+  std::string dialect;
+  bool haveDialect = false;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--to" && cmd == "convert") {
+    if (a == "--dialect" && cmd == "split") {
+      if (i + 1 >= argc) return Usage("--dialect needs sqlite, postgresql or mysql");
+      dialect = argv[++i];
+      haveDialect = true;
+    } else if (a.rfind("--dialect=", 0) == 0 && cmd == "split") {
+      dialect = a.substr(10);
+      haveDialect = true;
+    } else if (a == "--to" && cmd == "convert") {
       if (i + 1 >= argc) return Usage("--to needs sjis, euc or utf8");
       to = argv[++i];
     } else if (a.rfind("--to=", 0) == 0 && cmd == "convert") {
@@ -222,7 +235,14 @@ int main(int argc, char** argv) {
   }
   if (files.size() > 1) return Usage("only one FILE may be given");
   try {
-    if (cmd == "split") return CmdSplit(files);
+    if (cmd == "split") {
+      SqlDialect d = SqlDialect::Common;
+      if (dialect == "sqlite") d = SqlDialect::SQLite;
+      else if (dialect == "postgresql") d = SqlDialect::PostgreSql;
+      else if (dialect == "mysql") d = SqlDialect::MySql;
+      else if (haveDialect) return Usage("--dialect needs sqlite, postgresql or mysql");
+      return CmdSplit(files, d);
+    }
     if (cmd == "detect") {
       if (files.empty()) return Usage("detect needs a FILE");
       return CmdDetect(files);

@@ -29,6 +29,33 @@ TEST_F(Cli, SplitOfAFileWithoutSemicolonIsOneStatement) {
   EXPECT_EQ(r.out, "Q\t" + S("SELECT '漢字'") + "\\r\\n  FROM t\n");
 }
 
+TEST_F(Cli, SplitTakesTheDialectOfASession) {
+  const std::string script =
+      "INSERT INTO t VALUES ('a;b');\nDELIMITER //\nCREATE PROCEDURE p() BEGIN SELECT 1; END//\n"
+      "DELIMITER ;\nSELECT $$x;y$$;";
+  struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"split"},
+       "C\tINSERT INTO t VALUES ('a;b')\nC\tDELIMITER //\\r\\nCREATE PROCEDURE p() BEGIN SELECT 1\n"
+       "C\tEND//\\r\\nDELIMITER\nQ\tSELECT $$x\nC\ty$$\n"},
+      {{"split", "--dialect", "mysql"},
+       "C\tINSERT INTO t VALUES ('a;b')\nC\tCREATE PROCEDURE p() BEGIN SELECT 1; END\nQ\tSELECT $$x\nC\ty$$\n"},
+      {{"split", "--dialect=postgresql"},
+       "C\tINSERT INTO t VALUES ('a;b')\nC\tDELIMITER //\\r\\nCREATE PROCEDURE p() BEGIN SELECT 1\n"
+       "C\tEND//\\r\\nDELIMITER\nQ\tSELECT $$x;y$$\n"},
+  };
+  for (const auto& c : cases) {
+    auto r = RunProgram(kCli, c.args, script);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+  }
+  auto r = RunProgram(kCli, {"split", "--dialect", "oracle"}, script);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("--dialect needs sqlite, postgresql or mysql"), std::string::npos) << r.err;
+}
+
 TEST_F(Cli, DetectAndConvert) {
   const std::string euc = "\xA4\xA2\xA4\xA4\xA4\xA6";
   test::WriteFile(home.File("e.txt"), euc);

@@ -45,10 +45,35 @@ std::string SqlRunner::MonitorEntry(const std::string& statement, const std::str
   return statement + "\n" + count + processed + ElapsedText(seconds) + at + dateTime + "]";
 }
 
+SqlDialect DialectOf(SourceCode code) {
+  switch (code) {
+    case SourceCode::PostgreSql: return SqlDialect::PostgreSql;
+    case SourceCode::MySql: return SqlDialect::MySql;
+    case SourceCode::SQLite:
+    case SourceCode::Excel97:
+    case SourceCode::Excel2000:
+    case SourceCode::Excel2007:
+    case SourceCode::TextCsv:
+    case SourceCode::Html: return SqlDialect::SQLite;
+    case SourceCode::None:
+    case SourceCode::Access97:
+    case SourceCode::Access2000:
+    case SourceCode::Access2007:
+    case SourceCode::OracleMicrosoft:
+    case SourceCode::OracleOracle:
+    case SourceCode::SqlServer:
+    case SourceCode::Odbc:
+    case SourceCode::Outlook: return SqlDialect::Common;
+  }
+  return SqlDialect::Common;
+}
+
 SqlRunSummary SqlRunner::Run(const std::string& editorText, const ProgressFn& progress) {
   SqlRunSummary summary;
-  std::string cleaned = cSQL(EditorLinesText(editorText)).GetSql(progress);
-  const auto statements = SplitStatements(cleaned);
+  const cAdo* active = sessions_.GetActive();
+  const SqlRules rules{DialectOf(active ? active->GetTypeCode() : SourceCode::None)};
+  std::string cleaned = cSQL(EditorLinesText(editorText), rules).GetSql(progress);
+  const auto statements = SplitStatements(cleaned, rules);
   const int n = static_cast<int>(statements.size());
   for (int k = 1; k <= n; ++k) {
     {

@@ -15,12 +15,19 @@
 #include <mutex>
 #include <string>
 
+#include "data/DataSourceTypes.h"
 #include "data/RecordSet.h"
 #include "data/cAdoSessions.h"
 #include "history/cAdoSqlHistorys.h"
 #include "platform/Exceptions.h"
+#include "sqltext/cSQL.h"
 
 namespace tolvane {
+
+// The dialect a session's text is scanned in: PostgreSQL and MySQL their
+// own, SQLite and the file sources (in-memory SQLite) SQLite's, the others
+// the literals every dialect shares.
+SqlDialect DialectOf(SourceCode code);
 
 // What the window (or the command-line front end) provides.
 class ISqlRunHost {
