@@ -165,35 +165,42 @@ bool HasExtension(const std::string& name, std::string& stem, std::string& ext) 
 
 }  // namespace
 
-void ReadWholeFile(const std::string& path, std::string& out) {
+void ReadWholeFile(const std::string& path, std::string& out, LoadProgress* progress, bool textOnly) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) FileError(path, std::string("を開けません。(") + std::strerror(errno) + ")");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
     FileError(path, "はフォルダです。ファイルを指定してください。");
-  }
-  // Read straight into the string; a file that grows meanwhile is read on
-  // to its end.
-  out.resize(static_cast<size_t>(st.st_size) + 1);
+  // Read straight into the string in pieces (progress, cancel and the test
+  // for text go piece by piece); a file that grows meanwhile is read on to
+  // its end.
+  constexpr size_t kPiece = 1 << 20;
+  out.clear();
   size_t got = 0;
   for (;;) {
-    if (got == out.size()) out.resize(out.size() * 2);
-    ssize_t r = ::read(fd, out.data() + got, out.size() - got);
+    if (out.size() - got < kPiece)
+      out.resize(std::max(got + kPiece, std::min<size_t>(static_cast<size_t>(st.st_size) + 1, got * 2 + kPiece)));
+    ssize_t r = ::read(fd, out.data() + got, std::min(out.size() - got, kPiece));
     if (r < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      FileError(path, std::string("を読み込めません。(") + std::strerror(err) + ")");
+      FileError(path, std::string("を読み込めません。(") + std::strerror(errno) + ")");
     }
     if (r == 0) break;
+    if (textOnly && std::memchr(out.data() + got, '\0', static_cast<size_t>(r)))
+      FileError(path, "はテキストファイルではありません (NUL バイトを含んでいます)。CSV として読めません。");
     got += static_cast<size_t>(r);
+    if (progress) progress->At(got / 2, 0);  // reading is the first half of the work
   }
   out.resize(got);
-  ::close(fd);
+  out.shrink_to_fit();
 }
 
-SourceTable ReadCsv(std::string_view bytes, const std::string& tableName, const std::string& path) {
+SourceTable ReadCsv(std::string_view bytes, const std::string& tableName, const std::string& path,
+                    LoadProgress* progress) {
   std::string converted;
   const std::string_view text = Decode(bytes, converted);
   std::string scratch;
@@ -216,31 +223,47 @@ SourceTable ReadCsv(std::string_view bytes, const std::string& tableName, const 
     return table;
   }
   std::vector<std::string> header;
+  // Columns holding a number that a double would change: kept as text.
+  std::vector<bool> inexact(width, false);
   bool inHeader = true;
   table.Reserve(records > 0 ? (records - 1) * width : 0, text.size());
-  size_t col = 0;
+  size_t col = 0, row = 0;
+  const size_t half = bytes.size() / 2;
   Walk(text,
        [&](std::string_view v, bool) {
          if (inHeader) {
            header.emplace_back(v);
          } else if (v.empty()) {
            table.Add(CellKind::Null, v);
+         } else if (!LooksLikeNumber(v)) {
+           table.Add(CellKind::Text, v);
+         } else if (FitsInt64(v)) {
+           table.Add(CellKind::Integer, v);
          } else {
-           table.Add(LooksLikeNumber(v) ? CellKind::Number : CellKind::Text, v);
+           if (!inexact[col] && !ExactAsDouble(v)) inexact[col] = true;
+           table.Add(CellKind::Number, v);
          }
          ++col;
        },
        [&] {
          if (inHeader) {
            header.resize(width);
-           table.fields = FieldNames(std::move(header));
+           table.fields = FieldNames(std::move(header), true);
            inHeader = false;
          } else {
            for (; col < width; ++col) table.Add(CellKind::Null, {});
+           if (progress && (++row & 0x3FFF) == 0)
+             progress->At(half + half * row / std::max<size_t>(records, 1), row);
          }
          col = 0;
        },
        badLine, scratch);
+  for (size_t c = 0; c < width; ++c) {
+    if (!inexact[c]) continue;
+    for (size_t r = 0; r < table.Rows(); ++r)
+      if (table.Kind(r, c) == CellKind::Number || table.Kind(r, c) == CellKind::Integer)
+        table.SetKind(r, c, CellKind::Text);
+  }
   return table;
 }
 
@@ -265,17 +288,33 @@ std::vector<std::string> CsvFolderFiles(const std::string& folder) {
   return names;
 }
 
-std::vector<SourceTable> ReadCsvFolder(const std::string& folder) {
-  std::vector<SourceTable> out;
-  std::string bytes;
+void ReadCsvFolder(const std::string& folder, LoadProgress* progress,
+                   const std::function<void(SourceTable&&)>& sink) {
+  std::vector<std::pair<std::string, uint64_t>> files;
+  uint64_t total = 0;
   for (const auto& path : CsvFolderFiles(folder)) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    files.emplace_back(path, static_cast<uint64_t>(st.st_size));
+    total += static_cast<uint64_t>(st.st_size);
+  }
+  if (progress) progress->total = total;
+  std::string bytes;
+  for (const auto& [path, size] : files) {
     std::string name = path.substr(path.rfind('/') + 1), stem, ext;
     HasExtension(name, stem, ext);
-    ReadWholeFile(path, bytes);
-    out.push_back(ReadCsv(bytes, stem + "#" + ext, path));
+    ReadWholeFile(path, bytes, progress, true);
+    SourceTable t = ReadCsv(bytes, stem + "#" + ext, path, progress);
+    bytes = std::string();
+    const uint64_t rows = t.Rows();
+    sink(std::move(t));
+    if (progress) progress->FileDone(size, rows);
   }
+}
+
+std::vector<SourceTable> ReadCsvFolder(const std::string& folder) {
+  std::vector<SourceTable> out;
+  ReadCsvFolder(folder, nullptr, [&](SourceTable&& t) { out.push_back(std::move(t)); });
   return out;
 }
 

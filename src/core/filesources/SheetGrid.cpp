@@ -10,9 +10,9 @@ namespace tolvane {
 void SheetGrid::Add(uint32_t row, uint32_t col, CellKind kind, std::string_view text) {
   if (kind == CellKind::Null) return;
   if (kind == CellKind::Text && text.empty()) return;
-  const uint64_t b = text_.size();
+  if (col > UINT16_MAX) return;  // beyond any sheet; readers check their own bounds
+  cells_.push_back({row, static_cast<uint16_t>(col), kind, text_.size()});
   text_.append(text);
-  cells_.push_back({row, col, kind, b, text_.size()});
 }
 
 SourceTable SheetGrid::Build(const std::string& name, const std::string& path) const {
@@ -26,8 +26,8 @@ SourceTable SheetGrid::Build(const std::string& name, const std::string& path) c
   for (const auto& c : cells_) {
     r0 = std::min(r0, c.row);
     r1 = std::max(r1, c.row);
-    c0 = std::min(c0, c.col);
-    c1 = std::max(c1, c.col);
+    c0 = std::min<uint32_t>(c0, c.col);
+    c1 = std::max<uint32_t>(c1, c.col);
   }
   const uint64_t width = c1 - c0 + 1, height = r1 - r0 + 1;
   // A stray cell far away would make a table of billions of empty cells.
@@ -38,19 +38,20 @@ SourceTable SheetGrid::Build(const std::string& name, const std::string& path) c
   std::vector<uint32_t> at(width * height, UINT32_MAX);
   for (size_t i = 0; i < cells_.size(); ++i)
     at[(cells_[i].row - r0) * width + (cells_[i].col - c0)] = static_cast<uint32_t>(i);
-  auto text = [&](const Cell& c) {
-    return std::string_view(text_).substr(c.begin, c.end - c.begin);
+  auto text = [&](uint32_t i) {
+    const uint64_t end = i + 1 < cells_.size() ? cells_[i + 1].begin : text_.size();
+    return std::string_view(text_).substr(cells_[i].begin, end - cells_[i].begin);
   };
   std::vector<std::string> header(width);
   for (uint64_t c = 0; c < width; ++c)
-    if (at[c] != UINT32_MAX) header[c] = std::string(text(cells_[at[c]]));
+    if (at[c] != UINT32_MAX) header[c] = std::string(text(at[c]));
   out.fields = FieldNames(std::move(header));
   out.Reserve((height - 1) * width, text_.size());
   for (uint64_t r = 1; r < height; ++r)
     for (uint64_t c = 0; c < width; ++c) {
       const uint32_t i = at[r * width + c];
       if (i == UINT32_MAX) out.Add(CellKind::Null, {});
-      else out.Add(cells_[i].kind, text(cells_[i]));
+      else out.Add(cells_[i].kind, text(i));
     }
   return out;
 }
@@ -92,6 +93,47 @@ std::string ExcelDateText(double serial, bool date1904) {
     std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", y, m, d);
   else
     std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02d:%02d:%02d", y, m, d, hh, mm, ss);
+  return buf;
+}
+
+char ElapsedUnit(int numFmtId, std::string_view code) {
+  if (code.empty()) return numFmtId == 46 ? 'h' : 0;  // the built-in "[h]:mm:ss"
+  bool quoted = false;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (quoted) {
+      if (c == '"') quoted = false;
+      continue;
+    }
+    if (c == '"') quoted = true;
+    else if (c == '\\' || c == '_' || c == '*') ++i;
+    else if (c == ';') break;
+    else if (c == '[') {
+      const size_t close = code.find(']', i);
+      if (close == std::string_view::npos) break;
+      const std::string_view in = code.substr(i + 1, close - i - 1);
+      if (!in.empty() && in.find_first_not_of(in[0]) == std::string_view::npos) {
+        const char u = static_cast<char>(in[0] | 0x20);
+        if (u == 'h' || u == 'm' || u == 's') return u;
+      }
+      i = close;
+    }
+  }
+  return 0;
+}
+
+std::string ElapsedText(double serial, char unit) {
+  if (!std::isfinite(serial) || std::fabs(serial) > 1e9) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", serial);
+    return buf;
+  }
+  long long secs = std::llround(std::fabs(serial) * 86400.0);
+  const char* sign = serial < 0 && secs ? "-" : "";
+  char buf[64];
+  if (unit == 's') std::snprintf(buf, sizeof buf, "%s%lld", sign, secs);
+  else if (unit == 'm') std::snprintf(buf, sizeof buf, "%s%lld:%02lld", sign, secs / 60, secs % 60);
+  else std::snprintf(buf, sizeof buf, "%s%lld:%02lld:%02lld", sign, secs / 3600, secs / 60 % 60, secs % 60);
   return buf;
 }
 

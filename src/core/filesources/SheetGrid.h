@@ -18,10 +18,12 @@ class SheetGrid {
   SourceTable Build(const std::string& tableName, const std::string& pathUtf8) const;
 
  private:
+  // 16 bytes a cell: a cell's text ends where the next one's begins.
   struct Cell {
-    uint32_t row, col;
+    uint32_t row;
+    uint16_t col;  // a sheet has at most 16,384 columns
     CellKind kind;
-    uint64_t begin, end;
+    uint64_t begin;
   };
   std::vector<Cell> cells_;
   std::string text_;
@@ -30,6 +32,13 @@ class SheetGrid {
 // An Excel date serial number as "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or,
 // below 1, "HH:MM:SS". `date1904` for workbooks counting from 1904.
 std::string ExcelDateText(double serial, bool date1904);
+
+// For an elapsed-time format ("[h]:mm:ss", "[mm]:ss", "[ss]"): its unit,
+// 'h', 'm' or 's'; 0 for any other format.
+char ElapsedUnit(int numFmtId, std::string_view formatCode);
+// A serial number as an elapsed time in whole `unit`s: 10.632 in hours is
+// "255:10:10", in minutes "15310:10", in seconds "918610".
+std::string ElapsedText(double serial, char unit);
 
 // True when an Excel number format shows a date or a time.
 bool IsDateFormat(int numFmtId, std::string_view formatCode);
