@@ -576,6 +576,16 @@ TEST_F(FileSource, XlsDamagedOrEncryptedIsNamedWithWhatIsWrong) {
       {"sst.xls", "Workbook", book("", B::Rec(0x00FD, B::Cell(0, 0, 0) + B::U32(5))), "共有文字列の番号 5 が範囲外です"},
       {"nobook.xls", "Other", book("", sheet), "Workbook ストリームがありません"},
   };
+  // A compound document cut short: libgsf's complaint is part of our error.
+  {
+    const std::string whole = home.File("whole.xls");
+    Biff::Write(whole, "Workbook", book("", sheet + std::string(5000, '\0')));
+    Write(home.File("olecut.xls"), test::ReadFile(whole).substr(0, 2048));
+    auto r = test::RunProgram(TOLVANE_CLI_PATH, {"tables", "--descriptor", Descriptor(kXls, home.File("olecut.xls"))});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("ファイル " + home.File("olecut.xls")), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("WARNING **"), std::string::npos) << r.err;
+  }
   for (const auto& c : cases) {
     const std::string path = home.File(c.file);
     Biff::Write(path, c.stream, c.bytes);

@@ -45,20 +45,44 @@ enum : uint16_t {
 // The longest record BIFF5 and BIFF8 write (BIFF5 stops at 2080 bytes).
 constexpr size_t kMaxRecord = 8224;
 
-// libgsf reports through GLib's log; its words go into our errors, never to
-// standard error.
-void QuietLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+// libgsf reports through GLib's log (mostly without a domain). While this
+// thread reads a workbook its messages are kept for our error instead of
+// going to standard error; other threads' messages go on as GLib would
+// show them.
+thread_local bool reading = false;
+thread_local std::string gsfMessage;
+
+void RouteLog(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+  if (!reading) {
+    g_log_default_handler(domain, level, message, data);
+    return;
+  }
+  if (gsfMessage.empty() && message) gsfMessage = message;
+}
 
 void InitGsf() {
   static std::once_flag once;
   std::call_once(once, [] {
     gsf_init();
-    for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:zip", "GLib-GObject"})
-      g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL |
-                                                             G_LOG_FLAG_RECURSION),
-                        QuietLog, nullptr);
+    const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+    for (const char* domain : {static_cast<const char*>(nullptr), "libgsf", "libgsf:msole", "GLib-GObject"})
+      g_log_set_handler(domain, levels, RouteLog, nullptr);
   });
 }
+
+class Reading {
+ public:
+  Reading() {
+    InitGsf();
+    reading = true;
+    gsfMessage.clear();
+  }
+  ~Reading() { reading = false; }
+  Reading(const Reading&) = delete;
+  Reading& operator=(const Reading&) = delete;
+  // libgsf's own words, for an error: " (its message)" or nothing.
+  static std::string Said() { return gsfMessage.empty() ? "" : " (" + gsfMessage + ")"; }
+};
 
 template <typename T>
 struct GObjectPtr {
@@ -199,7 +223,7 @@ class Stream {
       const size_t old = buf_.size();
       buf_.resize(old + want);
       if (!gsf_input_read(in_, want, buf_.data() + old))
-        Damaged("ブックのデータを位置 " + std::to_string(read_) + " で読めません");
+        Damaged("ブックのデータを位置 " + std::to_string(read_) + " で読めません" + Reading::Said());
       read_ += want;
       if (progress_) progress_->done.store(progress_->base + read_, std::memory_order_relaxed);
     }
@@ -643,7 +667,8 @@ std::vector<SourceTable> ReadFrom(GsfInput* input, const std::string& path, Load
   GObjectPtr<GsfInfile> ole(gsf_infile_msole_new(input, &err));
   if (!ole.p) {
     if (err) g_error_free(err);
-    FileError(path, "は Excel 97-2003 のブック (.xls) ではありません (複合文書として読めません)。");
+    FileError(path, "は Excel 97-2003 のブック (.xls) ではありません (複合文書として読めません" +
+                        Reading::Said() + ")。");
   }
   bool biff8 = true;
   GObjectPtr<GsfInput> stream(gsf_infile_child_by_name(ole.p, "Workbook"));
@@ -656,7 +681,7 @@ std::vector<SourceTable> ReadFrom(GsfInput* input, const std::string& path, Load
       g_object_unref(enc);
       FileError(path, "は暗号化されています (パスワードで保護されたブックは読めません)。");
     }
-    FileError(path, "は Excel のブックではありません (Workbook ストリームがありません)。");
+    FileError(path, "は Excel のブックではありません (Workbook ストリームがありません" + Reading::Said() + ")。");
   }
   Workbook wb(stream.p, biff8, path, progress);
   return wb.Read();
@@ -665,7 +690,7 @@ std::vector<SourceTable> ReadFrom(GsfInput* input, const std::string& path, Load
 }  // namespace
 
 std::vector<SourceTable> ReadXlsFile(const std::string& path, LoadProgress* progress) {
-  InitGsf();
+  Reading scope;
   GError* err = nullptr;
   GObjectPtr<GsfInput> in(gsf_input_stdio_new(path.c_str(), &err));
   if (!in.p) {
@@ -677,7 +702,7 @@ std::vector<SourceTable> ReadXlsFile(const std::string& path, LoadProgress* prog
 }
 
 std::vector<SourceTable> ReadXls(std::string_view bytes, const std::string& path) {
-  InitGsf();
+  Reading scope;
   GObjectPtr<GsfInput> in(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()),
                                                static_cast<gsf_off_t>(bytes.size()), FALSE));
   return ReadFrom(in.p, path, nullptr);
