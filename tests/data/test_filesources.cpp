@@ -575,6 +575,9 @@ TEST_F(FileSource, XlsDamagedOrEncryptedIsNamedWithWhatIsWrong) {
       {"short.xls", "Workbook", book("", B::Rec(0x0203, B::Cell(0, 0, 0))), "のレコード 0x0203 が短すぎます"},
       {"sst.xls", "Workbook", book("", B::Rec(0x00FD, B::Cell(0, 0, 0) + B::U32(5))), "共有文字列の番号 5 が範囲外です"},
       {"nobook.xls", "Other", book("", sheet), "Workbook ストリームがありません"},
+      // Two cells at opposite corners would make a table of 16 million.
+      {"corners.xls", "Workbook", book("", sheet + B::Rec(0x0204, B::Cell(65535, 255, 0) + B::Str("z"))),
+       "のシート「S$」の使用範囲が大きすぎます (16777216 セルのうち値のあるものは 2 個です)。"},
   };
   // A compound document cut short: libgsf's complaint is part of our error.
   {

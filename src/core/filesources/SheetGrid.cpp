@@ -56,6 +56,27 @@ SourceTable SheetGrid::Build(const std::string& name, const std::string& path) c
   return out;
 }
 
+uint64_t SheetGrid::Area() const {
+  if (cells_.empty()) return 0;
+  uint32_t r0 = UINT32_MAX, r1 = 0, c0 = UINT32_MAX, c1 = 0;
+  for (const auto& c : cells_) {
+    r0 = std::min(r0, c.row);
+    r1 = std::max(r1, c.row);
+    c0 = std::min<uint32_t>(c0, c.col);
+    c1 = std::max<uint32_t>(c1, c.col);
+  }
+  return (uint64_t{c1} - c0 + 1) * (uint64_t{r1} - r0 + 1);
+}
+
+void EmptyCellBudget::Check(const SheetGrid& grid, const std::string& name, const std::string& path) {
+  const uint64_t area = grid.Area(), cells = grid.Cells();
+  empty_ += area - std::min<uint64_t>(area, cells);
+  cells_ += cells;
+  if (empty_ > 1'000'000 && empty_ > 16 * cells_)
+    FileError(path, "のシート「" + name + "」の使用範囲が大きすぎます (" + std::to_string(area) +
+                        " セルのうち値のあるものは " + std::to_string(cells) + " 個です)。");
+}
+
 std::string ExcelDateText(double serial, bool date1904) {
   if (!std::isfinite(serial) || serial < 0 || serial > 2958466) {
     char buf[40];

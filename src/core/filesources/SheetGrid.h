@@ -16,6 +16,9 @@ class SheetGrid {
   void Add(uint32_t row, uint32_t col, CellKind kind, std::string_view text);
   // `pathUtf8` names the file in the error raised for an absurd used range.
   SourceTable Build(const std::string& tableName, const std::string& pathUtf8) const;
+  // The number of cells of the used range, and of cells with a value.
+  uint64_t Area() const;
+  size_t Cells() const { return cells_.size(); }
 
  private:
   // 16 bytes a cell: a cell's text ends where the next one's begins.
@@ -27,6 +30,18 @@ class SheetGrid {
   };
   std::vector<Cell> cells_;
   std::string text_;
+};
+
+// Bounds the empty cells the sheets of one workbook may add up to: at most
+// a million, or else no more than 16 for each cell with a value, so that a
+// small file with a few far-apart cells cannot make huge tables.
+class EmptyCellBudget {
+ public:
+  // Raises EError naming the file and sheet when `grid` goes past the bound.
+  void Check(const SheetGrid& grid, const std::string& tableName, const std::string& pathUtf8);
+
+ private:
+  uint64_t empty_ = 0, cells_ = 0;
 };
 
 // An Excel date serial number as "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or,

@@ -426,8 +426,10 @@ class Workbook {
       if (sheet) sheet->seen = true;
       SheetGrid grid;
       const bool dialog = Substream(grid);
-      if (sheet && sheet->type == 0 && kind == 0x0010 && !dialog)
+      if (sheet && sheet->type == 0 && kind == 0x0010 && !dialog) {
+        budget_.Check(grid, sheet->name + "$", path_);
         out.push_back(grid.Build(sheet->name + "$", path_));
+      }
     }
     if (out.empty() && sheets_.empty()) FileError(path_, "はシートを含んでいません。");
     return out;
@@ -660,6 +662,7 @@ class Workbook {
   std::vector<uint16_t> xfFormats_;
   std::vector<std::string> sst_;
   uint64_t records_ = 0;
+  EmptyCellBudget budget_;
 };
 
 std::vector<SourceTable> ReadFrom(GsfInput* input, const std::string& path, LoadProgress* progress) {

@@ -309,7 +309,7 @@ struct Progress {
 
 SourceTable ReadSheet(zip_t* zip, const Sheet& sheet, const std::vector<std::string>& strings,
                       const std::vector<char>& dateStyles, bool date1904, const std::string& path,
-                      Progress& progress) {
+                      Progress& progress, EmptyCellBudget& budget) {
   Xml x(zip, sheet.part, path, true, &progress.read);
   SheetGrid grid;
   uint32_t row = 0, nextRow = 0, nextCol = 0;
@@ -385,6 +385,7 @@ SourceTable ReadSheet(zip_t* zip, const Sheet& sheet, const std::vector<std::str
       }
     }
   }
+  budget.Check(grid, sheet.name + "$", path);
   return grid.Build(sheet.name + "$", path);
 }
 
@@ -406,8 +407,9 @@ std::vector<SourceTable> ReadWorkbook(zip_t* zip, const std::string& path, LoadP
     p->total = total;
   }
   std::vector<SourceTable> out;
+  EmptyCellBudget budget;
   for (const auto& s : sheets)
-    out.push_back(ReadSheet(zip, s, strings, dateStyles, date1904, path, progress));
+    out.push_back(ReadSheet(zip, s, strings, dateStyles, date1904, path, progress, budget));
   return out;
 }
 
