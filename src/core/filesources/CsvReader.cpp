@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
@@ -175,28 +176,26 @@ void ReadWholeFile(const std::string& path, std::string& out, LoadProgress* prog
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
     FileError(path, "はフォルダです。ファイルを指定してください。");
-  // Read straight into the string in pieces (progress, cancel and the test
-  // for text go piece by piece); a file that grows meanwhile is read on to
-  // its end.
+  // Read in pieces (progress, cancel and the test for text go piece by
+  // piece) into room for the whole file; a file that grows meanwhile is read
+  // on to its end. Reserving touches no memory until it is filled, so a
+  // sparse file refused at its first piece costs nothing.
   constexpr size_t kPiece = 1 << 20;
   out.clear();
-  size_t got = 0;
+  out.reserve(static_cast<size_t>(st.st_size) + 1);
+  std::unique_ptr<char[]> piece(new char[kPiece]);
   for (;;) {
-    if (out.size() - got < kPiece)
-      out.resize(std::max(got + kPiece, std::min<size_t>(static_cast<size_t>(st.st_size) + 1, got * 2 + kPiece)));
-    ssize_t r = ::read(fd, out.data() + got, std::min(out.size() - got, kPiece));
+    ssize_t r = ::read(fd, piece.get(), kPiece);
     if (r < 0) {
       if (errno == EINTR) continue;
       FileError(path, std::string("を読み込めません。(") + std::strerror(errno) + ")");
     }
     if (r == 0) break;
-    if (textOnly && std::memchr(out.data() + got, '\0', static_cast<size_t>(r)))
+    if (textOnly && std::memchr(piece.get(), '\0', static_cast<size_t>(r)))
       FileError(path, "はテキストファイルではありません (NUL バイトを含んでいます)。CSV として読めません。");
-    got += static_cast<size_t>(r);
-    if (progress) progress->At(got / 2, 0);  // reading is the first half of the work
+    out.append(piece.get(), static_cast<size_t>(r));
+    if (progress) progress->At(out.size() / 2, 0);  // reading is the first half of the work
   }
-  out.resize(got);
-  out.shrink_to_fit();
 }
 
 SourceTable ReadCsv(std::string_view bytes, const std::string& tableName, const std::string& path,

@@ -117,8 +117,13 @@ std::string ExcelDateText(double serial, bool date1904) {
   return buf;
 }
 
-char ElapsedUnit(int numFmtId, std::string_view code) {
-  if (code.empty()) return numFmtId == 46 ? 'h' : 0;  // the built-in "[h]:mm:ss"
+namespace {
+
+// Reads the first section of a number format outside quotes, escapes and
+// brackets (colours, conditions, locales) up to its first date or time
+// part: 'h', 'm' or 's' for an elapsed-time bracket ([h], [mm], [ss]), 'd'
+// for any other date or time letter, 0 when there is none.
+char FormatKind(std::string_view code) {
   bool quoted = false;
   for (size_t i = 0; i < code.size(); ++i) {
     const char c = code[i];
@@ -128,19 +133,32 @@ char ElapsedUnit(int numFmtId, std::string_view code) {
     }
     if (c == '"') quoted = true;
     else if (c == '\\' || c == '_' || c == '*') ++i;
-    else if (c == ';') break;
+    else if (c == ';') break;  // only the first section counts
     else if (c == '[') {
       const size_t close = code.find(']', i);
       if (close == std::string_view::npos) break;
       const std::string_view in = code.substr(i + 1, close - i - 1);
-      if (!in.empty() && in.find_first_not_of(in[0]) == std::string_view::npos) {
-        const char u = static_cast<char>(in[0] | 0x20);
-        if (u == 'h' || u == 'm' || u == 's') return u;
-      }
+      // [h]/[H], [mm] and [ss]; "[Magenta]" and "[$-411]" are no time.
+      const char first = in.empty() ? 0 : in[0];
+      if (first == 'h' || first == 'H' || first == 'm' || first == 's')
+        return in.find_first_not_of(first) == std::string_view::npos ? static_cast<char>(first | 0x20) : 'd';
       i = close;
+    } else if (c == 'y' || c == 'Y' || c == 'd' || c == 'D' || c == 'h' || c == 'H' || c == 's' ||
+               c == 'S' || c == 'm' || c == 'M' || c == 'g') {
+      return 'd';
+    } else if (c == 'e' && !(i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-'))) {
+      return 'd';  // the Japanese era year; "e+" is an exponent
     }
   }
   return 0;
+}
+
+}  // namespace
+
+char ElapsedUnit(int numFmtId, std::string_view code) {
+  if (code.empty()) return numFmtId == 46 ? 'h' : 0;  // the built-in "[h]:mm:ss"
+  const char kind = FormatKind(code);
+  return kind == 'd' ? 0 : kind;
 }
 
 std::string ElapsedText(double serial, char unit) {
@@ -169,33 +187,7 @@ bool IsDateFormat(int id, std::string_view code) {
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     if (lower == "general") return false;
   }
-  // A custom format is a date format when it uses date or time letters
-  // outside quotes, escapes and brackets (colours, conditions, locales).
-  bool quoted = false;
-  for (size_t i = 0; i < code.size(); ++i) {
-    const char c = code[i];
-    if (quoted) {
-      if (c == '"') quoted = false;
-      continue;
-    }
-    if (c == '"') quoted = true;
-    else if (c == '\\' || c == '_' || c == '*') ++i;
-    else if (c == '[') {
-      const size_t close = code.find(']', i);
-      // [h], [mm] and [ss] are elapsed-time formats.
-      if (close != std::string_view::npos) {
-        std::string_view in = code.substr(i + 1, close - i - 1);
-        if (!in.empty() && (in[0] == 'h' || in[0] == 'H' || in[0] == 'm' || in[0] == 's')) return true;
-        i = close;
-      }
-    } else if (c == ';') break;  // only the first section counts
-    else if (c == 'y' || c == 'Y' || c == 'd' || c == 'D' || c == 'h' || c == 'H' || c == 's' ||
-             c == 'S' || c == 'm' || c == 'M' || c == 'g')
-      return true;
-    else if (c == 'e' && !(i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-')))
-      return true;  // the Japanese era year; "e+" is an exponent
-  }
-  return false;
+  return FormatKind(code) != 0;
 }
 
 }  // namespace tolvane
