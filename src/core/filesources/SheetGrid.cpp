@@ -22,13 +22,8 @@ SourceTable SheetGrid::Build(const std::string& name, const std::string& path) c
     out.fields = {"F1"};
     return out;
   }
-  uint32_t r0 = UINT32_MAX, r1 = 0, c0 = UINT32_MAX, c1 = 0;
-  for (const auto& c : cells_) {
-    r0 = std::min(r0, c.row);
-    r1 = std::max(r1, c.row);
-    c0 = std::min<uint32_t>(c0, c.col);
-    c1 = std::max<uint32_t>(c1, c.col);
-  }
+  uint32_t r0, r1, c0, c1;
+  Range(r0, r1, c0, c1);
   const uint64_t width = c1 - c0 + 1, height = r1 - r0 + 1;
   // A stray cell far away would make a table of billions of empty cells.
   if (width * height > 50'000'000ull && width * height > 20ull * cells_.size())
@@ -56,15 +51,21 @@ SourceTable SheetGrid::Build(const std::string& name, const std::string& path) c
   return out;
 }
 
-uint64_t SheetGrid::Area() const {
-  if (cells_.empty()) return 0;
-  uint32_t r0 = UINT32_MAX, r1 = 0, c0 = UINT32_MAX, c1 = 0;
+void SheetGrid::Range(uint32_t& r0, uint32_t& r1, uint32_t& c0, uint32_t& c1) const {
+  r0 = c0 = UINT32_MAX;
+  r1 = c1 = 0;
   for (const auto& c : cells_) {
     r0 = std::min(r0, c.row);
     r1 = std::max(r1, c.row);
     c0 = std::min<uint32_t>(c0, c.col);
     c1 = std::max<uint32_t>(c1, c.col);
   }
+}
+
+uint64_t SheetGrid::Area() const {
+  if (cells_.empty()) return 0;
+  uint32_t r0, r1, c0, c1;
+  Range(r0, r1, c0, c1);
   return (uint64_t{c1} - c0 + 1) * (uint64_t{r1} - r0 + 1);
 }
 

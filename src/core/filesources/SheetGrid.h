@@ -21,6 +21,8 @@ class SheetGrid {
   size_t Cells() const { return cells_.size(); }
 
  private:
+  // The used range: first and last row and column with a value.
+  void Range(uint32_t& r0, uint32_t& r1, uint32_t& c0, uint32_t& c1) const;
   // 16 bytes a cell: a cell's text ends where the next one's begins.
   struct Cell {
     uint32_t row;
