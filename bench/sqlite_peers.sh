@@ -8,9 +8,14 @@
 #   3. a CSV folder with one 1,000,000 x 8 file (about 80 MB) queried with
 #      SELECT * versus sqlite3 :memory: -cmd '.import --csv FILE t';
 #   4. an .xlsx of 200,000 x 8 cells read with SELECT * versus
-#      soffice --headless --convert-to csv.
+#      soffice --headless --convert-to csv;
+#   5. an .xls of 200,000 x 8 cells (four sheets of 50,000 rows: a sheet of
+#      .xls holds at most 65,536), written by LibreOffice, the same way;
+#   6. bounds: a CSV folder holding a 2 GB sparse file, and an .xlsx of
+#      20,000,000 cells, each listed with tolvane-cli tables (time, peak).
 # Targets: 1. at most 1.3 times wall and CPU, 16 bytes per cell; 2. 1.2 times;
-# 3. 1.5 times; 4. well under LibreOffice.
+# 3. 1.5 times; 4. and 5. a third of LibreOffice's time or less; 6. the sparse
+# file refused at once, the workbook within about twice its cells' memory.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=bench/peers.sh
@@ -123,3 +128,66 @@ if command -v soffice > /dev/null; then
 else
   echo ".xlsx 200,000 x 8: tolvane $ours (LibreOffice not installed: no peer)"
 fi
+
+# 5. An .xls of 200,000 x 8 (four sheets) against LibreOffice's conversion.
+xls="$work/book4.xls"
+if [ ! -f "$xls" ] && command -v soffice > /dev/null; then
+  python3 - "$work/book4.xlsx" <<'PY'
+import sys, zipfile
+rows, cols, sheets = 50000, 8, 4
+ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("[Content_Types].xml", '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>' + "".join('<Override PartName="/xl/worksheets/sheet%d.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>' % (s + 1) for s in range(sheets)) + '</Types>')
+    z.writestr("_rels/.rels", '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="%s/officeDocument" Target="xl/workbook.xml"/></Relationships>' % rel)
+    z.writestr("xl/workbook.xml", '<?xml version="1.0" encoding="UTF-8"?><workbook %s xmlns:r="%s"><sheets>%s</sheets></workbook>' % (ns, rel, "".join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (s + 1, s + 1, s + 1) for s in range(sheets))))
+    z.writestr("xl/_rels/workbook.xml.rels", '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">%s</Relationships>' % "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>' % (s + 1, rel, s + 1) for s in range(sheets)))
+    for s in range(sheets):
+        parts = ['<?xml version="1.0" encoding="UTF-8"?><worksheet %s><sheetData>' % ns]
+        parts.append('<row r="1">' + "".join('<c t="inlineStr"><is><t>f%d</t></is></c>' % c for c in range(cols)) + "</row>")
+        for r in range(2, rows + 2):
+            parts.append('<row r="%d">%s</row>' % (r, "".join(
+                '<c><v>%s</v></c>' % (r * (c + 1) * 0.25) if c % 2 == 0 else '<c t="inlineStr"><is><t>名前%d</t></is></c>' % ((r * c) % 1000)
+                for c in range(cols))))
+        parts.append("</sheetData></worksheet>")
+        z.writestr("xl/worksheets/sheet%d.xml" % (s + 1), "".join(parts))
+PY
+  soffice "-env:UserInstallation=file://$work/lo-profile" --headless --convert-to "xls:MS Excel 97" \
+    --outdir "$work" "$work/book4.xlsx" > /dev/null 2>&1
+fi
+if [ -f "$xls" ]; then
+  echo 'SELECT * FROM [S1$]; SELECT * FROM [S2$]; SELECT * FROM [S3$]; SELECT * FROM [S4$];' > "$work/xls.sql"
+  ours=$(measure "$cli" run --descriptor "Microsoft.Jet.OLEDB.4.0,$xls,,,Excel 8.0" "$work/xls.sql")
+  mkdir -p "$work/lo-xls"
+  peer=$(RUNS_ONE=1 measure soffice "-env:UserInstallation=file://$work/lo-profile" --headless \
+    --convert-to csv --outdir "$work/lo-xls" "$xls")
+  report ".xls 200,000 x 8 (4 sheets)" "$ours" "$peer" soffice
+else
+  echo ".xls 200,000 x 8: LibreOffice not installed (it writes the workbook): skipped"
+fi
+
+# 6. Bounds: what listing the tables costs for a file far beyond any real one.
+sparse="$work/sparse"
+mkdir -p "$sparse"
+[ -f "$sparse/big.csv" ] || truncate -s 2G "$sparse/big.csv"
+read -r w c m <<< "$(RUNS_ONE=1 measure "$cli" tables --descriptor "Microsoft.Jet.OLEDB.4.0,$sparse,,,Text")"
+echo "CSV folder with a 2 GB sparse file: $w s wall, peak $((m / 1024)) MB"
+"$cli" tables --descriptor "Microsoft.Jet.OLEDB.4.0,$sparse,,,Text" 2>&1 | tail -n 1 || true
+big="$work/cells20m.xlsx"
+if [ ! -f "$big" ]; then
+  python3 - "$big" <<'PY'
+import sys, zipfile
+rows, cols = 2000000, 10
+rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("xl/workbook.xml", '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="%s"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % rel)
+    z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/></Relationships>' % rel)
+    with z.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as f:
+        f.write(b'<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>')
+        for r in range(1, rows + 1):
+            f.write(('<row r="%d">' % r + "".join('<c><v>%d</v></c>' % (r * 10 + c) for c in range(cols)) + "</row>").encode())
+        f.write(b"</sheetData></worksheet>")
+PY
+fi
+read -r w c m <<< "$(RUNS_ONE=1 measure "$cli" tables --descriptor "Microsoft.ACE.OLEDB.12.0,$big,,,Excel 12.0")"
+echo ".xlsx of 20,000,000 cells, tables listed: $w s wall, $c s cpu, peak $((m / 1024)) MB"

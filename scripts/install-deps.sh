@@ -17,7 +17,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   # file data sources: .xls, .xlsx (zip + XML), HTML tables; .xlsx writer and
   # LibreOffice for test workbooks
-  libfreexl-dev libzip-dev libxml2-dev libxlsxwriter-dev libreoffice-calc
+  libgsf-1-dev libzip-dev libxml2-dev libxlsxwriter-dev libreoffice-calc
   # database servers started by the test script
   postgresql mariadb-server
   # spreadsheet link: LibreOffice Calc, driven through UNO, and its C++ SDK

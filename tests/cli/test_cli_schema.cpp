@@ -85,7 +85,7 @@ TEST_F(CliSchema, FileSourcesListTheirTablesAndColumns) {
     std::string descriptor, table, tables, columns;
   } cases[] = {
       {"Microsoft.Jet.OLEDB.4.0," + dir + ",,,Text", "社員#csv", "1\t社員#csv\tTABLE\n",
-       "1\t番号\tDouble\t15\t0\n2\t氏名\tVarWChar\t0\t0\n"},
+       "1\t番号\tInteger\t10\t0\n2\t氏名\tVarWChar\t0\t0\n"},  // whole numbers: Integer
       {"Microsoft.Jet.OLEDB.4.0," + home.File("p.html") + ",,,HTML Import", "一覧",
        "1\t一覧\tTABLE\n", "1\ta\tDouble\t15\t0\n2\tb\tVarWChar\t0\t0\n"},
   };

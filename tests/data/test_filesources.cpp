@@ -1,12 +1,17 @@
 // Excel workbooks, CSV folders and HTML pages as data sources: real files
 // made by the tests, queried with SQL through cAdo.
+#include <gsf/gsf.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
+#include <zip.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <thread>
 
+#include "data/FileSourceLoader.h"
 #include "data/cAdo.h"
 #include "sqltext/cText.h"
 #include "support/TestSupport.h"
@@ -125,6 +130,66 @@ TEST_F(FileSource, SourcesAreReadOnlyAndReadAgainWhenTheFileChanges) {
   EXPECT_EQ(Grid(ado, "SELECT * FROM [t#csv]"), "id|v\n4|d\n");
 }
 
+TEST_F(FileSource, CsvNumbersStayExactAndHeadersKeepTheirBlanks) {
+  const std::string dir = home.File("csv");
+  ::mkdir(dir.c_str(), 0755);
+  // id: whole numbers up to the 64-bit limits; big and huge: a value a
+  // double would change (20 digits, out of range) keeps the column as text.
+  Write(dir + "/n.csv", " id ,big,huge,amount\n"
+                        "9223372036854775807,12345678901234567890,1e400,1.5\n"
+                        "-9223372036854775808,1,2,2.25\n"
+                        "3,3,1e5,3\n");
+  cAdo ado(Descriptor(kCsv, dir));
+  ASSERT_TRUE(ado.Connect()) << Messages();
+  EXPECT_EQ(Grid(ado, "SELECT * FROM [n#csv]"),
+            " id |big|huge|amount\n"
+            "9223372036854775807|12345678901234567890|1e400|1.5\n"
+            "-9223372036854775808|1|2|2.25\n"
+            "3|3|1e5|3\n");
+  EXPECT_EQ(Grid(ado, "SELECT typeof(\" id \"), typeof(big), typeof(huge), typeof(amount), "
+                      "\" id \" - 1 FROM [n#csv] WHERE \" id \" > 3"),
+            "typeof(\" id \")|typeof(big)|typeof(huge)|typeof(amount)|\" id \" - 1\n"
+            "integer|text|text|real|9223372036854775806\n");
+  CatalogColumns cols = ado.GetConnection()->Columns("n#csv");
+  ASSERT_EQ(cols.size(), 4u);
+  EXPECT_EQ(cols[0].name, " id ");
+  EXPECT_EQ(cols[1].type, 202);  // text
+  EXPECT_EQ(cols[3].type, 5);    // Double
+}
+
+// A load that runs again for a query (the file changed) shows its progress
+// to the status bar and stops on the run's cancel, keeping the data it had.
+TEST_F(FileSource, ReloadShowsProgressAndStopsOnCancel) {
+  const std::string dir = home.File("csv");
+  ::mkdir(dir.c_str(), 0755);
+  Write(dir + "/t.csv", "a,b\n1,x\n");
+  cAdo ado(Descriptor(kCsv, dir));
+  ASSERT_TRUE(ado.Connect()) << Messages();
+  EXPECT_FALSE(FileSourceLoader::Current().active);
+  std::string big = "a,b\n";
+  for (int i = 0; i < 3'000'000; ++i) big += std::to_string(i) + ",text " + std::to_string(i) + "\n";
+  Write(dir + "/t.csv", big);
+  std::thread run([&] {
+    RecordSet set;
+    EXPECT_FALSE(ado.OpenQuery("SELECT count(*) FROM [t#csv]", set));
+  });
+  // The load publishes rows read; then the run is cancelled as Esc does.
+  FileSourceLoader::Status s;
+  for (int i = 0; i < 20000 && !(s = FileSourceLoader::Current()).rows; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(s.active);
+  EXPECT_GT(s.rows, 0u);
+  EXPECT_GE(s.percent, 0);
+  ado.Cancel();
+  run.join();
+  EXPECT_TRUE(shown.messages.empty()) << Messages();  // a cancel is no failure to show
+  EXPECT_FALSE(FileSourceLoader::Current().active);
+  ado.ResetCancel();
+  // The data read before stays until a load completes; the next one does.
+  Write(dir + "/t.csv", "a,b\n2,y\n");
+  EXPECT_EQ(Grid(ado, "SELECT * FROM [t#csv]"), "a|b\n2|y\n");
+}
+
 // ---------- HTML ----------
 
 TEST_F(FileSource, HtmlTablesByCaptionOrNumber) {
@@ -147,6 +212,25 @@ TEST_F(FileSource, HtmlTablesByCaptionOrNumber) {
   EXPECT_EQ(Grid(ado, "SELECT * FROM Table3"), S("入れ子\nn\n"));
   CatalogTables tables = ado.GetConnection()->Tables();
   ASSERT_EQ(tables.size(), 3u);
+}
+
+TEST_F(FileSource, HtmlNestedDeeperThanTheBoundIsSaidSo) {
+  // 80 tables one in another (240 elements deep) are all read; 100,000 pass
+  // the parser's bound of 256 and the page is refused saying so.
+  auto nested = [](int n) {
+    std::string page = "<html><body>";
+    for (int i = 0; i < n; ++i) page += "<table><tr><td>v";
+    return page + "</body></html>";
+  };
+  Write(home.File("80.html"), nested(80));
+  cAdo ok(Descriptor(kHtml, home.File("80.html")));
+  ASSERT_TRUE(ok.Connect()) << Messages();
+  EXPECT_EQ(ok.GetConnection()->Tables().size(), 80u);
+  Write(home.File("deep.html"), nested(100000));
+  cAdo deep(Descriptor(kHtml, home.File("deep.html")));
+  EXPECT_FALSE(deep.Connect());
+  EXPECT_NE(Messages().find("は入れ子が深すぎます (要素の深さが 256 を超えています)"), std::string::npos)
+      << Messages();
 }
 
 // ---------- Excel ----------
@@ -187,7 +271,6 @@ void MakeWorkbook(const std::string& path, bool inlineStrings) {
 
 class Workbook : public FileSource {
  protected:
-  // libfreexl does not read the booleans of .xls files: they are empty.
   void Expect(cAdo& ado, bool booleans = true) {
     EXPECT_EQ(Grid(ado, "SELECT * FROM [" + S("売上$") + "]"),
               S("社員|金額|F3|日付|備考\n"
@@ -230,7 +313,366 @@ TEST_F(Workbook, XlsMadeByLibreOffice) {
   for (const char* form : {kXls, "Microsoft.Jet.OLEDB.4.0,%s,,,Excel 97"}) {
     cAdo ado(Descriptor(form, home.File("book.xls")));
     ASSERT_TRUE(ado.Connect()) << Messages();
-    Expect(ado, false);
+    Expect(ado);
+  }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t b = 0;
+  while (b < text.size()) {
+    size_t e = text.find('\n', b);
+    if (e == std::string::npos) e = text.size();
+    out.push_back(text.substr(b, e - b));
+    b = e + 1;
+  }
+  return out;
+}
+
+// An .xlsx put together part by part.
+void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parts) {
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  for (const auto& [name, text] : parts) {
+    zip_source_t* src = zip_source_buffer(z, text.data(), text.size(), 0);
+    ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+const char* kRels =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"r2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet\" Target=\"chartsheets/sheet1.xml\"/>"
+    "</Relationships>";
+std::string Sheet(const std::string& rows) {
+  return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + rows +
+         "</sheetData></worksheet>";
+}
+
+TEST_F(FileSource, XlsxEscapesChartSheetsEmptyIndexesAndElapsedTimes) {
+  const std::string path = home.File("hand.xlsx");
+  WriteZip(path, {
+      {"xl/workbook.xml",
+       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+       "<sheet name=\"a_x005F_b_x0041_\" sheetId=\"1\" r:id=\"r1\"/>"
+       "<sheet name=\"Chart\" sheetId=\"2\" r:id=\"r2\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels", kRels},
+      {"xl/styles.xml",
+       "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><cellXfs>"
+       "<xf numFmtId=\"0\"/><xf numFmtId=\"46\"/></cellXfs></styleSheet>"},
+      {"xl/sharedStrings.xml",
+       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+       "<si><t>line_x000D__x000A_next</t></si><si><t>k</t></si></sst>"},
+      {"xl/worksheets/sheet1.xml",
+       Sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>v_x0031_</t></is></c></row>"
+             "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" s=\"1\"><v>10.632060185185185</v></c></row>"
+             "<row r=\"3\"><c r=\"A3\" t=\"s\"><v></v></c><c r=\"B3\" t=\"s\"/></row>")},
+      {"xl/chartsheets/sheet1.xml", "<chartsheet/>"},
+  });
+  cAdo ado(Descriptor(kXlsx, path));
+  ASSERT_TRUE(ado.Connect()) << Messages();
+  CatalogTables tables = ado.GetConnection()->Tables();
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].name, "a_bA$");
+  // The third row's cells are empty: it is outside the used range.
+  EXPECT_EQ(Grid(ado, "SELECT * FROM [a_bA$]"), "k|v1\nline\r\nnext|255:10:10\n");
+}
+
+// Runs tolvane-cli on a data source: only its own words on standard error.
+TEST_F(FileSource, LibraryMessagesNeverReachStandardError) {
+  // A text node past libxml2's 10 MB bound, bytes that are not UTF-8, and
+  // nesting past the HTML bound.
+  const std::string huge = home.File("huge.xlsx"), badUtf8 = home.File("bad.xlsx");
+  const std::string wb =
+      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+      "<sheet name=\"S\" sheetId=\"1\" r:id=\"r1\"/></sheets></workbook>";
+  WriteZip(huge, {{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", kRels},
+                  {"xl/worksheets/sheet1.xml",
+                   Sheet("<row><c t=\"inlineStr\"><is><t>" + std::string(11 << 20, 'x') + "</t></is></c></row>")}});
+  WriteZip(badUtf8, {{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", kRels},
+                     {"xl/worksheets/sheet1.xml", Sheet("<row><c t=\"inlineStr\"><is><t>\xFF\xFE</t></is></c></row>")}});
+  std::string deep = "<html><body>";
+  for (int i = 0; i < 300; ++i) deep += "<div>";
+  Write(home.File("deep.html"), deep + "<table><tr><td>x</td></tr></table>\xFF</body></html>");
+  struct {
+    const char* form;
+    std::string path;
+  } cases[] = {{kXlsx, huge}, {kXlsx, badUtf8}, {kHtml, home.File("deep.html")}};
+  for (const auto& c : cases) {
+    auto r = test::RunProgram(TOLVANE_CLI_PATH, {"tables", "--descriptor", Descriptor(c.form, c.path)});
+    EXPECT_NE(r.exitCode, 0) << c.path;
+    // Our message naming the file, and no line of anyone else.
+    EXPECT_NE(r.err.find("ファイル " + c.path), std::string::npos) << r.err;
+    for (const std::string& line : Lines(r.err))
+      EXPECT_TRUE(line.rfind("tolvane-cli: ", 0) == 0 || line.rfind("ファイル " + c.path, 0) == 0) << line;
+    // libxml2 writes "<file>:<line>: parser error : ..." when left to itself.
+    EXPECT_EQ(r.err.find(" error : "), std::string::npos) << r.err;
+  }
+}
+
+// ---------- .xls record by record ----------
+
+// A workbook stream put together record by record (BIFF8, or BIFF5 with
+// 8-bit strings), written into a compound document with libgsf.
+struct Biff {
+  static std::string U16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)}; }
+  static std::string U32(uint32_t v) { return U16(v & 0xFFFF) + U16(v >> 16); }
+  static std::string F64(double d) {
+    std::string out(8, '\0');
+    std::memcpy(out.data(), &d, 8);
+    return out;
+  }
+  static std::string Rec(unsigned type, const std::string& data) { return U16(type) + U16(static_cast<unsigned>(data.size())) + data; }
+  // A BIFF8 string of one-byte characters with a 16-bit count.
+  static std::string Str(const std::string& latin1) { return U16(static_cast<unsigned>(latin1.size())) + '\0' + latin1; }
+  static std::string Cell(unsigned row, unsigned col, unsigned xf) { return U16(row) + U16(col) + U16(xf); }
+  static std::string Bof(bool biff8, unsigned kind) {
+    return Rec(0x0809, U16(biff8 ? 0x0600 : 0x0500) + U16(kind) + std::string(biff8 ? 12 : 4, '\0'));
+  }
+  static std::string Eof() { return Rec(0x000A, ""); }
+
+  struct Sheet {
+    std::string name;  // as its BOUNDSHEET holds it (BIFF8: count, flags, chars)
+    unsigned type;     // 0 worksheet, 1 macro, 2 chart
+    std::string body;  // records between BOF and EOF
+    unsigned bofKind;
+  };
+  // Globals (without BOF, BOUNDSHEETs and EOF), then the sheets.
+  static std::string Book(bool biff8, const std::string& globals, const std::vector<Sheet>& sheets) {
+    size_t size = Bof(biff8, 5).size() + globals.size() + Eof().size();
+    for (const auto& s : sheets) size += 4 + 6 + s.name.size();
+    std::string bounds;
+    size_t at = size;
+    for (const auto& s : sheets) {
+      bounds += Rec(0x0085, U32(static_cast<uint32_t>(at)) + '\0' + static_cast<char>(s.type) + s.name);
+      at += Bof(biff8, s.bofKind).size() + s.body.size() + Eof().size();
+    }
+    std::string out = Bof(biff8, 5) + globals + bounds + Eof();
+    for (const auto& s : sheets) out += Bof(biff8, s.bofKind) + s.body + Eof();
+    return out;
+  }
+  static void Write(const std::string& path, const std::string& stream, const std::string& bytes) {
+    gsf_init();
+    GsfOutput* file = gsf_output_stdio_new(path.c_str(), nullptr);
+    ASSERT_NE(file, nullptr);
+    GsfOutfile* ole = gsf_outfile_msole_new(file);
+    GsfOutput* child = gsf_outfile_new_child(ole, stream.c_str(), FALSE);
+    ASSERT_TRUE(gsf_output_write(child, bytes.size(), reinterpret_cast<const guint8*>(bytes.data())));
+    gsf_output_close(child);
+    g_object_unref(child);
+    gsf_output_close(GSF_OUTPUT(ole));
+    g_object_unref(ole);
+    g_object_unref(file);
+  }
+};
+
+TEST_F(FileSource, XlsRecordsOfEveryKind) {
+  using B = Biff;
+  // Styles: 0 general, 1 a date, 2 elapsed hours (built in), 3 elapsed minutes.
+  std::string globals = B::Rec(0x0042, B::U16(1200)) + B::Rec(0x0022, B::U16(1)) +
+                        B::Rec(0x041E, B::U16(164) + B::Str("yyyy\\-mm\\-dd")) +
+                        B::Rec(0x041E, B::U16(165) + B::Str("[mm]:ss"));
+  for (unsigned fmt : {0u, 164u, 46u, 165u}) globals += B::Rec(0x00E0, B::U16(0) + B::U16(fmt) + std::string(16, '\0'));
+  // Shared strings; the third starts in one-byte characters and goes on in
+  // a CONTINUE record as UTF-16 ("ab" then U+65E5 U+672C).
+  const std::string sst = B::U32(3) + B::U32(3) + B::Str("name") + B::Str("value") + B::U16(4) + '\0' + "ab";
+  globals += B::Rec(0x00FC, sst) + B::Rec(0x003C, std::string("\x01\xE5\x65\x2C\x67", 5));
+  std::string cells = B::Rec(0x00FD, B::Cell(0, 0, 0) + B::U32(0)) + B::Rec(0x00FD, B::Cell(0, 1, 0) + B::U32(1));
+  auto row = [&](unsigned r, const std::string& label, const std::string& value) {
+    cells += B::Rec(0x0204, B::Cell(r, 0, 0) + B::Str(label)) + value;
+  };
+  row(1, "number", B::Rec(0x0203, B::Cell(1, 1, 0) + B::F64(0.1)));
+  row(2, "rk int", B::Rec(0x027E, B::Cell(2, 1, 0) + B::U32((static_cast<uint32_t>(-1234) << 2) | 2)));
+  row(3, "rk cents", B::Rec(0x027E, B::Cell(3, 1, 0) + B::U32((12345u << 2) | 3)));
+  row(4, "sst", B::Rec(0x00FD, B::Cell(4, 1, 0) + B::U32(2)));
+  row(5, "true", B::Rec(0x0205, B::Cell(5, 1, 0) + std::string("\x01\x00", 2)));
+  row(6, "error", B::Rec(0x0205, B::Cell(6, 1, 0) + std::string("\x2A\x01", 2)));
+  const std::string tail = B::U16(0) + B::U32(0) + B::U16(0);  // grbit, chn, no tokens
+  row(7, "f number", B::Rec(0x0006, B::Cell(7, 1, 0) + B::F64(42.5) + tail));
+  row(8, "f text", B::Rec(0x0006, B::Cell(8, 1, 0) + std::string("\0\0\0\0\0\0\xFF\xFF", 8) + tail) +
+                       B::Rec(0x04BC, std::string(10, '\0')) + B::Rec(0x0207, B::Str("cached")));
+  row(9, "f bool", B::Rec(0x0006, B::Cell(9, 1, 0) + std::string("\x01\0\x01\0\0\0\xFF\xFF", 8) + tail));
+  row(10, "f error", B::Rec(0x0006, B::Cell(10, 1, 0) + std::string("\x02\0\x07\0\0\0\xFF\xFF", 8) + tail));
+  row(11, "f empty", B::Rec(0x0006, B::Cell(11, 1, 0) + std::string("\x03\0\0\0\0\0\xFF\xFF", 8) + tail));
+  // 1904 system: serial 0 is 1904-01-01.
+  row(12, "date", B::Rec(0x0203, B::Cell(12, 1, 1) + B::F64(45000)));
+  row(13, "hours", B::Rec(0x0203, B::Cell(13, 1, 2) + B::F64(10.632060185185185)));
+  row(14, "minutes", B::Rec(0x0203, B::Cell(14, 1, 3) + B::F64(10.632060185185185)));
+  row(15, "blank", B::Rec(0x0201, B::Cell(15, 1, 0)) + B::Rec(0x00BE, B::U16(15) + B::U16(1) + B::U16(0) + B::U16(0) + B::U16(2)));
+  // MULRK: columns 1 and 2 of row 16.
+  row(16, "mulrk", B::Rec(0x00BD, B::U16(16) + B::U16(1) + B::U16(0) + B::U32((7u << 2) | 2) + B::U16(0) +
+                                       B::U32((8u << 2) | 2) + B::U16(2)));
+  const std::string chartBody = B::Rec(0x1002, std::string(16, '\0'));
+  const std::string book = B::Book(true, globals,
+      {{std::string("\x03\x01\xC7\x30\xFC\x30\xBF\x30", 8) /* データ */, 0, cells + B::Bof(true, 0x20) + chartBody + B::Eof(), 0x10},
+       {std::string("\x05\x00", 2) + "Chart", 2, chartBody, 0x20},
+       {std::string("\x06\x00", 2) + "Dialog", 0, B::Rec(0x0081, B::U16(0x0010)) + B::Rec(0x0204, B::Cell(0, 0, 0) + B::Str("x")), 0x10},
+       {std::string("\x05\x00", 2) + "Macro", 1, B::Rec(0x0204, B::Cell(0, 0, 0) + B::Str("y")), 0x40}});
+  const std::string path = home.File("records.xls");
+  B::Write(path, "Workbook", book);
+  cAdo ado(Descriptor(kXls, path));
+  ASSERT_TRUE(ado.Connect()) << Messages();
+  CatalogTables tables = ado.GetConnection()->Tables();
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].name, S("データ$"));
+  EXPECT_EQ(Grid(ado, "SELECT * FROM [" + S("データ$") + "]"),
+            S("name|value|F3\n"
+              "number|0.1|<NULL>\n"
+              "rk int|-1234|<NULL>\n"
+              "rk cents|123.45|<NULL>\n"
+              "sst|ab日本|<NULL>\n"
+              "true|TRUE|<NULL>\n"
+              "error|#N/A|<NULL>\n"
+              "f number|42.5|<NULL>\n"
+              "f text|cached|<NULL>\n"
+              "f bool|TRUE|<NULL>\n"
+              "f error|#DIV/0!|<NULL>\n"
+              "f empty|<NULL>|<NULL>\n"
+              "date|2027-03-16|<NULL>\n"
+              "hours|255:10:10|<NULL>\n"
+              "minutes|15310:10|<NULL>\n"
+              "blank|<NULL>|<NULL>\n"
+              "mulrk|7|8\n"));
+}
+
+TEST_F(FileSource, XlsExcel95InItsCodePage) {
+  using B = Biff;
+  // BIFF5: 8-bit strings in the workbook's code page, here CP932.
+  const std::string globals = B::Rec(0x0042, B::U16(932));
+  const std::string uriage = S("売上"), tokyo = S("東京");
+  std::string cells = B::Rec(0x0204, B::Cell(0, 0, 0) + B::U16(static_cast<unsigned>(uriage.size())) + uriage) +
+                      B::Rec(0x0204, B::Cell(1, 0, 0) + B::U16(static_cast<unsigned>(tokyo.size())) + tokyo) +
+                      B::Rec(0x0006, B::Cell(2, 0, 0) + std::string("\0\0\0\0\0\0\xFF\xFF", 8) + std::string(6, '\0')) +
+                      B::Rec(0x0207, B::U16(static_cast<unsigned>(tokyo.size())) + tokyo);
+  const std::string path = home.File("excel95.xls");
+  B::Write(path, "Book", B::Book(false, globals, {{static_cast<char>(uriage.size()) + uriage, 0, cells, 0x10}}));
+  cAdo ado(Descriptor(kXls, path));
+  ASSERT_TRUE(ado.Connect()) << Messages();
+  EXPECT_EQ(Grid(ado, "SELECT * FROM [" + S("売上$") + "]"), S("売上\n東京\n東京\n"));
+}
+
+TEST_F(FileSource, XlsDamagedOrEncryptedIsNamedWithWhatIsWrong) {
+  using B = Biff;
+  const std::string sheet = B::Rec(0x0204, B::Cell(0, 0, 0) + B::Str("a"));
+  auto book = [&](const std::string& globals, const std::string& body) {
+    return B::Book(true, globals, {{std::string("\x01\x00", 2) + "S", 0, body, 0x10}});
+  };
+  std::string longRecord = B::U16(0x0204) + B::U16(9000) + std::string(9000, 'x');
+  std::string cut = book("", sheet);
+  cut.resize(cut.size() - 7);
+  struct {
+    const char* file;
+    std::string stream, bytes;
+    const char* says;
+  } cases[] = {
+      {"locked.xls", "Workbook", book(B::Rec(0x002F, std::string(54, '\1')), sheet), "は暗号化されています"},
+      {"long.xls", "Workbook", book("", sheet + longRecord), "のレコード 0x0204 の長さ 9000 が不正です"},
+      {"cut.xls", "Workbook", cut, "が途切れています"},
+      {"short.xls", "Workbook", book("", B::Rec(0x0203, B::Cell(0, 0, 0))), "のレコード 0x0203 が短すぎます"},
+      {"sst.xls", "Workbook", book("", B::Rec(0x00FD, B::Cell(0, 0, 0) + B::U32(5))), "共有文字列の番号 5 が範囲外です"},
+      {"nobook.xls", "Other", book("", sheet), "Workbook ストリームがありません"},
+      // Two cells at opposite corners would make a table of 16 million.
+      {"corners.xls", "Workbook", book("", sheet + B::Rec(0x0204, B::Cell(65535, 255, 0) + B::Str("z"))),
+       "のシート「S$」の使用範囲が大きすぎます (16777216 セルのうち値のあるものは 2 個です)。"},
+  };
+  // A compound document cut short: libgsf's complaint is part of our error.
+  {
+    const std::string whole = home.File("whole.xls");
+    Biff::Write(whole, "Workbook", book("", sheet + std::string(5000, '\0')));
+    Write(home.File("olecut.xls"), test::ReadFile(whole).substr(0, 2048));
+    auto r = test::RunProgram(TOLVANE_CLI_PATH, {"tables", "--descriptor", Descriptor(kXls, home.File("olecut.xls"))});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("ファイル " + home.File("olecut.xls")), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("WARNING **"), std::string::npos) << r.err;
+  }
+  for (const auto& c : cases) {
+    const std::string path = home.File(c.file);
+    Biff::Write(path, c.stream, c.bytes);
+    shown.messages.clear();
+    cAdo ado(Descriptor(kXls, path));
+    EXPECT_FALSE(ado.Connect()) << c.file;
+    ASSERT_EQ(shown.messages.size(), 1u) << c.file;
+    EXPECT_NE(shown.messages[0].find(S("ファイル ") + path), std::string::npos) << Messages();
+    EXPECT_NE(shown.messages[0].find(S(c.says)), std::string::npos) << Messages();
+  }
+}
+
+// A workbook as LibreOffice writes it: a Japanese sheet name, formulas of
+// every result kind, a date and an elapsed time, and a second sheet.
+const char* kFods = R"FODS(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:styles>
+<number:date-style style:name="Nd"><number:year number:style="long"/><number:text>-</number:text><number:month number:style="long"/><number:text>-</number:text><number:day number:style="long"/></number:date-style>
+<number:time-style style:name="Ne" number:truncate-on-overflow="false"><number:hours/><number:text>:</number:text><number:minutes number:style="long"/><number:text>:</number:text><number:seconds number:style="long"/></number:time-style>
+<style:style style:name="cd" style:family="table-cell" style:data-style-name="Nd"/>
+<style:style style:name="ce" style:family="table-cell" style:data-style-name="Ne"/>
+</office:styles>
+<office:body><office:spreadsheet>
+<table:table table:name="売上データ">
+<table:table-row><table:table-cell office:value-type="string"><text:p>名前</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>数</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>倍</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>敬称</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>大</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>商</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>日付</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>経過</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell office:value-type="string"><text:p>山田</text:p></table:table-cell><table:table-cell office:value-type="float" office:value="1.5"/><table:table-cell table:formula="of:=[.B2]*2"/><table:table-cell table:formula="of:=[.A2]&amp;&quot;様&quot;"/><table:table-cell table:formula="of:=[.B2]&gt;1"/><table:table-cell table:formula="of:=1/0"/><table:table-cell table:style-name="cd" office:value-type="date" office:date-value="2024-04-01"/><table:table-cell table:style-name="ce" office:value-type="time" office:time-value="PT255H10M10S"/></table:table-row>
+</table:table>
+<table:table table:name="Sheet2"><table:table-row><table:table-cell office:value-type="string"><text:p>a</text:p></table:table-cell></table:table-row><table:table-row><table:table-cell office:value-type="float" office:value="3.25"/></table:table-row></table:table>
+</office:spreadsheet></office:body></office:document>
+)FODS";
+
+
+// Saved as .xls (Excel 97) and .xlsx by LibreOffice, in the 1900 and the 1904
+// date systems, each read here and compared cell by cell with the CSV
+// LibreOffice itself makes of the same file.
+TEST_F(Workbook, LibreOfficeBooksReadAsLibreOfficeShowsThem) {
+  const char* soffice = "/usr/bin/soffice";
+  if (::access(soffice, X_OK) != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  std::string fods = kFods;
+  Write(home.File("book.fods"), fods);
+  const std::string body = "<office:spreadsheet>";
+  Write(home.File("b1904.fods"),
+        fods.insert(fods.find(body) + body.size(),
+                    "<table:calculation-settings><table:null-date table:date-value=\"1904-01-01\"/>"
+                    "</table:calculation-settings>"));
+  const std::string profile = "-env:UserInstallation=file://" + home.File("lo-profile");
+  auto office = [&](const std::string& filter, const std::string& out, std::vector<std::string> files) {
+    std::vector<std::string> args = {profile, "--headless", "--convert-to", filter, "--outdir", out};
+    args.insert(args.end(), files.begin(), files.end());
+    auto r = test::RunProgram(soffice, args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  };
+  const std::vector<std::string> books = {"book", "b1904"};
+  // Every sheet as its own CSV file, shown as LibreOffice shows it.
+  const std::string csv = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1";
+  for (const std::string ext : {"xls", "xlsx"}) {
+    const std::string dir = home.File(ext), csvDir = home.File(ext + "-csv");
+    office(ext == "xls" ? "xls:MS Excel 97" : "xlsx:Calc MS Excel 2007 XML", dir,
+           {home.File("book.fods"), home.File("b1904.fods")});
+    office(csv, csvDir, {dir + "/book." + ext, dir + "/b1904." + ext});
+    for (const auto& book : books) {
+      cAdo ado(Descriptor(kXlsx, dir + "/" + book + "." + ext));
+      ASSERT_TRUE(ado.Connect()) << Messages();
+      ASSERT_EQ(ado.GetConnection()->Tables().size(), 2u);
+      for (const std::string sheet : {"売上データ", "Sheet2"}) {
+        const std::string theirs = test::ReadFile(csvDir + "/" + book + "-" + sheet + ".csv");
+        std::string ours = Grid(ado, "SELECT * FROM [" + sheet + "$]");
+        for (std::string* t : {&ours}) {
+          size_t at;
+          while ((at = t->find("<NULL>")) != std::string::npos) t->replace(at, 6, "");
+          for (char& c : *t)
+            if (c == '|') c = ',';
+        }
+        std::vector<std::string> a = Lines(ours), b = Lines(theirs);
+        ASSERT_EQ(a.size(), b.size()) << ext << " " << book << " " << sheet << "\n" << ours << "\n" << theirs;
+        for (size_t i = 0; i < a.size(); ++i) {
+          std::string expected = b[i];
+          // LibreOffice shows a boolean formula result read back from .xls as 1.
+          if (ext == "xls" && expected.find(",1,#DIV/0!") != std::string::npos)
+            expected.replace(expected.find(",1,#DIV/0!"), 2, ",TRUE");
+          EXPECT_EQ(a[i], expected) << ext << " " << book << " " << sheet << " line " << i + 1;
+        }
+      }
+    }
   }
 }
 
@@ -245,6 +687,8 @@ TEST_F(FileSource, BadFilesAreNamedWithWhatIsWrong) {
   Write(home.File("cut.xlsx"), zip.substr(0, zip.size() / 2));
   Write(home.File("notable.html"), "<html><body><p>no tables here</p></body></html>");
   Write(dir + "/open.csv", "a,b\n1,2\n3,\"never\nclosed\n4,5\n");
+  ::mkdir(home.File("nul").c_str(), 0755);
+  Write(home.File("nul") + "/utf16.csv", std::string("a\0,\0b\0\n\0", 8));
   struct {
     const char* form;
     std::string path;
@@ -256,6 +700,7 @@ TEST_F(FileSource, BadFilesAreNamedWithWhatIsWrong) {
       {kHtml, home.File("notable.html"), "は表 (<table>) を含んでいません。"},
       {kCsv, dir, "の 3 行目で引用符 (\") が閉じていません。"},
       {kCsv, home.File("text.xlsx"), "はフォルダではありません。"},
+      {kCsv, home.File("nul"), "はテキストファイルではありません (NUL バイトを含んでいます)。"},
   };
   for (const auto& c : cases) {
     shown.messages.clear();

@@ -2,6 +2,7 @@
 // stays usable; a run can be cancelled and the window closed under it.
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -216,6 +217,36 @@ TEST_F(RunWindow, EscCancelsAMariaDbSleepWithinASecondAndTheSessionRunsOn) {
   WaitForRun(*w);
   EXPECT_EQ(w->ResultWindows().size(), 1u);
   EXPECT_TRUE(prompts.shown.empty());
+}
+
+// A data file that changed is read again for the run: its progress shows in
+// the status bar once it takes a while, and Esc stops it as it stops a query.
+TEST_F(RunWindow, AReloadOfADataFileShowsItsProgressAndStopsOnEsc) {
+  const std::string dir = home.File("csv");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  test::WriteFile(dir + "/t.csv", "a,b\n1,x\n");
+  auto w = ConnectedTo("Microsoft.Jet.OLEDB.4.0," + dir + ",,,Text");
+  ASSERT_TRUE(w->Sessions()->IsActiveConnected());
+  std::string big = "a,b\n";
+  for (int i = 0; i < 5'000'000; ++i) big += std::to_string(i) + ",text " + std::to_string(i) + "\n";
+  test::WriteFile(dir + "/t.csv", big);
+  big = std::string();
+  w->Editor()->setPlainText(QStringLiteral("SELECT count(*) FROM [t#csv]"));
+  w->Action("acSqlExecute")->trigger();
+  QDeadlineTimer deadline(30000);
+  while (w->Running() && !w->statusBar()->currentMessage().contains(Q("ファイル読み込み中")) &&
+         !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(w->Running());
+  EXPECT_TRUE(w->statusBar()->currentMessage().contains(QStringLiteral("%)")))
+      << w->statusBar()->currentMessage().toStdString();
+  Activate(*w);
+  QTest::keyClick(w->Editor(), Qt::Key_Escape);
+  WaitForRun(*w);
+  EXPECT_EQ(w->Monitor()->toPlainText().split(QLatin1Char('\n')).last(),
+            Q("実行を中止しました。 (1 / 1 文目)"));
+  EXPECT_TRUE(prompts.shown.empty()) << "a cancel shows no error";
+  EXPECT_TRUE(w->ResultWindows().empty());
 }
 
 TEST_F(RunWindow, AServerThatNeverAnswersFailsTheConnectWithinTheLoginTimeout) {

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "filesources/CsvReader.h"
 #include "filesources/HtmlReader.h"
@@ -40,34 +43,41 @@ void Exec(sqlite3* db, const std::string& sql, const std::string& path) {
   }
 }
 
-// The declared type of a column: numbers, dates, or text when mixed.
+// The declared type of a column: whole numbers, numbers, dates, or text
+// when mixed.
 const char* ColumnType(const SourceTable& t, size_t col) {
-  bool number = true, date = true, any = false;
+  bool number = true, date = true, any = false, integer = true;
   const size_t rows = t.Rows();
   for (size_t r = 0; r < rows && (number || date); ++r) {
     switch (t.Kind(r, col)) {
       case CellKind::Null: break;
-      case CellKind::Number: any = true; date = false; break;
+      case CellKind::Integer: any = true; date = false; break;
+      case CellKind::Number: any = true; date = integer = false; break;
       case CellKind::Date: any = true; number = false; break;
       case CellKind::Text: any = true; number = date = false; break;
     }
   }
   if (!any) return "NVARCHAR";
+  // INTEGER keeps every 64-bit whole number exact.
+  if (number && integer) return "INTEGER";
   // NUMBER has numeric affinity: whole numbers stay integers, others reals.
   if (number) return "NUMBER";
   if (date) return "DATETIME";
   return "NVARCHAR";
 }
 
-void Store(sqlite3* db, const SourceTable& t, const std::string& path) {
+void Store(sqlite3* db, const SourceTable& t, const std::string& path, LoadProgress& progress) {
   std::string create = "CREATE TABLE " + Quote(t.name) + " (";
   std::string insert = "INSERT INTO " + Quote(t.name) + " VALUES (";
+  std::vector<bool> numeric(t.Columns());
   for (size_t c = 0; c < t.Columns(); ++c) {
     if (c) {
       create += ", ";
       insert += ", ";
     }
-    create += Quote(t.fields[c]) + " " + ColumnType(t, c);
+    const char* type = ColumnType(t, c);
+    numeric[c] = std::strcmp(type, "NVARCHAR") != 0 && std::strcmp(type, "DATETIME") != 0;
+    create += Quote(t.fields[c]) + " " + type;
     insert += "?";
   }
   Exec(db, create + ")", path);
@@ -77,10 +87,19 @@ void Store(sqlite3* db, const SourceTable& t, const std::string& path) {
   std::unique_ptr<sqlite3_stmt, StmtFree> st(raw);
   const size_t rows = t.Rows(), cols = t.Columns();
   for (size_t r = 0; r < rows; ++r) {
+    if ((r & 0x3FFF) == 0x3FFF && progress.cancel.load(std::memory_order_relaxed))
+      throw ECancelled(std::string("読み込みを中止しました。"));
     for (size_t c = 0; c < cols; ++c) {
       const int i = static_cast<int>(c + 1);
-      if (t.Kind(r, c) == CellKind::Null) {
+      const CellKind kind = t.Kind(r, c);
+      if (kind == CellKind::Null) {
         sqlite3_bind_null(raw, i);
+      } else if (kind == CellKind::Integer && numeric[c]) {
+        // Whole numbers go in as integers, without SQLite parsing them again.
+        std::string_view v = t.Text(r, c);
+        int64_t n = 0;
+        std::from_chars(v.data() + (v[0] == '+'), v.data() + v.size(), n);
+        sqlite3_bind_int64(raw, i, n);
       } else {
         std::string_view v = t.Text(r, c);
         sqlite3_bind_text(raw, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
@@ -94,7 +113,7 @@ void Store(sqlite3* db, const SourceTable& t, const std::string& path) {
 
 // Reads an Excel workbook of either format, told apart by the first bytes:
 // a zip archive (.xlsx) or a compound document (.xls).
-std::vector<SourceTable> ReadWorkbook(const std::string& path) {
+std::vector<SourceTable> ReadWorkbook(const std::string& path, LoadProgress* progress) {
   unsigned char magic[4] = {0};
   size_t n = 0;
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -102,13 +121,49 @@ std::vector<SourceTable> ReadWorkbook(const std::string& path) {
     std::fclose(f);
   }
   if (n == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4)
-    return ReadXlsxFile(path);
+    return ReadXlsxFile(path, progress);
   if (n == 4 && magic[0] == 0xD0 && magic[1] == 0xCF && magic[2] == 0x11 && magic[3] == 0xE0)
-    return ReadXlsFile(path);
+    return ReadXlsFile(path, progress);
   FileError(path, "は Excel のブック (.xls, .xlsx) ではありません。");
 }
 
+// The load in progress, for the status bar (one at a time is shown).
+std::mutex currentMutex;
+LoadProgress* current = nullptr;
+std::chrono::steady_clock::time_point currentStart;
+
+class Publish {
+ public:
+  explicit Publish(LoadProgress& p) : p_(p) {
+    std::lock_guard<std::mutex> lock(currentMutex);
+    current = &p;
+    currentStart = std::chrono::steady_clock::now();
+  }
+  ~Publish() {
+    std::lock_guard<std::mutex> lock(currentMutex);
+    if (current == &p_) current = nullptr;
+  }
+  Publish(const Publish&) = delete;
+  Publish& operator=(const Publish&) = delete;
+
+ private:
+  LoadProgress& p_;
+};
+
 }  // namespace
+
+FileSourceLoader::Status FileSourceLoader::Current() {
+  Status s;
+  std::lock_guard<std::mutex> lock(currentMutex);
+  if (!current) return s;
+  s.active = true;
+  s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - currentStart).count();
+  s.rows = current->rows.load(std::memory_order_relaxed);
+  const uint64_t total = current->total.load(std::memory_order_relaxed);
+  const uint64_t done = current->done.load(std::memory_order_relaxed);
+  if (total > 0) s.percent = static_cast<int>(std::min<uint64_t>(done, total) * 100 / total);
+  return s;
+}
 
 std::vector<FileSourceLoader::Stamp> FileSourceLoader::Stamps(const std::string& path) const {
   std::vector<Stamp> out;
@@ -149,21 +204,14 @@ void FileSourceLoader::Load(sqlite3* db, const std::string& path) {
     if (errno == ENOENT) FileError(path, "は存在しません。");
     FileError(path, std::string("を開けません。(") + std::strerror(errno) + ")");
   }
-  std::vector<SourceTable> tables;
-  switch (kind_) {
-    case FileSourceKind::Excel:
-      tables = ReadWorkbook(path);
-      break;
-    case FileSourceKind::Csv:
-      tables = ReadCsvFolder(path);
-      break;
-    case FileSourceKind::Html:
-      tables = ReadHtmlFile(path);
-      break;
-  }
+  progress_.done = 0;
+  progress_.rows = 0;
+  progress_.total = static_cast<uint64_t>(st.st_size);
+  progress_.base = progress_.rowBase = 0;
+  Publish publish(progress_);
   Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", path);
-  for (auto& t : tables) {
-    Store(db, t, path);
+  auto store = [&](SourceTable&& t) {
+    Store(db, t, path, progress_);
     // A CSV table is reached as "name#csv" and as "name.csv".
     if (kind_ == FileSourceKind::Csv) {
       std::string dotted = t.name;
@@ -171,6 +219,17 @@ void FileSourceLoader::Load(sqlite3* db, const std::string& path) {
       Exec(db, "CREATE VIEW " + Quote(dotted) + " AS SELECT * FROM " + Quote(t.name), path);
     }
     t = SourceTable();  // its cells are in the database now
+  };
+  switch (kind_) {
+    case FileSourceKind::Excel:
+      for (auto& t : ReadWorkbook(path, &progress_)) store(std::move(t));
+      break;
+    case FileSourceKind::Csv:
+      ReadCsvFolder(path, &progress_, store);
+      break;
+    case FileSourceKind::Html:
+      for (auto& t : ReadHtmlFile(path, &progress_)) store(std::move(t));
+      break;
   }
   Exec(db, "COMMIT", path);
   stamps_ = std::move(stamps);

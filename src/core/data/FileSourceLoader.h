@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "filesources/SourceTable.h"
+
 struct sqlite3;
 
 namespace tolvane {
@@ -24,6 +26,19 @@ class FileSourceLoader {
   bool Changed(const std::string& pathUtf8) const;
 
   FileSourceKind Kind() const { return kind_; }
+  // The progress of this loader's loads; setting its `cancel` stops a load
+  // (with ECancelled) from any thread.
+  LoadProgress& Progress() { return progress_; }
+
+  // The load running now in this process, for a status bar: nothing when
+  // none runs.
+  struct Status {
+    bool active = false;
+    double seconds = 0;   // since it started
+    uint64_t rows = 0;    // rows (or records) read
+    int percent = -1;     // of the input, -1 when unknown
+  };
+  static Status Current();
 
  private:
   struct Stamp {
@@ -37,6 +52,7 @@ class FileSourceLoader {
 
   FileSourceKind kind_;
   std::vector<Stamp> stamps_;
+  LoadProgress progress_;
 };
 
 }  // namespace tolvane

@@ -145,7 +145,7 @@ std::string Upper(std::string s) {
 SqliteConnection::SqliteConnection(bool createMissing) : createMissing_(createMissing) {}
 
 SqliteConnection::SqliteConnection(std::unique_ptr<FileSourceLoader> loader)
-    : loader_(std::move(loader)) {}
+    : loader_(std::move(loader)), loadProgress_(loader_ ? &loader_->Progress() : nullptr) {}
 
 SqliteConnection::~SqliteConnection() {
   try {
@@ -328,8 +328,15 @@ class SqliteConnection::Running {
 
 void SqliteConnection::Cancel() {
   cancel_ = true;
+  // A load of the data file (again, after it changed) stops too.
+  if (loadProgress_) loadProgress_->cancel = true;
   std::lock_guard<std::mutex> lock(runningMutex_);
   if (running_) sqlite3_interrupt(running_);
+}
+
+void SqliteConnection::ResetCancel() {
+  cancel_ = false;
+  if (loadProgress_) loadProgress_->cancel = false;
 }
 
 long long SqliteConnection::Run(const std::string& sql, RecordSet* set) {

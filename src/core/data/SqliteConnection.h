@@ -18,6 +18,7 @@ struct sqlite3_stmt;
 namespace tolvane {
 
 class FileSourceLoader;
+struct LoadProgress;
 
 class SqliteConnection : public IConnection {
  public:
@@ -40,7 +41,7 @@ class SqliteConnection : public IConnection {
   CatalogColumns Columns(const std::string& table) override;
   // sqlite3_interrupt on the statement running; see IConnection.
   void Cancel() override;
-  void ResetCancel() override { cancel_ = false; }
+  void ResetCancel() override;
 
   // How long a statement waits for a lock held by another connection.
   static constexpr int kBusyTimeoutMs = 5000;
@@ -66,6 +67,9 @@ class SqliteConnection : public IConnection {
 
   bool createMissing_ = false;
   std::unique_ptr<FileSourceLoader> loader_;
+  // The loader's progress; it stays where it is while the loader moves
+  // between connections (Refresh), so Cancel reaches it from any thread.
+  LoadProgress* loadProgress_ = nullptr;
   std::string path_;  // CP932, as given
   sqlite3* db_ = nullptr;
   std::mutex runningMutex_;

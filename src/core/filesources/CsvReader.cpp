@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
@@ -16,48 +17,10 @@
 namespace tolvane {
 namespace {
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, no
-// surrogates). Japanese text in Shift-JIS or EUC-JP practically never is.
-bool IsUtf8(std::string_view s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    const unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
-    if (c1 < lo || c1 > hi) return false;
-    for (size_t k = 2; k < len; ++k) {
-      const unsigned char ck = static_cast<unsigned char>(s[i + k]);
-      if (ck < 0x80 || ck > 0xBF) return false;
-    }
-    i += len;
-  }
-  return true;
-}
-
 // The text as UTF-8: a byte-order mark means UTF-8, pure ASCII needs no
-// conversion, well-formed UTF-8 is taken as it is, anything else is
-// Shift-JIS or EUC-JP, guessed as the editor guesses.
-// The text as UTF-8: the bytes themselves when they are UTF-8 already (no
-// copy), else their conversion, kept in `converted`.
+// conversion, well-formed UTF-8 is taken as it is (no copy), anything else
+// is Shift-JIS or EUC-JP, guessed as the editor guesses and converted into
+// `converted`.
 std::string_view Decode(std::string_view bytes, std::string& converted) {
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return bytes.substr(3);
   bool ascii = true;
@@ -66,7 +29,7 @@ std::string_view Decode(std::string_view bytes, std::string& converted) {
       ascii = false;
       break;
     }
-  if (ascii || IsUtf8(bytes)) return bytes;
+  if (ascii || IsValidUtf8(bytes)) return bytes;
   // The conversions stop at a zero byte; a zero byte is never part of a
   // character, so the text is converted piece by piece around them.
   std::string& out = converted;
@@ -77,7 +40,7 @@ std::string_view Decode(std::string_view bytes, std::string& converted) {
     size_t zero = bytes.find('\0', start);
     if (zero == std::string_view::npos) zero = bytes.size();
     std::string_view piece = bytes.substr(start, zero - start);
-    out += code == kCodeEuc ? Cp932ToUtf8(cText::EucToSjis(piece)) : Cp932ToUtf8(piece);
+    out += cText::Decode(piece, code);
     if (zero < bytes.size()) out += '\0';
     start = zero + 1;
   }
@@ -165,35 +128,40 @@ bool HasExtension(const std::string& name, std::string& stem, std::string& ext) 
 
 }  // namespace
 
-void ReadWholeFile(const std::string& path, std::string& out) {
+void ReadWholeFile(const std::string& path, std::string& out, LoadProgress* progress, bool textOnly) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) FileError(path, std::string("を開けません。(") + std::strerror(errno) + ")");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
     FileError(path, "はフォルダです。ファイルを指定してください。");
-  }
-  // Read straight into the string; a file that grows meanwhile is read on
-  // to its end.
-  out.resize(static_cast<size_t>(st.st_size) + 1);
-  size_t got = 0;
+  // Read in pieces (progress, cancel and the test for text go piece by
+  // piece) into room for the whole file; a file that grows meanwhile is read
+  // on to its end. Reserving touches no memory until it is filled, so a
+  // sparse file refused at its first piece costs nothing.
+  constexpr size_t kPiece = 1 << 20;
+  out.clear();
+  out.reserve(static_cast<size_t>(st.st_size) + 1);
+  std::unique_ptr<char[]> piece(new char[kPiece]);
   for (;;) {
-    if (got == out.size()) out.resize(out.size() * 2);
-    ssize_t r = ::read(fd, out.data() + got, out.size() - got);
+    ssize_t r = ::read(fd, piece.get(), kPiece);
     if (r < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      FileError(path, std::string("を読み込めません。(") + std::strerror(err) + ")");
+      FileError(path, std::string("を読み込めません。(") + std::strerror(errno) + ")");
     }
     if (r == 0) break;
-    got += static_cast<size_t>(r);
+    if (textOnly && std::memchr(piece.get(), '\0', static_cast<size_t>(r)))
+      FileError(path, "はテキストファイルではありません (NUL バイトを含んでいます)。CSV として読めません。");
+    out.append(piece.get(), static_cast<size_t>(r));
+    if (progress) progress->At(out.size() / 2, 0);  // reading is the first half of the work
   }
-  out.resize(got);
-  ::close(fd);
 }
 
-SourceTable ReadCsv(std::string_view bytes, const std::string& tableName, const std::string& path) {
+SourceTable ReadCsv(std::string_view bytes, const std::string& tableName, const std::string& path,
+                    LoadProgress* progress) {
   std::string converted;
   const std::string_view text = Decode(bytes, converted);
   std::string scratch;
@@ -216,31 +184,47 @@ SourceTable ReadCsv(std::string_view bytes, const std::string& tableName, const 
     return table;
   }
   std::vector<std::string> header;
+  // Columns holding a number that a double would change: kept as text.
+  std::vector<bool> inexact(width, false);
   bool inHeader = true;
   table.Reserve(records > 0 ? (records - 1) * width : 0, text.size());
-  size_t col = 0;
+  size_t col = 0, row = 0;
+  const size_t half = bytes.size() / 2;
   Walk(text,
        [&](std::string_view v, bool) {
          if (inHeader) {
            header.emplace_back(v);
          } else if (v.empty()) {
            table.Add(CellKind::Null, v);
+         } else if (!LooksLikeNumber(v)) {
+           table.Add(CellKind::Text, v);
+         } else if (FitsInt64(v)) {
+           table.Add(CellKind::Integer, v);
          } else {
-           table.Add(LooksLikeNumber(v) ? CellKind::Number : CellKind::Text, v);
+           if (!inexact[col] && !ExactAsDouble(v)) inexact[col] = true;
+           table.Add(CellKind::Number, v);
          }
          ++col;
        },
        [&] {
          if (inHeader) {
            header.resize(width);
-           table.fields = FieldNames(std::move(header));
+           table.fields = FieldNames(std::move(header), true);
            inHeader = false;
          } else {
            for (; col < width; ++col) table.Add(CellKind::Null, {});
+           if (progress && (++row & 0x3FFF) == 0)
+             progress->At(half + half * row / std::max<size_t>(records, 1), row);
          }
          col = 0;
        },
        badLine, scratch);
+  for (size_t c = 0; c < width; ++c) {
+    if (!inexact[c]) continue;
+    for (size_t r = 0; r < table.Rows(); ++r)
+      if (table.Kind(r, c) == CellKind::Number || table.Kind(r, c) == CellKind::Integer)
+        table.SetKind(r, c, CellKind::Text);
+  }
   return table;
 }
 
@@ -265,17 +249,33 @@ std::vector<std::string> CsvFolderFiles(const std::string& folder) {
   return names;
 }
 
-std::vector<SourceTable> ReadCsvFolder(const std::string& folder) {
-  std::vector<SourceTable> out;
-  std::string bytes;
+void ReadCsvFolder(const std::string& folder, LoadProgress* progress,
+                   const std::function<void(SourceTable&&)>& sink) {
+  std::vector<std::pair<std::string, uint64_t>> files;
+  uint64_t total = 0;
   for (const auto& path : CsvFolderFiles(folder)) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    files.emplace_back(path, static_cast<uint64_t>(st.st_size));
+    total += static_cast<uint64_t>(st.st_size);
+  }
+  if (progress) progress->total = total;
+  std::string bytes;
+  for (const auto& [path, size] : files) {
     std::string name = path.substr(path.rfind('/') + 1), stem, ext;
     HasExtension(name, stem, ext);
-    ReadWholeFile(path, bytes);
-    out.push_back(ReadCsv(bytes, stem + "#" + ext, path));
+    ReadWholeFile(path, bytes, progress, true);
+    SourceTable t = ReadCsv(bytes, stem + "#" + ext, path, progress);
+    bytes = std::string();
+    const uint64_t rows = t.Rows();
+    sink(std::move(t));
+    if (progress) progress->FileDone(size, rows);
   }
+}
+
+std::vector<SourceTable> ReadCsvFolder(const std::string& folder) {
+  std::vector<SourceTable> out;
+  ReadCsvFolder(folder, nullptr, [&](SourceTable&& t) { out.push_back(std::move(t)); });
   return out;
 }
 

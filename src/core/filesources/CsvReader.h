@@ -4,6 +4,7 @@
 // for one; line breaks inside quotes belong to the field). A file that starts
 // with the UTF-8 byte-order mark is UTF-8; any other is Shift-JIS or EUC-JP,
 // guessed as the editor guesses. Empty fields are NULL.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,18 +13,26 @@
 
 namespace tolvane {
 
-// Reads the bytes of one file; `pathUtf8` names it in errors.
+// Reads the bytes of one file; `pathUtf8` names it in errors. A column of
+// whole numbers that fit 64 bits is Integer; a column where any number would
+// change as a double keeps every value as text; the header keeps its blanks.
 SourceTable ReadCsv(std::string_view bytes, const std::string& tableName,
-                    const std::string& pathUtf8);
+                    const std::string& pathUtf8, LoadProgress* progress = nullptr);
 
 // The ".csv" and ".txt" files of a folder, in name order, each one table
 // named "<name>#<ext>" (for example "sales#csv").
+// Each table goes to `sink` as soon as it is read, so that only one file's
+// cells are held at a time. A file with NUL bytes is refused as no text.
+void ReadCsvFolder(const std::string& folderUtf8, LoadProgress* progress,
+                   const std::function<void(SourceTable&&)>& sink);
 std::vector<SourceTable> ReadCsvFolder(const std::string& folderUtf8);
 
 // The files ReadCsvFolder reads, full paths, in name order.
 std::vector<std::string> CsvFolderFiles(const std::string& folderUtf8);
 
 // Reads a whole file into `out`; EError naming the file on failure.
-void ReadWholeFile(const std::string& pathUtf8, std::string& out);
+// `textOnly`: a NUL byte refuses the file at the piece that holds it.
+void ReadWholeFile(const std::string& pathUtf8, std::string& out, LoadProgress* progress = nullptr,
+                   bool textOnly = false);
 
 }  // namespace tolvane

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "filesources/CsvReader.h"
+#include "filesources/XmlErrors.h"
 
 namespace tolvane {
 namespace {
@@ -126,15 +127,33 @@ struct DocFree {
   void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
 };
 
+// libxml2's bound on nested elements without XML_PARSE_HUGE.
+constexpr int kMaxHtmlDepth = 256;
+
+struct CtxtFree {
+  void operator()(htmlParserCtxt* c) const { htmlFreeParserCtxt(c); }
+};
+
 }  // namespace
 
 std::vector<SourceTable> ReadHtml(std::string_view bytes, const std::string& path) {
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) FileError(path, "は大きすぎて読めません。");
-  std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(
-      bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+  // The parser's messages come here, never to standard error. Its depth
+  // bound (256 nested elements, libxml2's own) is kept: past it the page is
+  // refused, not read in part.
+  XmlErrors errors;
+  std::unique_ptr<htmlParserCtxt, CtxtFree> ctxt(htmlNewParserCtxt());
+  if (!ctxt) FileError(path, "を読むためのメモリが足りません。");
+  ctxt->sax->serror = &XmlErrors::ContextHandler;
+  ctxt->_private = &errors;
+  std::unique_ptr<xmlDoc, DocFree> doc(htmlCtxtReadMemory(
+      ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
           HTML_PARSE_NOBLANKS));
-  if (!doc) FileError(path, "は HTML として読めません。");
+  if (errors.tooDeep)
+    FileError(path, "は入れ子が深すぎます (要素の深さが " + std::to_string(kMaxHtmlDepth) +
+                        " を超えています)。表を読めません。");
+  if (!doc) FileError(path, "は HTML として読めません。" + (errors.first.empty() ? "" : "(" + errors.first + ")"));
   std::vector<const xmlNode*> tables;
   CollectTables(reinterpret_cast<xmlNode*>(doc.get()), tables);
   if (tables.empty()) FileError(path, "は表 (<table>) を含んでいません。");
@@ -165,9 +184,9 @@ std::vector<SourceTable> ReadHtml(std::string_view bytes, const std::string& pat
   return out;
 }
 
-std::vector<SourceTable> ReadHtmlFile(const std::string& path) {
+std::vector<SourceTable> ReadHtmlFile(const std::string& path, LoadProgress* progress) {
   std::string bytes;
-  ReadWholeFile(path, bytes);
+  ReadWholeFile(path, bytes, progress);
   return ReadHtml(bytes, path);
 }
 

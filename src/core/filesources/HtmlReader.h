@@ -15,6 +15,6 @@
 namespace tolvane {
 
 std::vector<SourceTable> ReadHtml(std::string_view bytes, const std::string& pathUtf8);
-std::vector<SourceTable> ReadHtmlFile(const std::string& pathUtf8);
+std::vector<SourceTable> ReadHtmlFile(const std::string& pathUtf8, LoadProgress* progress = nullptr);
 
 }  // namespace tolvane

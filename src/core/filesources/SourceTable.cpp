@@ -1,5 +1,8 @@
 #include "filesources/SourceTable.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
 #include <unordered_set>
 
 #include "platform/Encoding.h"
@@ -7,7 +10,7 @@
 
 namespace tolvane {
 
-std::vector<std::string> FieldNames(std::vector<std::string> header) {
+std::vector<std::string> FieldNames(std::vector<std::string> header, bool keepBlanks) {
   std::unordered_set<std::string> seen;
   auto lower = [](std::string s) {
     for (char& c : s)
@@ -16,7 +19,7 @@ std::vector<std::string> FieldNames(std::vector<std::string> header) {
   };
   for (size_t i = 0; i < header.size(); ++i) {
     std::string& name = header[i];
-    name = CollapseSpace(name);
+    if (!keepBlanks || CollapseSpace(name).empty()) name = CollapseSpace(name);
     if (name.empty()) name = "F" + std::to_string(i + 1);
     // Column names compare without regard to ASCII case.
     while (!seen.insert(lower(name)).second) name += "_" + std::to_string(i + 1);
@@ -50,6 +53,59 @@ bool LooksLikeNumber(std::string_view t) {
   return i == n;
 }
 
+bool FitsInt64(std::string_view t) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  if (i == t.size()) return false;
+  uint64_t v = 0;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return false;
+    const uint64_t d = static_cast<uint64_t>(t[i] - '0');
+    if (v > (limit - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  return true;
+}
+
+bool ExactAsDouble(std::string_view t) {
+  // Significant digits: from the first non-zero digit to the last one.
+  size_t first = std::string_view::npos, last = 0, count = 0, digits = 0;
+  for (size_t i = 0; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
+    if (t[i] < '0' || t[i] > '9') continue;
+    if (t[i] != '0') {
+      if (first == std::string_view::npos) first = digits;
+      last = digits;
+    }
+    ++digits;
+  }
+  if (first == std::string_view::npos) return true;  // zero
+  count = last - first + 1;
+  if (count > 15) return false;
+  const std::string copy(t);
+  const double d = std::strtod(copy.c_str(), nullptr);
+  return std::isfinite(d) && std::fabs(d) >= DBL_MIN;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
 std::string CollapseSpace(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -71,6 +127,18 @@ std::string CollapseSpace(std::string_view text) {
     out += static_cast<char>(c);
   }
   return out;
+}
+
+void LoadProgress::At(uint64_t bytesOfFile, uint64_t rowsOfFile) {
+  done.store(base + bytesOfFile, std::memory_order_relaxed);
+  rows.store(rowBase + rowsOfFile, std::memory_order_relaxed);
+  if (cancel.load(std::memory_order_relaxed)) throw ECancelled(std::string("読み込みを中止しました。"));
+}
+
+void LoadProgress::FileDone(uint64_t bytes, uint64_t rowCount) {
+  base += bytes;
+  rowBase += rowCount;
+  At(0, 0);
 }
 
 void FileError(const std::string& pathUtf8, const std::string& whatUtf8) {

@@ -3,6 +3,7 @@
 // it goes into a database: field names and the cells row by row, all texts
 // UTF-8 and kept end to end in one arena. Readers raise EError (CP932) that
 // names the file and what is wrong with it.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,7 +11,8 @@
 
 namespace tolvane {
 
-enum class CellKind : uint8_t { Null, Text, Number, Date };
+// Integer: a whole number that fits 64 bits, exact.
+enum class CellKind : uint8_t { Null, Text, Number, Date, Integer };
 
 class SourceTable {
  public:
@@ -32,6 +34,7 @@ class SourceTable {
     ends_.push_back(text_.size());
     kinds_.push_back(kind);
   }
+  void SetKind(size_t row, size_t col, CellKind kind) { kinds_[row * Columns() + col] = kind; }
   void Reserve(size_t cells, size_t bytes) {
     ends_.reserve(cells);
     kinds_.reserve(cells);
@@ -44,13 +47,41 @@ class SourceTable {
   std::vector<CellKind> kinds_;
 };
 
+// How far a load has come, read by another thread (a status bar), and how it
+// is told to stop. Readers call At with their position in the current file
+// every few thousand records; At raises ECancelled once `cancel` is set.
+struct LoadProgress {
+  std::atomic<uint64_t> done{0};   // bytes read, of all files so far
+  std::atomic<uint64_t> total{0};  // bytes of all files, 0 when unknown
+  std::atomic<uint64_t> rows{0};   // records or rows read so far
+  std::atomic<bool> cancel{false};
+  uint64_t base = 0;  // bytes of the files read before the current one
+  uint64_t rowBase = 0;
+
+  void At(uint64_t bytesOfFile, uint64_t rowsOfFile);
+  // Moves the bases past a file of `bytes` with `rows` rows.
+  void FileDone(uint64_t bytes, uint64_t rows);
+};
+
 // Makes header texts usable as field names: an empty one becomes "F" and its
 // 1-based column number; a name met before gets "_" and its column number.
-std::vector<std::string> FieldNames(std::vector<std::string> header);
+// White space is collapsed unless `keepBlanks` (a CSV header keeps its own).
+std::vector<std::string> FieldNames(std::vector<std::string> header, bool keepBlanks = false);
 
 // True for a decimal number as a data file writes one ("12", "-3.5",
 // "1e3"); "0123" is not one (leading zeros mark a code, kept as text).
 bool LooksLikeNumber(std::string_view text);
+
+// True for a number (as LooksLikeNumber) without fraction or exponent that
+// fits a signed 64-bit integer.
+bool FitsInt64(std::string_view number);
+
+// True when a number (as LooksLikeNumber) keeps its value as a double: at
+// most 15 significant digits and within the range of normal doubles.
+bool ExactAsDouble(std::string_view number);
+
+// Appends the UTF-8 form of a Unicode code point.
+void AppendUtf8(std::string& out, uint32_t codePoint);
 
 // Collapses runs of white space to one blank and trims both ends.
 std::string CollapseSpace(std::string_view text);

@@ -1,14 +1,20 @@
 #pragma once
-// Excel 97 to 2003 workbooks (.xls), read with libfreexl. Every sheet is a
-// table named "<sheet name>$"; dates and times come as the workbook shows
-// them ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS", "HH:MM:SS").
+// Excel 5.0/95 (BIFF5) and 97-2003 (BIFF8) workbooks (.xls). The compound
+// document is opened with libgsf; the workbook stream's records are read in
+// one pass. Every worksheet is a table named "<sheet name>$" (chart, macro
+// and dialog sheets are not tables); a formula cell holds its cached result;
+// dates and times come as the workbook shows them ("YYYY-MM-DD",
+// "YYYY-MM-DD HH:MM:SS", "HH:MM:SS", elapsed times as "255:10:10").
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "filesources/SourceTable.h"
 
 namespace tolvane {
 
-std::vector<SourceTable> ReadXlsFile(const std::string& pathUtf8);
+std::vector<SourceTable> ReadXlsFile(const std::string& pathUtf8, LoadProgress* progress = nullptr);
+// The same from the bytes of a file; `pathUtf8` names it in errors.
+std::vector<SourceTable> ReadXls(std::string_view bytes, const std::string& pathUtf8);
 
 }  // namespace tolvane

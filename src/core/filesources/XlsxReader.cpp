@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "filesources/SheetGrid.h"
+#include "filesources/XmlErrors.h"
 
 namespace tolvane {
 namespace {
@@ -26,6 +27,7 @@ struct PartStream {
   zip_file_t* file = nullptr;
   uint64_t total = 0;
   bool failed = false;
+  uint64_t* read = nullptr;  // bytes of all sheet parts read, for progress
 };
 
 int ReadPart(void* ctx, char* buf, int len) {
@@ -36,6 +38,7 @@ int ReadPart(void* ctx, char* buf, int len) {
     return -1;
   }
   s->total += static_cast<uint64_t>(n);
+  if (s->read) *s->read += static_cast<uint64_t>(n);
   if (s->total > kMaxPartBytes) {
     s->failed = true;
     return -1;
@@ -47,8 +50,10 @@ int ClosePart(void*) { return 0; }
 
 class Xml {
  public:
-  Xml(zip_t* zip, const std::string& part, const std::string& path, bool required)
+  Xml(zip_t* zip, const std::string& part, const std::string& path, bool required,
+      uint64_t* read = nullptr)
       : path_(path), part_(part) {
+    stream_.read = read;
     stream_.file = zip_fopen(zip, part.c_str(), 0);
     if (!stream_.file) {
       if (required) Damaged("「" + part + "」がありません");
@@ -58,6 +63,7 @@ class Xml {
                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                                  XML_PARSE_COMPACT);
     if (!reader_) Damaged("「" + part + "」を読めません");
+    xmlTextReaderSetStructuredErrorHandler(reader_, &XmlErrors::Handler, &errors_);
   }
   ~Xml() {
     if (reader_) xmlFreeTextReader(reader_);
@@ -71,7 +77,8 @@ class Xml {
   // The next node; false at the end of the part.
   bool Next() {
     int rc = xmlTextReaderRead(reader_);
-    if (rc < 0 || stream_.failed) Damaged("「" + part_ + "」が壊れています");
+    if (rc < 0 || stream_.failed)
+      Damaged("「" + part_ + "」が壊れています" + (errors_.first.empty() ? "" : ": " + errors_.first));
     return rc == 1;
   }
   bool IsStart(const char* name) const {
@@ -127,9 +134,47 @@ class Xml {
 
   std::string path_;
   std::string part_;
+  XmlErrors errors_;  // declared first of the parser's: it outlives the reader
   PartStream stream_;
   xmlTextReaderPtr reader_ = nullptr;
 };
+
+// Decodes the "_xHHHH_" escapes Excel writes for characters XML cannot hold
+// (a UTF-16 unit in hex; "_x005F_" is the underscore itself).
+std::string Unescape(std::string text) {
+  if (text.find("_x") == std::string::npos) return text;
+  auto hex = [&](size_t at, uint32_t& unit) {
+    if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_')
+      return false;
+    unit = 0;
+    for (size_t k = at + 2; k < at + 6; ++k) {
+      const char c = text[k];
+      const int v = c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
+      if (v < 0) return false;
+      unit = unit * 16 + static_cast<uint32_t>(v);
+    }
+    return true;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    uint32_t u = 0;
+    if (!hex(i, u)) {
+      out += text[i++];
+      continue;
+    }
+    i += 7;
+    uint32_t lo = 0;
+    if (u >= 0xD800 && u <= 0xDBFF && hex(i, lo) && lo >= 0xDC00 && lo <= 0xDFFF) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+      i += 7;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      u = 0xFFFD;
+    }
+    AppendUtf8(out, u);
+  }
+  return out;
+}
 
 // Shared strings: the text of each <si>, phonetic runs (<rPh>) left out.
 std::vector<std::string> SharedStrings(zip_t* zip, const std::string& path) {
@@ -144,7 +189,7 @@ std::vector<std::string> SharedStrings(zip_t* zip, const std::string& path) {
       current.clear();
       if (x.IsEmpty()) out.push_back(current);
     } else if (x.IsEnd("si")) {
-      out.push_back(current);
+      out.push_back(Unescape(std::move(current)));
     } else if (x.IsStart("rPh") && !x.IsEmpty()) {
       ++phonetic;
     } else if (x.IsEnd("rPh")) {
@@ -160,9 +205,10 @@ std::vector<std::string> SharedStrings(zip_t* zip, const std::string& path) {
   return out;
 }
 
-// For each cell style: whether it shows numbers as dates.
-std::vector<bool> DateStyles(zip_t* zip, const std::string& path) {
-  std::vector<bool> out;
+// For each cell style, how it shows numbers: 0 as numbers, 'd' as dates or
+// times, 'h', 'm' or 's' as elapsed times.
+std::vector<char> DateStyles(zip_t* zip, const std::string& path) {
+  std::vector<char> out;
   Xml x(zip, "xl/styles.xml", path, false);
   if (!x.Present()) return out;
   std::map<int, std::string> formats;
@@ -177,7 +223,9 @@ std::vector<bool> DateStyles(zip_t* zip, const std::string& path) {
     } else if (inCellXfs && x.IsStart("xf")) {
       const int id = std::atoi(x.Attr("numFmtId").c_str());
       auto f = formats.find(id);
-      out.push_back(IsDateFormat(id, f == formats.end() ? std::string_view() : f->second));
+      const std::string_view code = f == formats.end() ? std::string_view() : f->second;
+      const char unit = ElapsedUnit(id, code);
+      out.push_back(unit ? unit : IsDateFormat(id, code) ? 'd' : 0);
     }
   }
   return out;
@@ -194,10 +242,13 @@ std::vector<Sheet> Sheets(zip_t* zip, const std::string& path, bool& date1904) {
     Xml rels(zip, "xl/_rels/workbook.xml.rels", path, true);
     while (rels.Next())
       if (rels.IsStart("Relationship")) {
+        // Chart sheets, dialog and macro sheets are no tables.
+        const std::string type = rels.Attr("Type");
+        const bool worksheet = type.size() >= 10 && type.compare(type.size() - 10, 10, "/worksheet") == 0;
         std::string target = rels.Attr("Target");
         if (!target.empty() && target[0] == '/') target = target.substr(1);
         else target = "xl/" + target;
-        targets[rels.Attr("Id")] = target;
+        targets[rels.Attr("Id")] = worksheet ? target : std::string();
       }
   }
   std::vector<Sheet> out;
@@ -209,7 +260,8 @@ std::vector<Sheet> Sheets(zip_t* zip, const std::string& path, bool& date1904) {
     } else if (wb.IsStart("sheet")) {
       auto t = targets.find(wb.Attr("id"));
       if (t == targets.end()) wb.Damaged("シート「" + wb.Attr("name") + "」の場所がありません");
-      out.push_back({wb.Attr("name"), t->second});
+      if (t->second.empty()) continue;  // a chart, dialog or macro sheet
+      out.push_back({Unescape(wb.Attr("name")), t->second});
     }
   }
   return out;
@@ -236,9 +288,15 @@ bool CellRef(const std::string& ref, uint32_t& row, uint32_t& col) {
   return true;
 }
 
+struct Progress {
+  LoadProgress* p = nullptr;
+  uint64_t read = 0, rows = 0;
+};
+
 SourceTable ReadSheet(zip_t* zip, const Sheet& sheet, const std::vector<std::string>& strings,
-                      const std::vector<bool>& dateStyles, bool date1904, const std::string& path) {
-  Xml x(zip, sheet.part, path, true);
+                      const std::vector<char>& dateStyles, bool date1904, const std::string& path,
+                      Progress& progress, EmptyCellBudget& budget) {
+  Xml x(zip, sheet.part, path, true, &progress.read);
   SheetGrid grid;
   uint32_t row = 0, nextRow = 0, nextCol = 0;
   while (x.Next()) {
@@ -248,6 +306,7 @@ SourceTable ReadSheet(zip_t* zip, const Sheet& sheet, const std::vector<std::str
       row = n >= 1 && n <= 1048576 ? static_cast<uint32_t>(n - 1) : nextRow;
       nextRow = row + 1;
       nextCol = 0;
+      if (progress.p && (++progress.rows & 0xFFF) == 0) progress.p->At(progress.read, progress.rows);
     } else if (x.IsStart("c")) {
       uint32_t r = row, col = nextCol;
       const std::string ref = x.Attr("r");
@@ -279,12 +338,15 @@ SourceTable ReadSheet(zip_t* zip, const Sheet& sheet, const std::vector<std::str
       }
       if (!haveValue) continue;
       if (type == "s") {
+        if (value.empty()) continue;  // no string: an empty cell, as Excel shows it
         char* end = nullptr;
         const unsigned long i = std::strtoul(value.c_str(), &end, 10);
         if (value.empty() || *end || i >= strings.size())
           x.Damaged("共有文字列の番号「" + value + "」が範囲外です");
         grid.Add(r, col, CellKind::Text, strings[i]);
-      } else if (type == "inlineStr" || type == "str" || type == "e") {
+      } else if (type == "inlineStr" || type == "str") {
+        grid.Add(r, col, CellKind::Text, Unescape(std::move(value)));
+      } else if (type == "e") {
         grid.Add(r, col, CellKind::Text, value);
       } else if (type == "b") {
         grid.Add(r, col, CellKind::Text, value == "1" ? "TRUE" : "FALSE");
@@ -299,25 +361,41 @@ SourceTable ReadSheet(zip_t* zip, const Sheet& sheet, const std::vector<std::str
         const double d = std::strtod(value.c_str(), &end);
         if (value.empty() || *end) {
           grid.Add(r, col, CellKind::Text, value);
-        } else if (s < dateStyles.size() && dateStyles[s]) {
+        } else if (s < dateStyles.size() && dateStyles[s] == 'd') {
           grid.Add(r, col, CellKind::Date, ExcelDateText(d, date1904));
+        } else if (s < dateStyles.size() && dateStyles[s]) {
+          grid.Add(r, col, CellKind::Date, ElapsedText(d, dateStyles[s]));
         } else {
           grid.Add(r, col, LooksLikeNumber(value) ? CellKind::Number : CellKind::Text, value);
         }
       }
     }
   }
+  budget.Check(grid, sheet.name + "$", path);
   return grid.Build(sheet.name + "$", path);
 }
 
-std::vector<SourceTable> ReadWorkbook(zip_t* zip, const std::string& path) {
+std::vector<SourceTable> ReadWorkbook(zip_t* zip, const std::string& path, LoadProgress* p) {
   bool date1904 = false;
   const std::vector<Sheet> sheets = Sheets(zip, path, date1904);
   if (sheets.empty()) FileError(path, "はシートを含んでいません。");
   const std::vector<std::string> strings = SharedStrings(zip, path);
-  const std::vector<bool> dateStyles = DateStyles(zip, path);
+  const std::vector<char> dateStyles = DateStyles(zip, path);
+  Progress progress;
+  progress.p = p;
+  if (p) {
+    // Progress counts the bytes of the sheets' XML.
+    uint64_t total = 0;
+    for (const auto& s : sheets) {
+      zip_stat_t st;
+      if (zip_stat(zip, s.part.c_str(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) total += st.size;
+    }
+    p->total = total;
+  }
   std::vector<SourceTable> out;
-  for (const auto& s : sheets) out.push_back(ReadSheet(zip, s, strings, dateStyles, date1904, path));
+  EmptyCellBudget budget;
+  for (const auto& s : sheets)
+    out.push_back(ReadSheet(zip, s, strings, dateStyles, date1904, path, progress, budget));
   return out;
 }
 
@@ -348,15 +426,15 @@ std::vector<SourceTable> ReadXlsx(std::string_view bytes, const std::string& pat
     ZipError(path, code);
   }
   Zip zip(z);
-  return ReadWorkbook(zip.get(), path);
+  return ReadWorkbook(zip.get(), path, nullptr);
 }
 
-std::vector<SourceTable> ReadXlsxFile(const std::string& path) {
+std::vector<SourceTable> ReadXlsxFile(const std::string& path, LoadProgress* progress) {
   int code = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (!z) ZipError(path, code);
   Zip zip(z);
-  return ReadWorkbook(zip.get(), path);
+  return ReadWorkbook(zip.get(), path, progress);
 }
 
 }  // namespace tolvane

@@ -14,6 +14,6 @@
 namespace tolvane {
 
 std::vector<SourceTable> ReadXlsx(std::string_view bytes, const std::string& pathUtf8);
-std::vector<SourceTable> ReadXlsxFile(const std::string& pathUtf8);
+std::vector<SourceTable> ReadXlsxFile(const std::string& pathUtf8, LoadProgress* progress = nullptr);
 
 }  // namespace tolvane

@@ -27,6 +27,7 @@
 #include "common/QtText.h"
 #include "common/Services.h"
 #include "connect/Ufrmconnectlist.h"
+#include "data/FileSourceLoader.h"
 #include "result/Ufrmresult.h"
 #include "result/Ufrmresultsearch.h"
 #include "platform/Exceptions.h"
@@ -493,6 +494,12 @@ void TfrmEditor::ShowRunStatus() {
   const int k = runStatement_, n = runCount_;
   QString text = n > 0 ? Q("SQL実行中: %1 / %2 文目  経過 %3 秒").arg(k).arg(n).arg(seconds, 0, 'f', 1)
                        : Q("SQL実行中  経過 %1 秒").arg(seconds, 0, 'f', 1);
+  // A data file read again for this run: how far, once it takes a while.
+  const FileSourceLoader::Status load = FileSourceLoader::Current();
+  if (load.active && load.seconds >= 0.5) {
+    text += Q("  ファイル読み込み中: %1 行").arg(static_cast<qulonglong>(load.rows));
+    if (load.percent >= 0) text += Q(" (%1%)").arg(load.percent);
+  }
   if (runner_->CancelRequested()) text += Q("  (中止しています)");
   statusBar()->showMessage(text);
 }
