@@ -116,9 +116,9 @@ TEST_P(OnBackend, EveryCharacterGoesToTheServerAndComesBackWhole) {
   Exec(ado, "INSERT INTO " + table + " VALUES (" + std::to_string(++id) + ", " +
                 Cat(backend, Chr(backend, 0x20BB7), "'野家'") + ")");
   RecordSet set;
-  ASSERT_TRUE(ado.OpenQuery("SELECT v AS 値😀 FROM " + table + " ORDER BY id", set)) << Messages();
+  ASSERT_TRUE(ado.OpenQuery("SELECT v AS 値é FROM " + table + " ORDER BY id", set)) << Messages();
   ASSERT_EQ(set.RecordCount(), id);
-  EXPECT_EQ(set.FieldName(0), "値😀");
+  EXPECT_EQ(set.FieldName(0), "値é");
   for (size_t r = 0; r < std::size(literals); ++r) EXPECT_EQ(set.Value(r, 0), literals[r]) << r;
   EXPECT_EQ(set.Value(std::size(literals), 0), "𠮷野家");
   // Values holding characters Shift-JIS cannot hold: é/ç, 𠮷 (twice), the

@@ -543,7 +543,7 @@ TEST_F(FileSource, XlsExcel95InItsCodePage) {
   using B = Biff;
   // BIFF5: 8-bit strings in the workbook's code page, here CP932.
   const std::string globals = B::Rec(0x0042, B::U16(932));
-  const std::string uriage = S("売上"), tokyo = S("東京");
+  const std::string uriage = test::Sjis("売上"), tokyo = test::Sjis("東京");
   std::string cells = B::Rec(0x0204, B::Cell(0, 0, 0) + B::U16(static_cast<unsigned>(uriage.size())) + uriage) +
                       B::Rec(0x0204, B::Cell(1, 0, 0) + B::U16(static_cast<unsigned>(tokyo.size())) + tokyo) +
                       B::Rec(0x0006, B::Cell(2, 0, 0) + std::string("\0\0\0\0\0\0\xFF\xFF", 8) + std::string(6, '\0')) +
