@@ -59,8 +59,9 @@ class Output {
     if (utf8_) {
       std::fwrite(buf_.data(), 1, cut, stdout);
     } else {
-      const std::string out = Utf8ToCp932(std::string_view(buf_.data(), cut));
-      std::fwrite(out.data(), 1, out.size(), stdout);
+      converted_.clear();
+      AppendUtf8AsCp932(std::string_view(buf_.data(), cut), converted_);
+      std::fwrite(converted_.data(), 1, converted_.size(), stdout);
     }
     buf_.erase(0, cut);
   }
@@ -75,6 +76,7 @@ class Output {
   }
   bool utf8_;
   std::string buf_;
+  std::string converted_;  // the CP932 form of a chunk; its room is reused
 };
 
 class CliHost : public ISqlRunHost {

@@ -58,10 +58,15 @@ void TextColumn::Arena::Prepare(size_t n) {
 }
 
 void TextColumn::AppendUtf8(std::string_view utf8) {
-  const unsigned flags = CheckUtf8(utf8);
+  // One pass: checked while copied straight into the arena.
+  const unsigned flags = utf8.empty() ? 0 : CopyCheckedUtf8(utf8, text_.Reserve(utf8.size()));
   if (flags & kHasCp932Misfit) ++misfits_;
-  if (flags & kHasInvalidUtf8) Append(ValidUtf8(utf8));
-  else Append(utf8);
+  if (flags & kHasInvalidUtf8) {
+    Append(ValidUtf8(utf8));
+    return;
+  }
+  text_.Commit(utf8.size());
+  NextRow(false);
 }
 
 }  // namespace tolvane

@@ -11,6 +11,48 @@
 namespace tolvane {
 namespace {
 
+[[gnu::always_inline]] inline size_t Decode(const unsigned char* p, size_t left, uint32_t& cp) {
+  const unsigned char b = p[0];
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  size_t n;
+  uint32_t v;
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+    v = b & 0x1Fu;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    v = b & 0x0Fu;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    v = b & 0x07u;
+  } else {
+    cp = kInvalidUtf8;
+    return 1;
+  }
+  if (n > left) {
+    cp = kInvalidUtf8;
+    return 1;
+  }
+  for (size_t i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) {
+      cp = kInvalidUtf8;
+      return 1;
+    }
+    v = v << 6 | (p[i] & 0x3Fu);
+  }
+  if ((n == 3 && (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF))) ||
+      (n == 4 && (v < 0x10000 || v > 0x10FFFF))) {
+    cp = kInvalidUtf8;
+    return 1;
+  }
+  cp = v;
+  return n;
+}
+
+
 // One iconv conversion of a whole text; false when some input could not be
 // converted (the caller then goes character by character).
 class Converter {
@@ -125,21 +167,6 @@ Cp932Tables BuildCp932Tables() {
 
 inline bool IsCp932LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-// Appends the CP932 form of one code point, or the mark; true when held.
-inline bool AppendCp932(uint32_t cp, const std::vector<uint16_t>& table, std::string& out) {
-  const uint16_t v = cp < 0x10000 ? table[cp] : 0;
-  if (v == 0 && cp != 0) {
-    out += kGetaMarkCp932;
-    return false;
-  }
-  if (v < 0x100) out += static_cast<char>(v);
-  else {
-    out += static_cast<char>(v >> 8);
-    out += static_cast<char>(v & 0xFF);
-  }
-  return true;
-}
-
 // Walks a UTF-8 text and finds the first character `holds` refuses.
 template <typename Holds>
 bool FindMisfit(std::string_view utf8, Cp932Misfit& misfit, Holds holds) {
@@ -194,46 +221,7 @@ bool EucOf(std::string_view utf8Char, std::string& euc) {
 
 }  // namespace
 
-size_t DecodeUtf8(const unsigned char* p, size_t left, uint32_t& cp) {
-  const unsigned char b = p[0];
-  if (b < 0x80) {
-    cp = b;
-    return 1;
-  }
-  size_t n;
-  uint32_t v;
-  if (b >= 0xC2 && b <= 0xDF) {
-    n = 2;
-    v = b & 0x1Fu;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3;
-    v = b & 0x0Fu;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4;
-    v = b & 0x07u;
-  } else {
-    cp = kInvalidUtf8;
-    return 1;
-  }
-  if (n > left) {
-    cp = kInvalidUtf8;
-    return 1;
-  }
-  for (size_t i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) {
-      cp = kInvalidUtf8;
-      return 1;
-    }
-    v = v << 6 | (p[i] & 0x3Fu);
-  }
-  if ((n == 3 && (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF))) ||
-      (n == 4 && (v < 0x10000 || v > 0x10FFFF))) {
-    cp = kInvalidUtf8;
-    return 1;
-  }
-  cp = v;
-  return n;
-}
+size_t DecodeUtf8(const unsigned char* p, size_t left, uint32_t& cp) { return Decode(p, left, cp); }
 
 void AppendCodePoint(uint32_t cp, std::string& out) {
   if (cp < 0x80) {
@@ -315,22 +303,54 @@ size_t Cp932Length(uint32_t codePoint) {
   return v != 0 && v < 0x100 ? 1 : 2;
 }
 
-std::string Utf8ToCp932(std::string_view utf8, size_t* lost) {
+size_t AppendUtf8AsCp932(std::string_view utf8, std::string& out) {
   const auto& table = Tables().fromUnicode;
-  std::string out;
-  out.reserve(utf8.size());
   const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
+  // The CP932 form of valid UTF-8 is never longer; only an invalid byte
+  // grows (into the two-byte mark), and makes room for itself.
+  size_t o = out.size();
+  out.resize(o + n + 2);
   size_t misses = 0;
-  for (size_t i = 0; i < n;) {
+  size_t i = 0;
+  while (i < n) {
+    // ASCII eight bytes at a time while it lasts.
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      std::memcpy(out.data() + o, p + i, 8);
+      o += 8;
+      i += 8;
+    }
+    if (i >= n) break;
     if (p[i] < 0x80) {
-      out += static_cast<char>(p[i++]);
+      out[o++] = static_cast<char>(p[i++]);
       continue;
     }
     uint32_t cp;
-    i += DecodeUtf8(p + i, n - i, cp);
-    if (!AppendCp932(cp, table, out)) ++misses;
+    const size_t len = Decode(p + i, n - i, cp);
+    i += len;
+    const uint16_t v = cp < 0x10000 ? table[cp] : 0;
+    if (v == 0) {
+      if (out.size() - o < 2 + (n - i)) out.resize(out.size() + n + 2);
+      out[o++] = kGetaMarkCp932[0];
+      out[o++] = kGetaMarkCp932[1];
+      ++misses;
+    } else if (v < 0x100) {
+      out[o++] = static_cast<char>(v);
+    } else {
+      out[o++] = static_cast<char>(v >> 8);
+      out[o++] = static_cast<char>(v & 0xFF);
+    }
   }
+  out.resize(o);
+  return misses;
+}
+
+std::string Utf8ToCp932(std::string_view utf8, size_t* lost) {
+  std::string out;
+  const size_t misses = AppendUtf8AsCp932(utf8, out);
   if (lost) *lost = misses;
   return out;
 }
@@ -372,7 +392,7 @@ size_t CountCp932Misfits(std::string_view utf8) {
       continue;
     }
     uint32_t cp;
-    i += DecodeUtf8(p + i, n - i, cp);
+    i += Decode(p + i, n - i, cp);
     if (cp >= 0x10000 || table[cp] == 0) ++misses;
   }
   return misses;
@@ -396,9 +416,39 @@ unsigned CheckUtf8(std::string_view text) {
       continue;
     }
     uint32_t cp;
-    i += DecodeUtf8(p + i, n - i, cp);
+    i += Decode(p + i, n - i, cp);
     if (cp == kInvalidUtf8) flags |= kHasInvalidUtf8 | kHasCp932Misfit;
     else if (cp >= 0x10000 || table[cp] == 0) flags |= kHasCp932Misfit;
+  }
+  return flags;
+}
+
+unsigned CopyCheckedUtf8(std::string_view text, char* out) {
+  const auto& table = Tables().fromUnicode;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  unsigned flags = 0;
+  size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      std::memcpy(out + i, &w, 8);
+      i += 8;
+    }
+    if (i >= n) break;
+    if (p[i] < 0x80) {
+      out[i] = static_cast<char>(p[i]);
+      ++i;
+      continue;
+    }
+    uint32_t cp;
+    const size_t len = Decode(p + i, n - i, cp);
+    if (cp == kInvalidUtf8) return kHasInvalidUtf8 | kHasCp932Misfit;
+    if (cp >= 0x10000 || table[cp] == 0) flags |= kHasCp932Misfit;
+    for (size_t k = 0; k < len; ++k) out[i + k] = static_cast<char>(p[i + k]);
+    i += len;
   }
   return flags;
 }
@@ -420,7 +470,7 @@ bool HoldsCp932Misfit(std::string_view utf8) {
       continue;
     }
     uint32_t cp;
-    i += DecodeUtf8(p + i, n - i, cp);
+    i += Decode(p + i, n - i, cp);
     if (cp >= 0x10000 || table[cp] == 0) return true;
   }
   return false;

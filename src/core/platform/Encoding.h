@@ -53,6 +53,9 @@ size_t Cp932Length(uint32_t codePoint);
 // UTF-8 to CP932. Each character CP932 cannot hold (and each invalid byte)
 // becomes the geta mark; `lost`, when given, receives how many.
 std::string Utf8ToCp932(std::string_view utf8, size_t* lost = nullptr);
+// The same appended to `out` (whose room is reused); returns how many
+// characters became the mark.
+size_t AppendUtf8AsCp932(std::string_view utf8, std::string& out);
 // CP932 to UTF-8. A byte sequence that is not valid CP932 becomes U+FFFD.
 std::string Cp932ToUtf8(std::string_view sjis);
 
@@ -66,6 +69,9 @@ bool HoldsCp932Misfit(std::string_view utf8);
 inline constexpr unsigned kHasInvalidUtf8 = 1;
 inline constexpr unsigned kHasCp932Misfit = 2;
 unsigned CheckUtf8(std::string_view text);
+// CheckUtf8 while copying the text to `out` (room for text.size() bytes); on
+// the first invalid byte it stops, and what was copied is to be dropped.
+unsigned CopyCheckedUtf8(std::string_view text, char* out);
 
 // --- EUC-JP (as EUC-JP-MS writes CP932's NEC and IBM extension rows) ---
 
