@@ -80,8 +80,6 @@ bool FitsInt64(std::string_view number);
 // most 15 significant digits and within the range of normal doubles.
 bool ExactAsDouble(std::string_view number);
 
-// Appends the UTF-8 form of a Unicode code point.
-void AppendUtf8(std::string& out, uint32_t codePoint);
 
 // Collapses runs of white space to one blank and trims both ends.
 std::string CollapseSpace(std::string_view text);

@@ -1,4 +1,5 @@
 #include "filesources/XlsReader.h"
+#include "platform/Encoding.h"
 
 #include <gsf/gsf.h>
 #include <iconv.h>
@@ -124,7 +125,7 @@ class CodePage {
   }
   void Append(const unsigned char* p, size_t n, std::string& out) {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      for (size_t i = 0; i < n; ++i) AppendUtf8(out, p[i]);  // Latin-1 when unknown
+      for (size_t i = 0; i < n; ++i) AppendCodePoint(p[i], out);  // Latin-1 when unknown
       return;
     }
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -295,7 +296,7 @@ class Cursor {
       if (n == 0) Short();
       const unsigned char* p = r_.data.data() + pos_;
       if (!high) {
-        for (size_t i = 0; i < n; ++i) AppendUtf8(out, p[i]);
+        for (size_t i = 0; i < n; ++i) AppendCodePoint(p[i], out);
       } else {
         for (size_t i = 0; i < n; ++i) {
           uint32_t u = static_cast<uint32_t>(p[2 * i] | (p[2 * i + 1] << 8));
@@ -310,7 +311,7 @@ class Cursor {
           } else if (u >= 0xD800 && u <= 0xDFFF) {
             u = 0xFFFD;
           }
-          AppendUtf8(out, u);
+          AppendCodePoint(u, out);
         }
       }
       pos_ += n * (high ? 2 : 1);

@@ -1,4 +1,5 @@
 #include "filesources/XlsxReader.h"
+#include "platform/Encoding.h"
 
 #include <libxml/xmlreader.h>
 #include <zip.h>
@@ -171,7 +172,7 @@ std::string Unescape(std::string text) {
     } else if (u >= 0xD800 && u <= 0xDFFF) {
       u = 0xFFFD;
     }
-    AppendUtf8(out, u);
+    AppendCodePoint(u, out);
   }
   return out;
 }

@@ -11,6 +11,18 @@
 namespace tolvane {
 namespace {
 
+// The position of the first byte of 0x80 or more at or after i, or n, eight
+// bytes a step while they are ASCII.
+[[gnu::always_inline]] inline size_t SkipAscii(const unsigned char* p, size_t i, size_t n) {
+  while (i + 8 <= n) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) break;
+    i += 8;
+  }
+  return i;
+}
+
 [[gnu::always_inline]] inline size_t Decode(const unsigned char* p, size_t left, uint32_t& cp) {
   const unsigned char b = p[0];
   if (b < 0x80) {
@@ -248,12 +260,7 @@ size_t FirstInvalid(std::string_view text) {
   const size_t n = text.size();
   size_t i = 0;
   while (i < n) {
-    while (i + 8 <= n) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ull) break;
-      i += 8;
-    }
+    i = SkipAscii(p, i, n);
     if (i >= n) break;
     if (p[i] < 0x80) {
       ++i;
@@ -404,12 +411,7 @@ unsigned CheckUtf8(std::string_view text) {
   const size_t n = text.size();
   unsigned flags = 0;
   for (size_t i = 0; i < n;) {
-    while (i + 8 <= n) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ull) break;
-      i += 8;
-    }
+    i = SkipAscii(p, i, n);
     if (i >= n) break;
     if (p[i] < 0x80) {
       ++i;
@@ -458,12 +460,7 @@ bool HoldsCp932Misfit(std::string_view utf8) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
   for (size_t i = 0; i < n;) {
-    while (i + 8 <= n) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ull) break;
-      i += 8;
-    }
+    i = SkipAscii(p, i, n);
     if (i >= n) break;
     if (p[i] < 0x80) {
       ++i;
