@@ -129,7 +129,7 @@ bool cExcelLink::Refuse(const std::string& text) {
   return false;
 }
 
-void cExcelLink::ShowFailure(const ESpreadsheetError& e) {
+std::string SpreadsheetFailureMessage(const ESpreadsheetError& e) {
   std::string text = J("ｴｸｾﾙ連携に失敗しました。");
   if (e.kind() == ESpreadsheetError::kMissing && e.detail().empty())
     text += "\n" + MissingSpreadsheetMessage();
@@ -137,8 +137,10 @@ void cExcelLink::ShowFailure(const ESpreadsheetError& e) {
   if (e.kind() == ESpreadsheetError::kTimeout)
     text += "\n" + J("LibreOffice Calcが") + Decimal(e.seconds()) + J("秒以内に応答しませんでした。");
   if (!e.detail().empty()) text += "\n" + Utf8ToCp932(e.detail());
-  host_.Warning(text);
+  return text;
 }
+
+void cExcelLink::ShowFailure(const ESpreadsheetError& e) { host_.Warning(SpreadsheetFailureMessage(e)); }
 
 bool cExcelLink::CheckFileName(const std::string& path) {
   if (path.empty()) return false;

@@ -46,3 +46,6 @@ target_link_libraries(tolvane_calc PRIVATE tolvane_calc_impl)
 set_target_properties(tolvane_calc PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
   CXX_VISIBILITY_PRESET hidden)
+# The build tree's programs find it beside them, installed ones in
+# PREFIX/lib/tolvane (bin/../lib/tolvane).
+install(TARGETS tolvane_calc LIBRARY DESTINATION ${TOLVANE_MODULE_DIR})
