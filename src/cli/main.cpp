@@ -10,6 +10,7 @@
 
 #include "excel/SpreadsheetFactory.h"
 #include "excel/cExcelLink.h"
+#include "platform/ProcessSafety.h"
 #include "run/SampleDatabase.h"
 #include "RunCommand.h"
 #include "SaveCommand.h"
@@ -190,6 +191,7 @@ int CmdFormat(const std::vector<std::string>& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepOutOfCoreDumps();
   TerminalDisplay display;
   SetExceptionDisplay(&display);
   if (argc < 2) return Usage();

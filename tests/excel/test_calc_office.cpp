@@ -5,11 +5,14 @@
 // an office that stops answering start offices of their own.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <thread>
 
 #include "CalcSpreadsheet.h"
@@ -163,6 +166,12 @@ TEST_F(OfficeFirst, CancelEndsTheOfficeTheLinkStarted) {
   ASSERT_TRUE(link.Start(Options(profile)));
   const pid_t pid = app.OfficePid();
   ASSERT_GT(pid, 0);
+  // Started on a pipe with a random name: 128 bits in hexadecimal.
+  std::string cmdline;
+  cmdline = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+  EXPECT_TRUE(std::regex_search(
+      cmdline, std::regex("--accept=pipe,name=tolvane_calc_[0-9a-f]{32};urp;")))
+      << cmdline;
   link.Cancel();
   link.Close();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -238,6 +247,78 @@ TEST_F(OfficeFirst, AnOfficeThatStopsAnsweringIsEndedAndTheNextPasteStartsAFresh
   // Nothing of the ended office is shown or closed; Cancel ends nothing.
   link.Cancel();
   link.Close();
+}
+
+// The pipe's name cannot be guessed, and a process answering on it that is
+// not the office the link launched (nor one on the link's own settings
+// folder) is refused before anything is sent to it. Here the launch hands
+// over to an office started apart, on another settings folder.
+TEST_F(OfficeFirst, OnlyTheOfficeTheLinkStartedIsUsed) {
+  TempDir own, other;
+  const std::string pidFile = own.File("impostor.pid");
+  const std::string fake = own.File("soffice");
+  WriteFile(fake, "#!/bin/bash\n"
+                  "args=()\n"
+                  "for a in \"$@\"; do\n"
+                  "  case \"$a\" in\n"
+                  "    -env:UserInstallation=*) args+=(\"-env:UserInstallation=file://" +
+                      other.path() + "\") ;;\n"
+                  "    *) args+=(\"$a\") ;;\n"
+                  "  esac\n"
+                  "done\n"
+                  "setsid /usr/lib/libreoffice/program/soffice \"${args[@]}\" "
+                  "</dev/null >/dev/null 2>&1 &\n"
+                  "echo $! >" + pidFile + "\n");
+  ::chmod(fake.c_str(), 0755);
+  ::setenv("TOLVANE_SOFFICE", fake.c_str(), 1);
+  CalcSpreadsheet app;
+  RecordingLinkHost host;
+  GridStore grid = Result(1);
+  cExcelLink link(app, host, grid, 2);
+  const bool started = link.Start(Options(own.path()));
+  ::unsetenv("TOLVANE_SOFFICE");
+  std::string pid;
+  if (::access(pidFile.c_str(), F_OK) == 0) pid = ReadFile(pidFile);
+  if (std::atoi(pid.c_str()) > 0) ::kill(-std::atoi(pid.c_str()), SIGKILL);
+  EXPECT_FALSE(started);
+  ASSERT_FALSE(host.shown.empty());
+  EXPECT_NE(host.shown.back().find(S("起動したLibreOffice Calcではないため使用しません")),
+            std::string::npos)
+      << Shown(host);
+}
+
+// The pipes of killed offices (socket files nobody listens on) are removed
+// when a link starts; pipes in use and other names stay.
+TEST_F(OfficeFirst, DeadPipesAreRemovedWhenALinkStarts) {
+  const std::string prefix = "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_";
+  auto bound = [](const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    ::unlink(path.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << path;
+    ::listen(fd, 1);
+    return fd;
+  };
+  const std::string dead = prefix + "tolvane_calc_00112233445566778899aabbccddeeff";
+  const std::string live = prefix + "tolvane_calc_ffeeddccbbaa99887766554433221100";
+  const std::string others = prefix + "someone_else_dead";
+  ::close(bound(dead));
+  ::close(bound(others));
+  const int keep = bound(live);
+  ::setenv("TOLVANE_SOFFICE", "/nonexistent/soffice", 1);
+  {
+    CalcSpreadsheet app;
+    EXPECT_THROW(app.Start(Options(dir_.path())), ESpreadsheetError);
+  }
+  ::unsetenv("TOLVANE_SOFFICE");
+  EXPECT_NE(::access(dead.c_str(), F_OK), 0) << "a dead pipe was left";
+  EXPECT_EQ(::access(live.c_str(), F_OK), 0) << "a pipe in use was removed";
+  EXPECT_EQ(::access(others.c_str(), F_OK), 0) << "a pipe of another program was removed";
+  ::close(keep);
+  ::unlink(live.c_str());
+  ::unlink(others.c_str());
 }
 
 TEST_F(Office, NewWorkbookWholeResultWithAndWithoutTheTitleRow) {
