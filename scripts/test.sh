@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts private PostgreSQL and MariaDB
 # servers on loopback, runs every test under CTest, and stops the servers by
-# pid whatever the outcome.
+# pid whatever the outcome. A test that fails is a failure: nothing is run
+# twice.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$here/scripts/install-deps.sh"
@@ -21,6 +22,4 @@ if [ -f "$fixtures/access/nwind.mdb" ]; then
 fi
 
 cd "$build"
-# The office tests drive a real LibreOffice, which now and then dies in the
-# middle of a call on a loaded machine; a test that fails is run once more.
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"

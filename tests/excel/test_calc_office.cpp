@@ -249,6 +249,66 @@ TEST_F(OfficeFirst, AnOfficeThatStopsAnsweringIsEndedAndTheNextPasteStartsAFresh
   link.Close();
 }
 
+// LibreOffice ending by itself (a crash; here killed while it is held
+// stopped in the middle of a call): the call fails at once, not at its bound,
+// and says what happened; the next paste starts a fresh office. An office
+// that ends between two pastes is replaced at the next one without a word.
+TEST_F(OfficeFirst, AnOfficeThatEndsDuringACallIsReportedAndTheNextPasteStartsAFreshOne) {
+  TempDir own;
+  GridStore grid = Result(2);
+  CalcSpreadsheet app;
+  RecordingLinkHost host;
+  cExcelLink link(app, host, grid, 3);
+  ASSERT_TRUE(link.Start(Options(own.path())));
+  std::vector<pid_t> offices = {app.OfficePid()};
+  struct Cleanup {
+    std::vector<pid_t>& pids;
+    ~Cleanup() {
+      for (pid_t p : pids)
+        if (p > 0 && ::kill(p, 0) == 0) ::kill(-p, SIGKILL);
+    }
+  } cleanup{offices};
+  ASSERT_GT(offices[0], 0);
+  using std::chrono::seconds;
+  using std::chrono::steady_clock;
+
+  ASSERT_EQ(::kill(-offices[0], SIGSTOP), 0);
+  std::thread crash([pid = offices[0]] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ::kill(-pid, SIGKILL);
+  });
+  const auto t0 = steady_clock::now();
+  EXPECT_FALSE(link.Ok(ExcelLinkOptions{}));
+  crash.join();
+  EXPECT_LT(steady_clock::now() - t0, seconds(kSpreadsheetWorkbookSeconds / 2));
+  EXPECT_EQ(host.shown.back(),
+            "W:" + S("ｴｸｾﾙ連携に失敗しました。") + "\n" +
+                S("LibreOffice Calcが処理の途中で終了しました。次の操作で新しく起動します。"));
+  EXPECT_FALSE(link.Pasted());
+  EXPECT_FALSE(link.Closing());
+
+  ASSERT_TRUE(link.Ok(ExcelLinkOptions{})) << Shown(host);
+  offices.push_back(app.OfficePid());
+  EXPECT_GT(offices[1], 0);
+  EXPECT_NE(offices[1], offices[0]);
+  EXPECT_EQ(Show(app.ReadValues(app.LastWorkbookSheets().at(0), "A1:C1")),
+            Show({{N(1), T("名前1"), N(1.5)}}));
+
+  // Between two pastes.
+  ASSERT_EQ(::kill(-offices[1], SIGKILL), 0);
+  const auto deadline = steady_clock::now() + seconds(10);
+  while (::kill(offices[1], 0) == 0 && steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const size_t before = host.shown.size();
+  ASSERT_TRUE(link.Ok(ExcelLinkOptions{})) << Shown(host);
+  EXPECT_EQ(host.shown.size(), before + 3) << Shown(host);  // the question, begin, end
+  offices.push_back(app.OfficePid());
+  EXPECT_GT(offices[2], 0);
+  EXPECT_NE(offices[2], offices[1]);
+  link.Cancel();
+  link.Close();
+}
+
 // The pipe's name cannot be guessed, and a process answering on it that is
 // not the office the link launched (nor one on the link's own settings
 // folder) is refused before anything is sent to it. Here the launch hands

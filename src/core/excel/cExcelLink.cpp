@@ -136,6 +136,9 @@ std::string SpreadsheetFailureMessage(const ESpreadsheetError& e) {
   // The application was ended; the next try starts it afresh.
   if (e.kind() == ESpreadsheetError::kTimeout)
     text += "\n" + J("LibreOffice Calcが") + Decimal(e.seconds()) + J("秒以内に応答しませんでした。");
+  // It ended by itself (a crash): the next try starts it afresh as well.
+  if (e.kind() == ESpreadsheetError::kEnded)
+    text += "\n" + J("LibreOffice Calcが処理の途中で終了しました。次の操作で新しく起動します。");
   if (!e.detail().empty()) text += "\n" + Utf8ToCp932(e.detail());
   return text;
 }

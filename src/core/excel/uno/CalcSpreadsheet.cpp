@@ -426,10 +426,12 @@ auto CalcSpreadsheet::Bounded(int seconds, F&& f) -> decltype(f()) {
       if (watchdog_->Disarm()) throw timedOut();
       return result;
     }
-  } catch (const lang::DisposedException& e) {
+  } catch (const lang::DisposedException&) {
     if (watchdog_->Disarm()) throw timedOut();
-    Lost();  // the office went away on its own
-    Fail(S(e.Message));
+    // The office went away on its own (it crashed, or someone ended it):
+    // the next workbook starts a fresh one.
+    Lost();
+    throw ESpreadsheetError(ESpreadsheetError::kEnded, "");
   } catch (const uno::Exception& e) {
     if (watchdog_->Disarm()) throw timedOut();
     Fail(S(e.Message));
@@ -466,6 +468,11 @@ void CalcSpreadsheet::Lost() {
 }
 
 void CalcSpreadsheet::StartAgainIfLost() {
+  // The office this link launched that has ended since the last call is
+  // lost as well, though no call has met it yet.
+  if (!lost_ && ours_ == 1 && pid_ > 0 && ended_ &&
+      (*ended_ || (::kill(pid_, 0) != 0 && errno == ESRCH)))
+    Lost();
   if (!lost_) return;
   // The office ended by the watchdog is given a moment to be gone, so that
   // the fresh one does not meet it on the settings folder.
