@@ -73,6 +73,26 @@ std::string Shown(const RecordingLinkHost& h) {
   return s;
 }
 
+// However a test ends, no office it started (or stopped) is left behind.
+struct KillOffices {
+  std::vector<pid_t>& pids;
+  ~KillOffices() {
+    for (pid_t p : pids)
+      if (p > 0 && ::kill(p, 0) == 0) ::kill(-p, SIGKILL);
+  }
+};
+
+// The next paste works, in a fresh office, whose process is added to `offices`.
+void PastesInAFreshOffice(CalcSpreadsheet& app, cExcelLink& link, RecordingLinkHost& host,
+                          std::vector<pid_t>& offices) {
+  ASSERT_TRUE(link.Ok(ExcelLinkOptions{})) << Shown(host);
+  offices.push_back(app.OfficePid());
+  EXPECT_GT(offices.back(), 0);
+  EXPECT_NE(offices.back(), offices[offices.size() - 2]);
+  EXPECT_EQ(Show(app.ReadValues(app.LastWorkbookSheets().at(0), "A1:C1")),
+            Show({{N(1), T("名前1"), N(1.5)}}));
+}
+
 class Office : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { profile_ = new TempDir; }
@@ -195,14 +215,7 @@ TEST_F(OfficeFirst, AnOfficeThatStopsAnsweringIsEndedAndTheNextPasteStartsAFresh
   s.callSeconds = 5;
   ASSERT_TRUE(link.Start(s));
   std::vector<pid_t> offices = {app.OfficePid()};
-  // However the test ends, no stopped office is left behind.
-  struct Cleanup {
-    std::vector<pid_t>& pids;
-    ~Cleanup() {
-      for (pid_t p : pids)
-        if (p > 0 && ::kill(p, 0) == 0) ::kill(-p, SIGKILL);
-    }
-  } cleanup{offices};
+  KillOffices cleanup{offices};
   ASSERT_GT(offices[0], 0);
   auto gone = [](pid_t pid) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -225,12 +238,7 @@ TEST_F(OfficeFirst, AnOfficeThatStopsAnsweringIsEndedAndTheNextPasteStartsAFresh
   EXPECT_FALSE(link.Closing());
 
   // The next try starts a fresh office.
-  ASSERT_TRUE(link.Ok(ExcelLinkOptions{})) << Shown(host);
-  offices.push_back(app.OfficePid());
-  EXPECT_GT(offices[1], 0);
-  EXPECT_NE(offices[1], offices[0]);
-  EXPECT_EQ(Show(app.ReadValues(app.LastWorkbookSheets().at(0), "A1:C1")),
-            Show({{N(1), T("名前1"), N(1.5)}}));
+  ASSERT_NO_FATAL_FAILURE(PastesInAFreshOffice(app, link, host, offices));
 
   // A small call: the call bound.
   ASSERT_EQ(::kill(-offices[1], SIGSTOP), 0);
@@ -261,13 +269,7 @@ TEST_F(OfficeFirst, AnOfficeThatEndsDuringACallIsReportedAndTheNextPasteStartsAF
   cExcelLink link(app, host, grid, 3);
   ASSERT_TRUE(link.Start(Options(own.path())));
   std::vector<pid_t> offices = {app.OfficePid()};
-  struct Cleanup {
-    std::vector<pid_t>& pids;
-    ~Cleanup() {
-      for (pid_t p : pids)
-        if (p > 0 && ::kill(p, 0) == 0) ::kill(-p, SIGKILL);
-    }
-  } cleanup{offices};
+  KillOffices cleanup{offices};
   ASSERT_GT(offices[0], 0);
   using std::chrono::seconds;
   using std::chrono::steady_clock;
@@ -287,12 +289,7 @@ TEST_F(OfficeFirst, AnOfficeThatEndsDuringACallIsReportedAndTheNextPasteStartsAF
   EXPECT_FALSE(link.Pasted());
   EXPECT_FALSE(link.Closing());
 
-  ASSERT_TRUE(link.Ok(ExcelLinkOptions{})) << Shown(host);
-  offices.push_back(app.OfficePid());
-  EXPECT_GT(offices[1], 0);
-  EXPECT_NE(offices[1], offices[0]);
-  EXPECT_EQ(Show(app.ReadValues(app.LastWorkbookSheets().at(0), "A1:C1")),
-            Show({{N(1), T("名前1"), N(1.5)}}));
+  ASSERT_NO_FATAL_FAILURE(PastesInAFreshOffice(app, link, host, offices));
 
   // Between two pastes.
   ASSERT_EQ(::kill(-offices[1], SIGKILL), 0);
