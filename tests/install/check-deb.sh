@@ -11,6 +11,9 @@ build="$1" version="$2" calc="${3:-OFF}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The sanitizer build's settings (suppressions) pass through env -i.
+san=()
+for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do [ -z "${!v:-}" ] || san+=("$v=${!v}"); done
 
 (cd "$build" && cpack -G DEB -B "$tmp/pkg" --config "$build/CPackConfig.cmake") >"$tmp/cpack.log" 2>&1 \
   || { cat "$tmp/cpack.log"; fail "cpack"; }
@@ -61,13 +64,13 @@ if [ "$calc" = ON ]; then
   ! field Depends | grep -q 'libreoffice' || fail "Depends names LibreOffice: $(field Depends)"
   # The smallest office case, from the unpacked tree and nothing else: the
   # module is found beside bin, loads and the office answers.
-  out="$(env -i PATH=/usr/bin:/bin HOME="$tmp/home3" "$usr/bin/tolvane-cli" check-office 2>&1)" \
+  out="$(env -i "${san[@]}" PATH=/usr/bin:/bin HOME="$tmp/home3" "$usr/bin/tolvane-cli" check-office 2>&1)" \
     || fail "packaged tolvane-cli does not reach LibreOffice Calc: $out"
   grep -q '^LibreOffice Calc answered' <<<"$out" || fail "check-office from the package printed: $out"
   # Without it the link says what is missing, and nothing else changes.
   rm "$usr/lib/tolvane/libtolvane_calc.so"
   set +e
-  out="$(env -i PATH=/usr/bin:/bin HOME="$tmp/home3" "$usr/bin/tolvane-cli" check-office 2>&1)"
+  out="$(env -i "${san[@]}" PATH=/usr/bin:/bin HOME="$tmp/home3" "$usr/bin/tolvane-cli" check-office 2>&1)"
   rc=$?
   set -e
   [ "$rc" -eq 1 ] && grep -q 'LibreOffice Calcが必要です' <<<"$out" || fail "without the module: $rc $out"

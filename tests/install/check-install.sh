@@ -9,6 +9,9 @@ build="$1" version="$2" calc="${3:-OFF}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The sanitizer build's settings (suppressions) pass through env -i.
+san=()
+for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do [ -z "${!v:-}" ] || san+=("$v=${!v}"); done
 
 cmake --install "$build" --prefix "$tmp/p" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; fail "cmake --install"; }
 for f in bin/tolvane bin/tolvane-cli \
@@ -37,7 +40,7 @@ man -l "$tmp/p/share/man/man1/tolvane-cli.1" >/dev/null 2>&1 || fail "man page d
 if [ "$calc" = ON ]; then
   [ -f "$tmp/p/lib/tolvane/libtolvane_calc.so" ] || fail "lib/tolvane/libtolvane_calc.so not installed"
   mkdir "$tmp/home"
-  out="$(env -i PATH=/usr/bin:/bin HOME="$tmp/home" "$tmp/p/bin/tolvane-cli" check-office 2>&1)" \
+  out="$(env -i "${san[@]}" PATH=/usr/bin:/bin HOME="$tmp/home" "$tmp/p/bin/tolvane-cli" check-office 2>&1)" \
     || fail "installed tolvane-cli does not reach LibreOffice Calc: $out"
   grep -q '^LibreOffice Calc answered' <<<"$out" || fail "check-office printed: $out"
 fi
