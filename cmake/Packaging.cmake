@@ -1,7 +1,9 @@
 # `cpack -G DEB` in the build folder makes tolvane_<version>_<arch>.deb from
 # the install rules. Library dependencies are computed by dpkg-shlibdeps; the
 # drivers, fonts and translations the program uses at run time are
-# recommended, LibreOffice Calc (the spreadsheet link) suggested.
+# recommended, LibreOffice Calc (the spreadsheet link) suggested. The
+# spreadsheet module (lib/tolvane/libtolvane_calc.so) brings the UNO runtime
+# libraries it links (libuno-*) as computed dependencies, not the office.
 set(CPACK_PACKAGE_NAME tolvane)
 set(CPACK_PACKAGE_VENDOR "tolvane")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

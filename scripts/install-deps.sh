@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config ccache
   # GUI
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic tango-icon-theme xvfb xauth
   # data access: driver manager and the drivers

@@ -4,9 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "excel/SpreadsheetFactory.h"
+#include "excel/cExcelLink.h"
+#include "platform/ProcessSafety.h"
 #include "run/SampleDatabase.h"
 #include "RunCommand.h"
 #include "SaveCommand.h"
@@ -54,6 +58,9 @@ constexpr const char* kUsage =
     "                                  name, type, digits, scale\n"
     "  init-sample                     on a first run (no tolvane.ini yet), make the\n"
     "                                  SQLite sample database and its saved session\n"
+    "  check-office                    start LibreOffice Calc as the spreadsheet link\n"
+    "                                  does (headless), make and close a workbook in\n"
+    "                                  it and end it: tells whether the link works\n"
     "\n"
     "options:\n"
     "  --session N         saved session N of tolvane.ini (no other is connected)\n"
@@ -162,6 +169,32 @@ int CmdConvert(const std::string& to, const std::vector<std::string>& files) {
   return 0;
 }
 
+int CmdCheckOffice() {
+  std::unique_ptr<ISpreadsheet> app = LoadCalcSpreadsheet();
+  SpreadsheetStart start;
+  start.profileDir = SpreadsheetProfileDir();
+  start.headless = true;
+  try {
+    app->Start(start);
+    app->AddWorkbook();
+    const size_t sheets = app->SheetNames().size();
+    app->CloseWorkbook();
+    app->Quit();
+    std::cout << "LibreOffice Calc answered: a new workbook has " << sheets << " sheet"
+              << (sheets == 1 ? "" : "s") << "\n";
+    return 0;
+  } catch (const ESpreadsheetError& e) {
+    ShowException(e.kind() == ESpreadsheetError::kMissing && e.detail().empty()
+                      ? MissingSpreadsheetMessage()
+                      : SpreadsheetFailureMessage(e));
+    try {
+      app->Quit();
+    } catch (const ESpreadsheetError&) {
+    }
+    return 1;
+  }
+}
+
 int CmdFormat(const std::vector<std::string>& files) {
   std::string text;
   if (!ReadInput(files, text)) return 1;
@@ -174,6 +207,7 @@ int CmdFormat(const std::vector<std::string>& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepOutOfCoreDumps();
   TerminalDisplay display;
   SetExceptionDisplay(&display);
   if (argc < 2) return Usage();
@@ -206,6 +240,10 @@ int main(int argc, char** argv) {
       ShowException(e.what());
       return 1;
     }
+  }
+  if (cmd == "check-office") {
+    if (argc > 2) return Usage("check-office takes no arguments");
+    return CmdCheckOffice();
   }
   if (cmd == "tables" || cmd == "columns")
     return cli::SchemaCommand(cmd, std::vector<std::string>(argv + 2, argv + argc));

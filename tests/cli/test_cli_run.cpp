@@ -413,7 +413,7 @@ TEST_F(CliRun, RunsAtTheSameTimeKeepEachOthersHistory) {
 TEST_F(CliRun, AHistoryThatCannotBeReadIsKept) {
   const std::string before = "SELECT 1@p,s,u,secret,;";
   test::WriteFile(home.File("SQLHistory.Dat"), before);
-  ::chmod(home.path().c_str(), 0777);
+  test::GiveToOtherUser(home.path());  // the folder is the other user's own
   ::chmod(home.File("cli.db").c_str(), 0666);
   test::GiveToOtherUser(home.File("SQLHistory.Dat"));
   ::chmod(home.File("SQLHistory.Dat").c_str(), 0200);

@@ -5,11 +5,14 @@
 // an office that stops answering start offices of their own.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <thread>
 
 #include "CalcSpreadsheet.h"
@@ -68,6 +71,26 @@ std::string Shown(const RecordingLinkHost& h) {
   std::string s;
   for (const auto& m : h.shown) s += std::string(m) + "\n";
   return s;
+}
+
+// However a test ends, no office it started (or stopped) is left behind.
+struct KillOffices {
+  std::vector<pid_t>& pids;
+  ~KillOffices() {
+    for (pid_t p : pids)
+      if (p > 0 && ::kill(p, 0) == 0) ::kill(-p, SIGKILL);
+  }
+};
+
+// The next paste works, in a fresh office, whose process is added to `offices`.
+void PastesInAFreshOffice(CalcSpreadsheet& app, cExcelLink& link, RecordingLinkHost& host,
+                          std::vector<pid_t>& offices) {
+  ASSERT_TRUE(link.Ok(ExcelLinkOptions{})) << Shown(host);
+  offices.push_back(app.OfficePid());
+  EXPECT_GT(offices.back(), 0);
+  EXPECT_NE(offices.back(), offices[offices.size() - 2]);
+  EXPECT_EQ(Show(app.ReadValues(app.LastWorkbookSheets().at(0), "A1:C1")),
+            Show({{N(1), T("名前1"), N(1.5)}}));
 }
 
 class Office : public ::testing::Test {
@@ -163,6 +186,12 @@ TEST_F(OfficeFirst, CancelEndsTheOfficeTheLinkStarted) {
   ASSERT_TRUE(link.Start(Options(profile)));
   const pid_t pid = app.OfficePid();
   ASSERT_GT(pid, 0);
+  // Started on a pipe with a random name: 128 bits in hexadecimal.
+  std::string cmdline;
+  cmdline = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+  EXPECT_TRUE(std::regex_search(
+      cmdline, std::regex("--accept=pipe,name=tolvane_calc_[0-9a-f]{32};urp;")))
+      << cmdline;
   link.Cancel();
   link.Close();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -186,14 +215,7 @@ TEST_F(OfficeFirst, AnOfficeThatStopsAnsweringIsEndedAndTheNextPasteStartsAFresh
   s.callSeconds = 5;
   ASSERT_TRUE(link.Start(s));
   std::vector<pid_t> offices = {app.OfficePid()};
-  // However the test ends, no stopped office is left behind.
-  struct Cleanup {
-    std::vector<pid_t>& pids;
-    ~Cleanup() {
-      for (pid_t p : pids)
-        if (p > 0 && ::kill(p, 0) == 0) ::kill(-p, SIGKILL);
-    }
-  } cleanup{offices};
+  KillOffices cleanup{offices};
   ASSERT_GT(offices[0], 0);
   auto gone = [](pid_t pid) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -216,12 +238,7 @@ TEST_F(OfficeFirst, AnOfficeThatStopsAnsweringIsEndedAndTheNextPasteStartsAFresh
   EXPECT_FALSE(link.Closing());
 
   // The next try starts a fresh office.
-  ASSERT_TRUE(link.Ok(ExcelLinkOptions{})) << Shown(host);
-  offices.push_back(app.OfficePid());
-  EXPECT_GT(offices[1], 0);
-  EXPECT_NE(offices[1], offices[0]);
-  EXPECT_EQ(Show(app.ReadValues(app.LastWorkbookSheets().at(0), "A1:C1")),
-            Show({{N(1), T("名前1"), N(1.5)}}));
+  ASSERT_NO_FATAL_FAILURE(PastesInAFreshOffice(app, link, host, offices));
 
   // A small call: the call bound.
   ASSERT_EQ(::kill(-offices[1], SIGSTOP), 0);
@@ -238,6 +255,127 @@ TEST_F(OfficeFirst, AnOfficeThatStopsAnsweringIsEndedAndTheNextPasteStartsAFresh
   // Nothing of the ended office is shown or closed; Cancel ends nothing.
   link.Cancel();
   link.Close();
+}
+
+// LibreOffice ending by itself (a crash; here killed while it is held
+// stopped in the middle of a call): the call fails at once, not at its bound,
+// and says what happened; the next paste starts a fresh office. An office
+// that ends between two pastes is replaced at the next one without a word.
+TEST_F(OfficeFirst, AnOfficeThatEndsDuringACallIsReportedAndTheNextPasteStartsAFreshOne) {
+  TempDir own;
+  GridStore grid = Result(2);
+  CalcSpreadsheet app;
+  RecordingLinkHost host;
+  cExcelLink link(app, host, grid, 3);
+  ASSERT_TRUE(link.Start(Options(own.path())));
+  std::vector<pid_t> offices = {app.OfficePid()};
+  KillOffices cleanup{offices};
+  ASSERT_GT(offices[0], 0);
+  using std::chrono::seconds;
+  using std::chrono::steady_clock;
+
+  ASSERT_EQ(::kill(-offices[0], SIGSTOP), 0);
+  std::thread crash([pid = offices[0]] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ::kill(-pid, SIGKILL);
+  });
+  const auto t0 = steady_clock::now();
+  EXPECT_FALSE(link.Ok(ExcelLinkOptions{}));
+  crash.join();
+  EXPECT_LT(steady_clock::now() - t0, seconds(kSpreadsheetWorkbookSeconds / 2));
+  EXPECT_EQ(host.shown.back(),
+            "W:" + S("ｴｸｾﾙ連携に失敗しました。") + "\n" +
+                S("LibreOffice Calcが処理の途中で終了しました。次の操作で新しく起動します。"));
+  EXPECT_FALSE(link.Pasted());
+  EXPECT_FALSE(link.Closing());
+
+  ASSERT_NO_FATAL_FAILURE(PastesInAFreshOffice(app, link, host, offices));
+
+  // Between two pastes.
+  ASSERT_EQ(::kill(-offices[1], SIGKILL), 0);
+  const auto deadline = steady_clock::now() + seconds(10);
+  while (::kill(offices[1], 0) == 0 && steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const size_t before = host.shown.size();
+  ASSERT_TRUE(link.Ok(ExcelLinkOptions{})) << Shown(host);
+  EXPECT_EQ(host.shown.size(), before + 3) << Shown(host);  // the question, begin, end
+  offices.push_back(app.OfficePid());
+  EXPECT_GT(offices[2], 0);
+  EXPECT_NE(offices[2], offices[1]);
+  link.Cancel();
+  link.Close();
+}
+
+// The pipe's name cannot be guessed, and a process answering on it that is
+// not the office the link launched (nor one on the link's own settings
+// folder) is refused before anything is sent to it. Here the launch hands
+// over to an office started apart, on another settings folder.
+TEST_F(OfficeFirst, OnlyTheOfficeTheLinkStartedIsUsed) {
+  TempDir own, other;
+  const std::string pidFile = own.File("impostor.pid");
+  const std::string fake = own.File("soffice");
+  WriteFile(fake, "#!/bin/bash\n"
+                  "args=()\n"
+                  "for a in \"$@\"; do\n"
+                  "  case \"$a\" in\n"
+                  "    -env:UserInstallation=*) args+=(\"-env:UserInstallation=file://" +
+                      other.path() + "\") ;;\n"
+                  "    *) args+=(\"$a\") ;;\n"
+                  "  esac\n"
+                  "done\n"
+                  "setsid /usr/lib/libreoffice/program/soffice \"${args[@]}\" "
+                  "</dev/null >/dev/null 2>&1 &\n"
+                  "echo $! >" + pidFile + "\n");
+  ::chmod(fake.c_str(), 0755);
+  ::setenv("TOLVANE_SOFFICE", fake.c_str(), 1);
+  CalcSpreadsheet app;
+  RecordingLinkHost host;
+  GridStore grid = Result(1);
+  cExcelLink link(app, host, grid, 2);
+  const bool started = link.Start(Options(own.path()));
+  ::unsetenv("TOLVANE_SOFFICE");
+  std::string pid;
+  if (::access(pidFile.c_str(), F_OK) == 0) pid = ReadFile(pidFile);
+  if (std::atoi(pid.c_str()) > 0) ::kill(-std::atoi(pid.c_str()), SIGKILL);
+  EXPECT_FALSE(started);
+  ASSERT_FALSE(host.shown.empty());
+  EXPECT_NE(host.shown.back().find(S("起動したLibreOffice Calcではないため使用しません")),
+            std::string::npos)
+      << Shown(host);
+}
+
+// The pipes of killed offices (socket files nobody listens on) are removed
+// when a link starts; pipes in use and other names stay.
+TEST_F(OfficeFirst, DeadPipesAreRemovedWhenALinkStarts) {
+  const std::string prefix = "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_";
+  auto bound = [](const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    ::unlink(path.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << path;
+    ::listen(fd, 1);
+    return fd;
+  };
+  const std::string dead = prefix + "tolvane_calc_00112233445566778899aabbccddeeff";
+  const std::string live = prefix + "tolvane_calc_ffeeddccbbaa99887766554433221100";
+  const std::string others = prefix + "someone_else_dead";
+  ::close(bound(dead));
+  ::close(bound(others));
+  const int keep = bound(live);
+  ::setenv("TOLVANE_SOFFICE", "/nonexistent/soffice", 1);
+  {
+    CalcSpreadsheet app;
+    EXPECT_THROW(app.Start(Options(dir_.path())), ESpreadsheetError);
+  }
+  ::unsetenv("TOLVANE_SOFFICE");
+  EXPECT_NE(::access(dead.c_str(), F_OK), 0) << "a dead pipe was left";
+  EXPECT_EQ(::access(live.c_str(), F_OK), 0) << "a pipe in use was removed";
+  EXPECT_EQ(::access(others.c_str(), F_OK), 0) << "a pipe of another program was removed";
+  ::close(keep);
+  ::unlink(live.c_str());
+  ::unlink(others.c_str());
 }
 
 TEST_F(Office, NewWorkbookWholeResultWithAndWithoutTheTitleRow) {

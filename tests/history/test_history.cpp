@@ -235,7 +235,7 @@ TEST_F(History, SavingKeepsWhatOtherProcessesAddedMeanwhile) {
 TEST_F(History, AFileThatCannotBeReadIsKept) {
   const std::string before = "SELECT 1@p,s,u,secret,;";
   test::WriteFile(Path(), before);
-  ::chmod(home.path().c_str(), 0777);
+  test::GiveToOtherUser(home.path());  // the folder is the other user's own
   test::GiveToOtherUser(Path());
   ::chmod(Path().c_str(), 0200);
   {

@@ -3,12 +3,17 @@
 # run-time recommendations; unpacked into a temporary root (dpkg -x) its
 # programs run, find their help there and keep settings in the user's
 # configuration folder.
-#   check-deb.sh BUILD-DIR VERSION
+# With the spreadsheet link built (HAVE-CALC ON), the package holds its
+# module and the unpacked programs load it and reach LibreOffice Calc.
+#   check-deb.sh BUILD-DIR VERSION [HAVE-CALC]
 set -euo pipefail
-build="$1" version="$2"
+build="$1" version="$2" calc="${3:-OFF}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The sanitizer build's settings (suppressions) pass through env -i.
+san=()
+for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do [ -z "${!v:-}" ] || san+=("$v=${!v}"); done
 
 (cd "$build" && cpack -G DEB -B "$tmp/pkg" --config "$build/CPackConfig.cmake") >"$tmp/cpack.log" 2>&1 \
   || { cat "$tmp/cpack.log"; fail "cpack"; }
@@ -50,4 +55,24 @@ rc=$?
 set -e
 [ "$rc" -eq 124 ] || { cat "$tmp/gui.log"; fail "tolvane from the package ended with $rc"; }
 [ -f "$tmp/home2/.config/tolvane/SQLHistory.Dat" ] || fail "first start without an empty history"
+
+if [ "$calc" = ON ]; then
+  [ -f "$usr/lib/tolvane/libtolvane_calc.so" ] || fail "lib/tolvane/libtolvane_calc.so not in the package"
+  # The module's own libraries (the UNO runtime, 2.5 MB) are dependencies;
+  # LibreOffice itself is only suggested: the program works without it.
+  field Depends | grep -q 'libuno-sal3' || fail "Depends lacks the module's libuno-sal3: $(field Depends)"
+  ! field Depends | grep -q 'libreoffice' || fail "Depends names LibreOffice: $(field Depends)"
+  # The smallest office case, from the unpacked tree and nothing else: the
+  # module is found beside bin, loads and the office answers.
+  out="$(env -i "${san[@]}" PATH=/usr/bin:/bin HOME="$tmp/home3" "$usr/bin/tolvane-cli" check-office 2>&1)" \
+    || fail "packaged tolvane-cli does not reach LibreOffice Calc: $out"
+  grep -q '^LibreOffice Calc answered' <<<"$out" || fail "check-office from the package printed: $out"
+  # Without it the link says what is missing, and nothing else changes.
+  rm "$usr/lib/tolvane/libtolvane_calc.so"
+  set +e
+  out="$(env -i "${san[@]}" PATH=/usr/bin:/bin HOME="$tmp/home3" "$usr/bin/tolvane-cli" check-office 2>&1)"
+  rc=$?
+  set -e
+  [ "$rc" -eq 1 ] && grep -q 'LibreOffice Calcが必要です' <<<"$out" || fail "without the module: $rc $out"
+fi
 echo "package $(basename "$deb") installs and runs"

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # `cmake --install` into a fresh prefix gives the usual tree, and the
 # installed programs answer --version and find their help from there.
-#   check-install.sh BUILD-DIR VERSION
+# With the spreadsheet link built (HAVE-CALC ON), its module is installed
+# where the installed programs find it, and it reaches LibreOffice Calc.
+#   check-install.sh BUILD-DIR VERSION [HAVE-CALC]
 set -euo pipefail
-build="$1" version="$2"
+build="$1" version="$2" calc="${3:-OFF}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The sanitizer build's settings (suppressions) pass through env -i.
+san=()
+for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do [ -z "${!v:-}" ] || san+=("$v=${!v}"); done
 
 cmake --install "$build" --prefix "$tmp/p" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; fail "cmake --install"; }
 for f in bin/tolvane bin/tolvane-cli \
@@ -32,4 +37,11 @@ python3 "$(dirname "$0")/check_help.py" "$tmp/p/share/tolvane/help" >/dev/null |
 "$tmp/p/bin/tolvane-cli" --help | grep -q '^exit status: 0 success' || fail "tolvane-cli --help names no exit status"
 "$tmp/p/bin/tolvane" --help | grep -q -- '--version' || fail "tolvane --help"
 man -l "$tmp/p/share/man/man1/tolvane-cli.1" >/dev/null 2>&1 || fail "man page does not format"
+if [ "$calc" = ON ]; then
+  [ -f "$tmp/p/lib/tolvane/libtolvane_calc.so" ] || fail "lib/tolvane/libtolvane_calc.so not installed"
+  mkdir "$tmp/home"
+  out="$(env -i "${san[@]}" PATH=/usr/bin:/bin HOME="$tmp/home" "$tmp/p/bin/tolvane-cli" check-office 2>&1)" \
+    || fail "installed tolvane-cli does not reach LibreOffice Calc: $out"
+  grep -q '^LibreOffice Calc answered' <<<"$out" || fail "check-office printed: $out"
+fi
 echo "install tree complete"

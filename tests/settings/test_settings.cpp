@@ -285,7 +285,7 @@ TEST_F(Settings, AByteOrderMarkDoesNotHideTheFirstSection) {
 TEST_F(Settings, AFileThatCannotBeReadIsNeverWrittenOver) {
   const std::string before = "[Connect]\r\n1=main,0;{SQLite3 ODBC Driver},a.db,,pw,\r\n";
   test::WriteFile(IniPath(), before);
-  ::chmod(home.path().c_str(), 0777);
+  test::GiveToOtherUser(home.path());  // the folder is the other user's own
   test::GiveToOtherUser(IniPath());
   ::chmod(IniPath().c_str(), 0200);  // its owner may write it but not read it
   {

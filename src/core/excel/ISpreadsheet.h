@@ -20,6 +20,7 @@ class ESpreadsheetError : public std::runtime_error {
     kApplication,  // the application reported an error
     kMissing,      // the application is not installed or cannot be reached
     kTimeout,      // the application did not start or answer within seconds()
+    kEnded,        // the application ended (crashed or was killed) before answering
   };
   ESpreadsheetError(Kind kind, const std::string& detailUtf8, int seconds = 0)
       : std::runtime_error(detailUtf8), kind_(kind), seconds_(seconds) {}
@@ -67,7 +68,8 @@ class ISpreadsheet {
   // Starts the application, invisible, and connects to it. A call that the
   // application does not answer within its bound fails with kTimeout; the
   // application is then ended, and the next workbook made or opened starts
-  // a fresh one.
+  // a fresh one. A call during which the application ends on its own fails
+  // with kEnded, and the next workbook likewise starts a fresh one.
   virtual void Start(const SpreadsheetStart& options) = 0;
   // Shows (or hides) the application with the last workbook worked on.
   virtual void SetVisible(bool visible) = 0;

@@ -51,6 +51,10 @@ std::string ProgramDir() {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+#ifndef TOLVANE_MODULE_DIR
+#define TOLVANE_MODULE_DIR "lib/tolvane"
+#endif
+
 using CreateFn = ISpreadsheet* (*)();
 
 CreateFn LoadModule() {
@@ -58,15 +62,28 @@ CreateFn LoadModule() {
   // keeps threads of its own.
   static CreateFn create = []() -> CreateFn {
     const char* env = std::getenv("TOLVANE_CALC_MODULE");
-    const std::string path = env && *env ? std::string(env) : ProgramDir() + "/libtolvane_calc.so";
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return nullptr;
-    return reinterpret_cast<CreateFn>(::dlsym(handle, "tolvane_calc_create"));
+    if (env && *env) {
+      void* handle = ::dlopen(env, RTLD_NOW | RTLD_LOCAL);
+      return handle ? reinterpret_cast<CreateFn>(::dlsym(handle, "tolvane_calc_create")) : nullptr;
+    }
+    for (const std::string& path : CalcModuleCandidates(ProgramDir())) {
+      // A module that is there but cannot load (LibreOffice's libraries
+      // missing) means the office is missing: no other copy is tried.
+      if (::access(path.c_str(), F_OK) != 0) continue;
+      void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      return handle ? reinterpret_cast<CreateFn>(::dlsym(handle, "tolvane_calc_create")) : nullptr;
+    }
+    return nullptr;
   }();
   return create;
 }
 
 }  // namespace
+
+std::vector<std::string> CalcModuleCandidates(const std::string& programDir) {
+  return {programDir + "/libtolvane_calc.so",
+          programDir + "/../" TOLVANE_MODULE_DIR "/libtolvane_calc.so"};
+}
 
 void SetSpreadsheetFactory(SpreadsheetFactory factory) { Factory() = std::move(factory); }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "excel/ISpreadsheet.h"
 
@@ -17,11 +18,15 @@ using SpreadsheetFactory = std::function<std::unique_ptr<ISpreadsheet>()>;
 void SetSpreadsheetFactory(SpreadsheetFactory factory);
 std::unique_ptr<ISpreadsheet> CreateSpreadsheet();
 
-// The Calc connection: the module "libtolvane_calc.so" next to the running
-// program (or the file named by TOLVANE_CALC_MODULE). When it cannot be
-// loaded (LibreOffice's libraries missing), an application whose Start
-// reports the application missing.
+// The Calc connection: the module "libtolvane_calc.so" named by
+// TOLVANE_CALC_MODULE, or else the first of CalcModuleCandidates that
+// exists. When it cannot be loaded (LibreOffice's libraries missing), an
+// application whose Start reports the application missing.
 std::unique_ptr<ISpreadsheet> LoadCalcSpreadsheet();
+
+// Where the module is looked for: beside the program (the build tree), then
+// in lib/tolvane beside the program's bin folder (an installed tree).
+std::vector<std::string> CalcModuleCandidates(const std::string& programDir);
 
 // The private settings folder of the office the link starts: "calc-profile"
 // in the program's folder.

@@ -129,16 +129,21 @@ bool cExcelLink::Refuse(const std::string& text) {
   return false;
 }
 
-void cExcelLink::ShowFailure(const ESpreadsheetError& e) {
+std::string SpreadsheetFailureMessage(const ESpreadsheetError& e) {
   std::string text = std::string("ｴｸｾﾙ連携に失敗しました。");
   if (e.kind() == ESpreadsheetError::kMissing && e.detail().empty())
     text += "\n" + MissingSpreadsheetMessage();
   // The application was ended; the next try starts it afresh.
   if (e.kind() == ESpreadsheetError::kTimeout)
     text += "\n" + std::string("LibreOffice Calcが") + Decimal(e.seconds()) + std::string("秒以内に応答しませんでした。");
+  // It ended by itself (a crash): the next try starts it afresh as well.
+  if (e.kind() == ESpreadsheetError::kEnded)
+    text += "\n" + std::string("LibreOffice Calcが処理の途中で終了しました。次の操作で新しく起動します。");
   if (!e.detail().empty()) text += "\n" + std::string(e.detail());
-  host_.Warning(text);
+  return text;
 }
+
+void cExcelLink::ShowFailure(const ESpreadsheetError& e) { host_.Warning(SpreadsheetFailureMessage(e)); }
 
 bool cExcelLink::CheckFileName(const std::string& path) {
   if (path.empty()) return false;

@@ -109,5 +109,7 @@ class cExcelLink {
 
 // The messages of the link that name what it needs.
 std::string MissingSpreadsheetMessage();
+// What the link shows (CP932) when a call to the application failed.
+std::string SpreadsheetFailureMessage(const ESpreadsheetError& e);
 
 }  // namespace tolvane

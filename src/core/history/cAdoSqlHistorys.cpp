@@ -138,6 +138,11 @@ std::string Unescaped(std::string_view text) {
 // shown through `failed` (or the refusal), when any step fails.
 bool LockAndRead(FileLock& lock, const std::string& path, int operation, std::string& text,
                  std::string (*failed)(const std::string&, int)) {
+  // Before the lock, which may make the file: never through another's link.
+  if (std::string unsafe = cFileIO::UnsafePlaceMessage(path); !unsafe.empty()) {
+    ShowException(unsafe);
+    return false;
+  }
   if (int err = lock.Acquire(path, operation)) {
     ShowException(err == ENOENT ? OpenFailed(path, err) : failed(path, err));
     return false;

@@ -147,8 +147,35 @@ void SyncFolder(const std::string& dir) {
   if (d.get() >= 0) ::fsync(d.get());
 }
 
+// The name a symbolic link `link` (whose lstat is `st`) leads to; false when
+// it cannot be read.
+bool LinkTarget(const std::string& link, const struct stat& st, std::string& next) {
+  std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+  ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+  if (n < 0) return false;
+  if (static_cast<size_t>(n) >= target.size()) {
+    target.resize(4096);
+    n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<size_t>(n) >= target.size()) return false;
+  }
+  target.resize(static_cast<size_t>(n));
+  next = target.front() == '/' ? target : DirOf(link) + "/" + target;
+  return true;
+}
+
+bool OwnedByAnother(const struct stat& st) { return st.st_uid != ::geteuid() && st.st_uid != 0; }
+
+std::string UserName() {
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return pw->pw_name;
+  return std::to_string(::geteuid());
+}
+
 void Replace(const std::string& path, const std::string& text, mode_t newFileMode,
              bool privateFile) {
+  if (privateFile) {
+    if (std::string unsafe = cFileIO::UnsafePlaceMessage(path); !unsafe.empty())
+      throw EError(unsafe);
+  }
   const std::string target = cFileIO::ResolveLinks(path);
   mode_t mode = privateFile ? 0600 : (newFileMode & ~CurrentUmask() & 07777);
   struct stat st {};
@@ -275,16 +302,7 @@ std::string cFileIO::ResolveLinks(const std::string& path) {
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st {};
     if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
-    if (n < 0) return current;
-    if (static_cast<size_t>(n) >= target.size()) {
-      target.resize(4096);
-      n = ::readlink(current.c_str(), target.data(), target.size());
-      if (n < 0 || static_cast<size_t>(n) >= target.size()) return current;
-    }
-    target.resize(static_cast<size_t>(n));
-    current = target.front() == '/' ? target : DirOf(current) + "/" + target;
+    if (!LinkTarget(current, st, current)) return current;
   }
   throw EError(CreateFailed(path, ELOOP));
 }
@@ -333,13 +351,42 @@ void cFileIO::RemoveStaleTemporaries(const std::string& path) {
   ::closedir(d);
 }
 
+std::string cFileIO::UnsafePlaceMessage(const std::string& path) {
+  // The folder the name is in: whoever may write it decides what the name
+  // is (a link planted there, or the file replaced).
+  const std::string dir = DirOf(path);
+  const std::string folder = std::string(dir);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) {
+    if (OwnedByAnother(st))
+      return std::string("フォルダー ") + folder + std::string(" は他のユーザーが所有しているため使用しません。") +
+             std::string("「chown ") + std::string(UserName()) + " " + folder +
+             std::string("」で所有者を直してください。");
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+      return std::string("フォルダー ") + folder +
+             std::string(" はグループまたは他のユーザーが書き込めるため使用しません。") +
+             std::string("「chmod 700 ") + folder + std::string("」で権限を直してください。");
+  }
+  // Every link on the way, as the writer follows them.
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (OwnedByAnother(st)) {
+      const std::string link = std::string(current);
+      return std::string("シンボリックリンク ") + link +
+             std::string(" は他のユーザーが作成したものなので、たどりません。") + std::string("「rm ") + link +
+             std::string("」で削除してください。");
+    }
+    if (!LinkTarget(current, st, current)) break;
+  }
+  return {};
+}
+
 std::string cFileIO::UnsafeFileMessage(const std::string& path, const struct stat& st) {
   const std::string shown = std::string(path);
-  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-    std::string user = std::to_string(::geteuid());
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) user = pw->pw_name;
+  if (OwnedByAnother(st)) {
     return std::string("ファイル ") + shown + std::string(" は他のユーザーが所有しているため使用しません。") +
-           std::string("「chown ") + std::string(user) + " " + shown + std::string("」で所有者を直してください。");
+           std::string("「chown ") + std::string(UserName()) + " " + shown + std::string("」で所有者を直してください。");
   }
   if (st.st_mode & (S_IWGRP | S_IWOTH)) {
     return std::string("ファイル ") + shown + std::string(" はグループまたは他のユーザーが書き込めるため使用しません。") +

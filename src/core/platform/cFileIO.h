@@ -44,7 +44,8 @@ class cFileIO {
                               mode_t newFileMode = 0666);
 
   // The same replacement for a file that holds passwords: the result is
-  // always 0600, whatever the old file's mode or the umask.
+  // always 0600, whatever the old file's mode or the umask, and a place that
+  // UnsafePlaceMessage refuses is refused (EError with its message).
   static void WritePrivateFileAtomic(const std::string& path, const std::string& text);
 
   // Removes the temporaries that replacements of `path` left behind when
@@ -60,6 +61,16 @@ class cFileIO {
   // passwords: the message that refuses it when another user owns it or
   // group or others may write it; empty when it is safe.
   static std::string UnsafeFileMessage(const std::string& path, const struct stat& st);
+
+  // For a settings file (tolvane.ini, SQLHistory.Dat), before it is read or
+  // written: the message that refuses its place when another user could
+  // decide where its name leads. That is a folder holding it that another
+  // user owns or that group or others may write (they could put a link of
+  // their own there), and a symbolic link on the way to the file that
+  // another user made. The user's own links (a dotfile repository) are
+  // followed. Empty when the place is safe. Root's folders and links count
+  // as the user's own.
+  static std::string UnsafePlaceMessage(const std::string& path);
 
   // Called in a replacement once all the bytes are written and synced, before
   // they get any name (tests look at the folder there). nullptr for none.

@@ -6,6 +6,7 @@
 #include "data/cAdo.h"
 #include "data/cAdoSessions.h"
 #include "platform/Encoding.h"
+#include "platform/Exceptions.h"
 #include "settings/Fbrenmoini.h"
 #include "settings/Fpath.h"
 #include "platform/cFileIO.h"
@@ -48,7 +49,14 @@ bool CreateSampleIfFirstRun(bool* created) {
   WriteConnect("1", FormatSavedEntry(std::string("サンプル"), true, descriptor));
   // An empty history, so that the first start has one to read.
   const std::string history = ExeDirFile("SQLHistory.Dat");
-  if (::stat(history.c_str(), &st) != 0 && !cFileIO::WriteText(history, "", 0600)) return false;
+  if (::stat(history.c_str(), &st) != 0) {
+    try {
+      cFileIO::WritePrivateFileAtomic(history, "");
+    } catch (const EError& e) {
+      ShowException(e.what());
+      return false;
+    }
+  }
   if (created) *created = true;
   return true;
 }

@@ -156,7 +156,9 @@ IniFile::Loaded IniFile::Load() const {
   // Temporaries of replacements that were killed go at the first use.
   if (firstUse) cFileIO::RemoveStaleTemporaries(path_);
   struct stat st {};
-  if (::stat(path_.c_str(), &st) != 0) {
+  if (out.problem = cFileIO::UnsafePlaceMessage(path_); !out.problem.empty()) {
+    out.state = State::kUnusable;
+  } else if (::stat(path_.c_str(), &st) != 0) {
     if (errno != ENOENT && errno != ENOTDIR) {
       out.state = State::kUnusable;
       out.problem = ReadProblem(path_, errno);

@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/Ufrmeditor.h"
 #include "common/DataFiles.h"
+#include "platform/ProcessSafety.h"
 
 #ifndef TOLVANE_VERSION
 #define TOLVANE_VERSION "0.0.0"
@@ -39,6 +40,7 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tolvane::KeepOutOfCoreDumps();
   // The conventional options are answered before any window system is
   // needed, so that they work without a display.
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {

@@ -36,6 +36,15 @@ target_include_directories(tolvane_calc_impl SYSTEM PUBLIC ${_gen} ${_lo}/sdk/in
 target_include_directories(tolvane_calc_impl PUBLIC ${CMAKE_BINARY_DIR}/include/tolvane_excel
                                                     ${CMAKE_CURRENT_SOURCE_DIR}/core/excel/uno)
 target_compile_definitions(tolvane_calc_impl PUBLIC UNX GCC LINUX CPPU_ENV=gcc3)
+# The office's objects reach this process as proxies whose vtables
+# LibreOffice's C++ bridge builds at run time, without C++ type information:
+# UndefinedBehaviorSanitizer's vptr check reports every call on one, and its
+# suppressions cannot name them (it suppresses vptr reports only by the
+# dynamic type's name, which a proxy does not have). So the code that calls
+# UNO interfaces is built without that one check (tests/sanitizers/ubsan.supp).
+if(TOLVANE_SANITIZE OR TOLVANE_FUZZ)
+  target_compile_options(tolvane_calc_impl PUBLIC -fno-sanitize=vptr)
+endif()
 target_link_libraries(tolvane_calc_impl PUBLIC tolvane_warnings
   ${_lo}/sdk/lib/libuno_cppuhelpergcc3.so ${_lo}/sdk/lib/libuno_cppu.so
   ${_lo}/sdk/lib/libuno_sal.so Threads::Threads)
@@ -46,3 +55,6 @@ target_link_libraries(tolvane_calc PRIVATE tolvane_calc_impl)
 set_target_properties(tolvane_calc PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
   CXX_VISIBILITY_PRESET hidden)
+# The build tree's programs find it beside them, installed ones in
+# PREFIX/lib/tolvane (bin/../lib/tolvane).
+install(TARGETS tolvane_calc LIBRARY DESTINATION ${TOLVANE_MODULE_DIR})

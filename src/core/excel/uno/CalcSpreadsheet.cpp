@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,6 +238,67 @@ pid_t PipeOwner(const std::string& pipe) {
   return found;
 }
 
+// The sockets bound now, by path (the last field of /proc/net/unix).
+std::set<std::string> BoundSockets() {
+  std::set<std::string> paths;
+  std::ifstream net("/proc/net/unix");
+  std::string line;
+  std::getline(net, line);  // the heading
+  while (std::getline(net, line)) {
+    const size_t slash = line.find(" /");
+    if (slash != std::string::npos) paths.insert(line.substr(slash + 1));
+  }
+  return paths;
+}
+
+// The folders the UNO runtime makes its pipes in, and the start of the names
+// of this program's pipes there.
+constexpr const char* kPipeFolders[] = {"/tmp", "/var/tmp"};
+constexpr const char kPipeName[] = "tolvane_calc_";
+std::string OurPipePrefix() { return "OSL_PIPE_" + std::to_string(::getuid()) + "_" + kPipeName; }
+
+// A name nobody can guess (128 bits from the kernel's random source), so
+// that no other process can be waiting on it before the office.
+std::string RandomPipeName() {
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(std::string("getrandom: ") + std::strerror(errno));
+    }
+    got += static_cast<size_t>(n);
+  }
+  std::string name = kPipeName;
+  static const char kHex[] = "0123456789abcdef";
+  for (unsigned char b : bytes) {
+    name += kHex[b >> 4];
+    name += kHex[b & 15];
+  }
+  return name;
+}
+
+// The pipes of offices that were killed stay behind as socket files nobody
+// listens on: this user's own ones are removed.
+void RemoveDeadPipes() {
+  const std::set<std::string> bound = BoundSockets();
+  const std::string prefix = OurPipePrefix();
+  for (const char* folder : kPipeFolders) {
+    DIR* d = ::opendir(folder);
+    if (!d) continue;
+    while (dirent* e = ::readdir(d)) {
+      if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+      const std::string path = std::string(folder) + "/" + e->d_name;
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
+        continue;
+      if (!bound.count(path)) ::unlink(path.c_str());
+    }
+    ::closedir(d);
+  }
+}
+
 // Whether `pid` is `ancestor` or one of its descendants.
 bool Descends(pid_t pid, pid_t ancestor) {
   for (int depth = 0; depth < 64 && pid > 1; ++depth) {
@@ -249,6 +312,19 @@ bool Descends(pid_t pid, pid_t ancestor) {
     rest >> state >> pid;
   }
   return pid == ancestor;
+}
+
+// Whether `pid` is an office of this user started on the settings folder
+// `profileArg` names: the running office a launch handed its request to.
+bool OfficeOnProfile(pid_t pid, const std::string& profileArg) {
+  const std::string dir = "/proc/" + std::to_string(pid);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || st.st_uid != ::getuid()) return false;
+  std::ifstream cmdline(dir + "/cmdline");
+  std::string arg;
+  while (std::getline(cmdline, arg, '\0'))
+    if (arg == profileArg) return true;
+  return false;
 }
 
 }  // namespace
@@ -350,10 +426,12 @@ auto CalcSpreadsheet::Bounded(int seconds, F&& f) -> decltype(f()) {
       if (watchdog_->Disarm()) throw timedOut();
       return result;
     }
-  } catch (const lang::DisposedException& e) {
+  } catch (const lang::DisposedException&) {
     if (watchdog_->Disarm()) throw timedOut();
-    Lost();  // the office went away on its own
-    Fail(S(e.Message));
+    // The office went away on its own (it crashed, or someone ended it):
+    // the next workbook starts a fresh one.
+    Lost();
+    throw ESpreadsheetError(ESpreadsheetError::kEnded, "");
   } catch (const uno::Exception& e) {
     if (watchdog_->Disarm()) throw timedOut();
     Fail(S(e.Message));
@@ -390,6 +468,11 @@ void CalcSpreadsheet::Lost() {
 }
 
 void CalcSpreadsheet::StartAgainIfLost() {
+  // The office this link launched that has ended since the last call is
+  // lost as well, though no call has met it yet.
+  if (!lost_ && ours_ == 1 && pid_ > 0 && ended_ &&
+      (*ended_ || (::kill(pid_, 0) != 0 && errno == ESRCH)))
+    Lost();
   if (!lost_) return;
   // The office ended by the watchdog is given a moment to be gone, so that
   // the fresh one does not meet it on the settings folder.
@@ -401,6 +484,7 @@ void CalcSpreadsheet::StartAgainIfLost() {
 }
 
 void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
+  RemoveDeadPipes();
   const std::string office = FindOffice();
   if (office.empty()) throw ESpreadsheetError(ESpreadsheetError::kMissing, "");
   options_ = options;
@@ -425,10 +509,8 @@ void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
   // on the ended one and fail.
   if (Share(local, BridgePrefix(S(profileUrl)))) return;
 
-  static std::atomic<int> serial{0};
-  const std::string pipe =
-      "tolvane_calc_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + "_" +
-      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
+  const std::string pipe = RandomPipeName();
+  const std::string profileArg = "-env:UserInstallation=" + S(profileUrl);
 
   // Everything the child needs is made before fork: after it only calls
   // that are safe in a forked copy of a threaded process.
@@ -436,7 +518,7 @@ void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
   if (options.headless) args.push_back("--headless");
   for (const char* a : {"--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck"})
     args.push_back(a);
-  args.push_back("-env:UserInstallation=" + S(profileUrl));
+  args.push_back(profileArg);
   args.push_back("--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -514,9 +596,26 @@ void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
   }
 
   // Our own office, or one already running on the settings folder that the
-  // launch handed the request to: told by who answers on the pipe.
+  // launch handed the request to: told by who answers on the pipe. Anything
+  // else is refused before a single value goes to it.
   const pid_t owner = PipeOwner(pipe);
-  ours_ = owner > 0 ? (Descends(owner, pid) ? 1 : 0) : -1;
+  if (owner > 0 && Descends(owner, pid)) {
+    ours_ = 1;
+  } else if (owner > 0 && OfficeOnProfile(owner, profileArg)) {
+    ours_ = 0;
+  } else {
+    try {
+      Reference<lang::XComponent>(bridge_, UNO_QUERY_THROW)->dispose();
+    } catch (const uno::Exception&) {
+    }
+    bridge_.clear();
+    ctx_.clear();
+    if (!*ended_) ::kill(-pid, SIGKILL);
+    pid_ = 0;
+    pipe_.clear();
+    Fail("LibreOffice Calcの接続先 (pid " + std::to_string(owner) +
+         ") が、起動したLibreOffice Calcではないため使用しません。");
+  }
   Connected(options);
 }
 

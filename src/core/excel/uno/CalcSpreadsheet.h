@@ -1,7 +1,10 @@
 #pragma once
 // The spreadsheet application of the link on this platform: LibreOffice
 // Calc, started invisible with a private settings folder and driven through
-// UNO over a named pipe.
+// UNO over a named pipe. The pipe's name is random, and the process answering
+// on it must be the office this link launched (or the office already running
+// on the same settings folder that the launch handed over to); pipes of
+// killed offices are removed when a link starts.
 //
 // Every call to the office is bounded: a watchdog thread counts down while a
 // call is in progress and, when the bound passes, kills the office (the one
