@@ -29,7 +29,16 @@ for src in "${sources[@]}"; do
   fi
   mkdir -p "$scratch/$target"
   # New inputs go to the first folder; the seeds are only read.
-  if (cd "$scratch" && "$exe" -max_total_time="$seconds" -print_final_stats=1 \
+  # A target may carry LeakSanitizer suppressions for a library's own leaks
+  # (fuzz/lsan-<library>.supp names them and says why); full unwinding lets
+  # them match frames inside that library.
+  leakopts=""
+  if [ "$target" = fuzz_xls ]; then
+    leakopts="suppressions=$here/fuzz/lsan-libgsf.supp"
+  fi
+  if (cd "$scratch" && LSAN_OPTIONS="$leakopts" \
+        ASAN_OPTIONS="${leakopts:+fast_unwind_on_malloc=0}" \
+        "$exe" -max_total_time="$seconds" -print_final_stats=1 \
         "$scratch/$target" "$corpus" >"$scratch/$target.log" 2>&1); then
     echo "fuzz: $target $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$scratch/$target.log" \
       | grep -o '[0-9]*$') runs in ${seconds}s"

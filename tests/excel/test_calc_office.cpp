@@ -3,6 +3,7 @@
 // every link started afterwards reaches it through the shared settings
 // folder, as a user's second paste does. Only the Cancel test and the test of
 // an office that stops answering start offices of their own.
+#include <glob.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -11,8 +12,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "CalcSpreadsheet.h"
@@ -81,6 +85,32 @@ struct KillOffices {
       if (p > 0 && ::kill(p, 0) == 0) ::kill(-p, SIGKILL);
   }
 };
+
+// kill() only queues SIGSTOP; one thread takes it and stops the rest, so on a
+// busy machine the office's pipe threads can still answer meanwhile. Waits
+// until every thread of the group is stopped.
+bool StopGroup(pid_t pgid) {
+  if (::kill(-pgid, SIGSTOP) != 0) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (bool running = true; running; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    running = false;
+    glob_t g{};
+    if (::glob("/proc/[0-9]*/task/[0-9]*/stat", 0, nullptr, &g) == 0) {
+      for (size_t i = 0; i < g.gl_pathc; ++i) {
+        std::ifstream in(g.gl_pathv[i]);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 1));  // the name holds anything
+        char state = 0;
+        pid_t parent = 0, group = 0;
+        fields >> state >> parent >> group;
+        if (group == pgid && state != 'T' && state != 'Z' && state != 'X') running = true;
+      }
+    }
+    ::globfree(&g);
+  }
+  return true;
+}
 
 // The next paste works, in a fresh office, whose process is added to `offices`.
 void PastesInAFreshOffice(CalcSpreadsheet& app, cExcelLink& link, RecordingLinkHost& host,
@@ -227,7 +257,7 @@ TEST_F(OfficeFirst, AnOfficeThatStopsAnsweringIsEndedAndTheNextPasteStartsAFresh
   using std::chrono::steady_clock;
 
   // Loading the new workbook: the workbook bound.
-  ASSERT_EQ(::kill(-offices[0], SIGSTOP), 0);
+  ASSERT_TRUE(StopGroup(offices[0]));
   auto t0 = steady_clock::now();
   EXPECT_FALSE(link.Ok(ExcelLinkOptions{}));
   EXPECT_LT(steady_clock::now() - t0, seconds(10 + 10));
@@ -241,7 +271,7 @@ TEST_F(OfficeFirst, AnOfficeThatStopsAnsweringIsEndedAndTheNextPasteStartsAFresh
   ASSERT_NO_FATAL_FAILURE(PastesInAFreshOffice(app, link, host, offices));
 
   // A small call: the call bound.
-  ASSERT_EQ(::kill(-offices[1], SIGSTOP), 0);
+  ASSERT_TRUE(StopGroup(offices[1]));
   t0 = steady_clock::now();
   try {
     app.LastWorkbookSheets();
@@ -274,7 +304,7 @@ TEST_F(OfficeFirst, AnOfficeThatEndsDuringACallIsReportedAndTheNextPasteStartsAF
   using std::chrono::seconds;
   using std::chrono::steady_clock;
 
-  ASSERT_EQ(::kill(-offices[0], SIGSTOP), 0);
+  ASSERT_TRUE(StopGroup(offices[0]));
   std::thread crash([pid = offices[0]] {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ::kill(-pid, SIGKILL);
