@@ -388,40 +388,46 @@ std::string Cp932ToUtf8(std::string_view sjis) {
   return out;
 }
 
-size_t CountCp932Misfits(std::string_view utf8) {
-  const auto& table = Tables().fromUnicode;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const size_t n = utf8.size();
-  size_t misses = 0;
-  for (size_t i = 0; i < n;) {
+namespace {
+
+// Calls onChar(code point) for each character of 0x80 or more (kInvalidUtf8
+// for an invalid byte), skipping ASCII eight bytes at a time; stops when
+// onChar returns false.
+template <typename OnChar>
+void ForEachNonAscii(std::string_view text, OnChar onChar) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = SkipAscii(p, 0, n); i < n; i = SkipAscii(p, i, n)) {
     if (p[i] < 0x80) {
       ++i;
       continue;
     }
     uint32_t cp;
     i += Decode(p + i, n - i, cp);
-    if (cp >= 0x10000 || table[cp] == 0) ++misses;
+    if (!onChar(cp)) return;
   }
+}
+
+}  // namespace
+
+size_t CountCp932Misfits(std::string_view utf8) {
+  const auto& table = Tables().fromUnicode;
+  size_t misses = 0;
+  ForEachNonAscii(utf8, [&](uint32_t cp) {
+    if (cp >= 0x10000 || table[cp] == 0) ++misses;
+    return true;
+  });
   return misses;
 }
 
 unsigned CheckUtf8(std::string_view text) {
   const auto& table = Tables().fromUnicode;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
   unsigned flags = 0;
-  for (size_t i = 0; i < n;) {
-    i = SkipAscii(p, i, n);
-    if (i >= n) break;
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    uint32_t cp;
-    i += Decode(p + i, n - i, cp);
+  ForEachNonAscii(text, [&](uint32_t cp) {
     if (cp == kInvalidUtf8) flags |= kHasInvalidUtf8 | kHasCp932Misfit;
     else if (cp >= 0x10000 || table[cp] == 0) flags |= kHasCp932Misfit;
-  }
+    return true;
+  });
   return flags;
 }
 
@@ -457,20 +463,12 @@ unsigned CopyCheckedUtf8(std::string_view text, char* out) {
 
 bool HoldsCp932Misfit(std::string_view utf8) {
   const auto& table = Tables().fromUnicode;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const size_t n = utf8.size();
-  for (size_t i = 0; i < n;) {
-    i = SkipAscii(p, i, n);
-    if (i >= n) break;
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    uint32_t cp;
-    i += Decode(p + i, n - i, cp);
-    if (cp >= 0x10000 || table[cp] == 0) return true;
-  }
-  return false;
+  bool found = false;
+  ForEachNonAscii(utf8, [&](uint32_t cp) {
+    found = cp >= 0x10000 || table[cp] == 0;
+    return !found;
+  });
+  return found;
 }
 
 std::string Utf8ToEucJp(std::string_view utf8, size_t* lost) {
