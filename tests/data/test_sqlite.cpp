@@ -94,7 +94,7 @@ TEST_F(Sqlite, RealsReadExactlyAsTheLibraryWritesThem) {
       values.clear();
     }
   };
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 100000; ++i) {
     uint64_t bits = random();
     double d;
     std::memcpy(&d, &bits, sizeof d);
@@ -109,6 +109,15 @@ TEST_F(Sqlite, RealsReadExactlyAsTheLibraryWritesThem) {
     const int exponent = static_cast<int>(random() % 60) - 30;
     add((i % 2 ? "-" : "") + std::to_string(mantissa) + "e" + std::to_string(exponent));
   }
+  // Quotients as a query computes them, and values whose digits after the
+  // fifteenth sit at or near the halfway point of the rounding.
+  for (int i = 1; i <= 20000; ++i) add(std::to_string(i) + " / " + std::to_string(3 + i % 11) + ".0");
+  for (int i = 0; i < 20000; ++i) {
+    std::string digits = std::to_string(100000000000000ull + random() % 900000000000000ull);
+    digits += (i % 3 == 0) ? "5" : (i % 3 == 1) ? "49" + std::to_string(random() % 10) : "50" + std::to_string(random() % 10);
+    const int exponent = static_cast<int>(random() % 40) - 20;
+    add(digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(exponent));
+  }
   for (const char* edge : {"0.0", "-0.0", "1e14", "1e15", "99999999999999.9", "999999999999999.0",
                            "1000000000000005.0", "0.0001", "0.00001", "1e-300", "1.7976931348623157e308",
                            "4.9e-324", "123456789012345678.0", "0.5", "2.5", "1e100", "9.999999999999995"})
@@ -116,7 +125,7 @@ TEST_F(Sqlite, RealsReadExactlyAsTheLibraryWritesThem) {
   if (!values.empty()) Exec(ado, "INSERT INTO r VALUES " + values);
   RecordSet set;
   ASSERT_TRUE(ado.OpenQuery("SELECT v, CAST(v AS TEXT) FROM r", set)) << Messages();
-  ASSERT_GT(set.RecordCount(), 39000);
+  ASSERT_GT(set.RecordCount(), 150000);
   int wrong = 0;
   for (size_t row = 0; row < set.RowCount(); ++row) {
     if (set.Value(row, 0) != set.Value(row, 1) && ++wrong < 10)

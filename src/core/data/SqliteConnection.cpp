@@ -20,38 +20,13 @@ struct StmtFree {
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtFree>;
 
 
-// A real as the library writes it ("%!.15g": up to 15 significant digits,
-// trailing zeros dropped but one kept after the point, an exponent of at
-// least two digits outside 1e-4 .. 1e15), for the values whose shortest
-// exact form has at most 15 digits: for them the library's rounding gives
-// exactly those digits. Returns the length written to `out` (32 bytes), or 0
-// for a value that needs the library's own conversion.
-size_t FormatShortReal(double v, char* out) {
-  if (v == 0) {  // -0.0 too: the library prints no sign for it
-    std::memcpy(out, "0.0", 3);
-    return 3;
-  }
-  // Subnormals are left out: their shortest form can be far from the value.
-  if (!std::isnormal(v)) return 0;
-  char sci[40];
-  const auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
-  if (r.ec != std::errc()) return 0;
-  // "-d.ddde+XX": the sign, the digits without the point, the exponent.
-  const char* p = sci;
+// Writes a real in the library's "%!.15g" layout from its significant
+// digits (at most 15, no trailing zeros) and decimal exponent: an exponent
+// of at least two digits outside 1e-4 .. 1e15, else a plain number with one
+// zero kept after the point.
+size_t WriteG15(bool negative, const char* digits, int n, int exp, char* out) {
   char* o = out;
-  if (*p == '-') *o++ = *p++;
-  char digits[20];
-  int n = 0;
-  for (; p < r.ptr && *p != 'e'; ++p) {
-    if (*p == '.') continue;
-    if (n == 15) return 0;
-    digits[n++] = *p;
-  }
-  if (p == r.ptr) return 0;
-  ++p;
-  if (*p == '+') ++p;  // from_chars takes no plus sign
-  int exp = 0;
-  if (std::from_chars(p, r.ptr, exp).ec != std::errc()) return 0;
+  if (negative) *o++ = '-';
   if (exp < -4 || exp > 14) {
     *o++ = digits[0];
     *o++ = '.';
@@ -80,21 +55,89 @@ size_t FormatShortReal(double v, char* out) {
   return static_cast<size_t>(o - out);
 }
 
-// Whether FormatShortReal writes what this library writes: checked once
-// against the library's own text of a few values of every form.
-bool ShortRealsMatchLibrary(sqlite3* db) {
+// Splits to_chars' scientific form "-d.ddde+XX" into its sign, digits
+// (without the point) and exponent; false when it does not fit `digits`.
+bool SplitScientific(const char* p, const char* end, bool& negative, char* digits, int room, int& n,
+                     int& exp) {
+  negative = *p == '-';
+  if (negative) ++p;
+  n = 0;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p == '.') continue;
+    if (n == room) return false;
+    digits[n++] = *p;
+  }
+  if (p == end) return false;
+  ++p;
+  if (*p == '+') ++p;  // from_chars takes no plus sign
+  return std::from_chars(p, end, exp).ec == std::errc();
+}
+
+// A real as the library writes it ("%!.15g"). A value whose shortest exact
+// form has at most 15 digits is written with those digits: the library's
+// rounding gives exactly them. A longer one between 1e-4 and 1e15 (the
+// common quotients and averages) is rounded to 15 digits from
+// its exact decimal expansion, unless the digits after the fifteenth lie
+// within three hundredths of a unit of the halfway point, where the
+// library's extended-precision arithmetic could round the other way. Returns the
+// length written to `out` (32 bytes), or 0 for a value left to the
+// library's own conversion (subnormals and near-ties).
+size_t FormatReal(double v, char* out) {
+  if (v == 0) {  // -0.0 too: the library prints no sign for it
+    std::memcpy(out, "0.0", 3);
+    return 3;
+  }
+  // Subnormals are left out: their shortest form can be far from the value.
+  if (!std::isnormal(v)) return 0;
+  char sci[40];
+  auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+  if (r.ec != std::errc()) return 0;
+  bool negative = false;
+  char digits[24];
+  int n = 0, exp = 0;
+  if (!SplitScientific(sci, r.ptr, negative, digits, 17, n, exp)) return 0;
+  if (n <= 15) return WriteG15(negative, digits, n, exp, out);
+  // Outside the plain range the library scales the value by powers of ten
+  // first, and its result may be off by more than the margin below.
+  if (exp < -4 || exp > 14) return 0;
+  // Twenty significant digits, correctly rounded from the exact value.
+  r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific, 19);
+  if (r.ec != std::errc() || !SplitScientific(sci, r.ptr, negative, digits, 20, n, exp) || n != 20)
+    return 0;
+  int tail = 0;
+  for (int i = 15; i < 20; ++i) tail = tail * 10 + (digits[i] - '0');
+  if (tail >= 47000 && tail <= 53000) return 0;
+  n = 15;
+  if (tail > 50000) {
+    int i = n - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {  // 9.99…9 rounds up to the next power of ten
+      digits[0] = '1';
+      ++exp;
+    }
+  }
+  while (n > 1 && digits[n - 1] == '0') --n;
+  return WriteG15(negative, digits, n, exp, out);
+}
+
+// Whether FormatReal writes what this library writes: checked once against
+// the library's own text of a few values of every form.
+bool RealsMatchLibrary(sqlite3* db) {
   static const int verdict = [db] {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db,
                            "SELECT 1.25, 100.0, 0.1, -0.001, 0.0001, 1e-5, 1e14, 1e15, 123456.789, "
-                           "-2.5e-300, 1e100, 99999999999999.9, 1.0e22, 3.0e-7",
+                           "-2.5e-300, 1e100, 99999999999999.9, 1.0e22, 3.0e-7, 1.0 / 3, -2.0 / 3, "
+                           "0.1 + 0.2, 9.9999999999999999e22, 123456789.123456789, 1.0 / 7000",
                            -1, &raw, nullptr) != SQLITE_OK)
       return 0;
     Stmt st(raw);
     if (sqlite3_step(raw) != SQLITE_ROW) return 0;
     for (int c = 0; c < sqlite3_column_count(raw); ++c) {
       char mine[32];
-      const size_t n = FormatShortReal(sqlite3_column_double(raw, c), mine);
+      const size_t n = FormatReal(sqlite3_column_double(raw, c), mine);
       const auto* lib = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
       if (!n || !lib || std::string_view(mine, n) != lib) return 0;
     }
@@ -392,7 +435,7 @@ int SqliteConnection::FetchRows(sqlite3_stmt* raw, int cols, RecordSet& set) {
     names.emplace_back(n ? n : "");
   }
   set.ResetUtf8(names);  // a name CP932 cannot hold keeps its original
-  const bool shortReals = ShortRealsMatchLibrary(db_);
+  const bool ownReals = RealsMatchLibrary(db_);
   char num[40];
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
@@ -408,11 +451,10 @@ int SqliteConnection::FetchRows(sqlite3_stmt* raw, int cols, RecordSet& set) {
           break;
         }
         case SQLITE_FLOAT: {
-          // The library's own text form of a real, as the shell prints it;
-          // the common short values are written here, without the library's
-          // general formatter.
-          if (shortReals) {
-            const size_t len = FormatShortReal(sqlite3_column_double(raw, c), num);
+          // The library's own text form of a real, as the shell prints it,
+          // written here without the library's general formatter.
+          if (ownReals) {
+            const size_t len = FormatReal(sqlite3_column_double(raw, c), num);
             if (len) {
               set.AppendValue(col, std::string_view(num, len));
               break;
