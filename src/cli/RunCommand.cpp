@@ -79,7 +79,7 @@ class Output {
   std::string converted_;  // the CP932 form of a chunk; its room is reused
 };
 
-class CliHost : public ISqlRunHost {
+class CliHost : public ISqlRunHost, public RowSink {
  public:
   CliHost(Output& out, bool dispNull) : out_(out), dispNull_(dispNull) {}
 
@@ -94,26 +94,13 @@ class CliHost : public ISqlRunHost {
 
   void StatementStarting(int, int) override { FlushEntry(); }
 
+  // Rows go out a batch at a time as they are fetched, so a result of any
+  // size needs the memory of one batch.
+  RowSink* RowStream() override { return this; }
+  void TakeRows(const RecordSet& batch) override { WriteRows(batch); }
+
   void ShowResult(std::unique_ptr<RecordSet> set, const std::string&) override {
-    const int fields = set->FieldCount();
-    for (int f = 0; f < fields; ++f) {
-      if (f) out_.Put('\t');
-      out_.Write(set->FieldName(f));
-    }
-    out_.Put('\n');
-    const size_t rows = set->RowCount();
-    misfits_ += set->MisfitCount();
-    for (size_t r = 0; r < rows; ++r) {
-      for (int f = 0; f < fields; ++f) {
-        if (f) out_.Put('\t');
-        if (set->IsNull(r, static_cast<size_t>(f))) {
-          if (dispNull_) out_.Write(kNullText);
-        } else {
-          out_.Write(set->Value(r, static_cast<size_t>(f)));
-        }
-      }
-      out_.Put('\n');
-    }
+    WriteRows(*set);
     set.reset();  // nothing reads it again
     FlushEntry();
   }
@@ -121,6 +108,32 @@ class CliHost : public ISqlRunHost {
   void StatementDone() override { FlushEntry(); }
   // Values shown that hold characters Shift-JIS cannot hold.
   size_t Misfits() const { return misfits_; }
+
+  // The field names before the first batch of a result (none passed before
+  // it), then the rows.
+  void WriteRows(const RecordSet& set) {
+    const int fields = set.FieldCount();
+    if (static_cast<size_t>(set.RecordCount()) == set.RowCount()) {
+      for (int f = 0; f < fields; ++f) {
+        if (f) out_.Put('\t');
+        out_.Write(set.FieldName(f));
+      }
+      out_.Put('\n');
+    }
+    const size_t rows = set.RowCount();
+    misfits_ += set.MisfitCount();
+    for (size_t r = 0; r < rows; ++r) {
+      for (int f = 0; f < fields; ++f) {
+        if (f) out_.Put('\t');
+        if (set.IsNull(r, static_cast<size_t>(f))) {
+          if (dispNull_) out_.Write(kNullText);
+        } else {
+          out_.Write(set.Value(r, static_cast<size_t>(f)));
+        }
+      }
+      out_.Put('\n');
+    }
+  }
 
   void FlushEntry() {
     if (pending_.empty()) return;

@@ -219,6 +219,36 @@ TEST_F(CliRun, Utf8OutputIsConvertedPastItsFirstMegabyte) {
   EXPECT_EQ(lines[100000], "100000\t" + Utf8(S("子一二三四五六七八九十")) + "100000");
 }
 
+TEST_F(CliRun, LargeResultsGoOutInBatchesEachWithOneHeaderAndItsWholeCount) {
+  // Two results of many batches each, one value in a thousand outside
+  // Shift-JIS: each result has its field names once, every row as the sqlite3
+  // shell prints it, its entry counts every row, and the marks are counted
+  // over all batches.
+  const std::string query =
+      "SELECT n, CASE WHEN n % 1000 = 0 THEN char(233) ELSE '" + S("東京") + "' || n END AS v "
+      "FROM (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 25000) "
+      "SELECT n FROM c)";
+  auto r = RunProgram(kCli, {"run", "--utf8", "--descriptor", Db()}, query + ";\n" + query + " LIMIT 12345;");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string db = home.File("cli.db");
+  auto shell = RunProgram("/usr/bin/sqlite3", {"-header", "-separator", "\t", db, Utf8(query)}, "");
+  ASSERT_EQ(shell.exitCode, 0) << shell.err;
+  auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 1 + 25000 + 2 + 1 + 12345 + 2u);
+  std::string first;
+  for (size_t i = 0; i <= 25000; ++i) first += lines[i] + "\n";
+  EXPECT_EQ(first, shell.out);
+  EXPECT_EQ(lines[25002].substr(0, lines[25002].find(' ')), Utf8(S("25000件処理しました。")));
+  EXPECT_EQ(lines[25003], "n\tv");
+  EXPECT_EQ(lines[25003 + 12345], "12345\t" + Utf8(S("東京")) + "12345");
+  EXPECT_EQ(lines[25005 + 12345].substr(0, lines[25005 + 12345].find(' ')), Utf8(S("12345件処理しました。")));
+
+  r = RunProgram(kCli, {"run", "--descriptor", Db()}, query + ";\n" + query + " LIMIT 12345;");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("tolvane-cli run: 37 value(s) hold characters Shift-JIS cannot hold"), std::string::npos)
+      << r.err;
+}
+
 // Values outside Shift-JIS on SQLite and PostgreSQL: --utf8 prints them
 // whole; without it they go out as CP932 with the geta mark, and one line on
 // standard error counts them.

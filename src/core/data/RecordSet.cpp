@@ -16,6 +16,7 @@ void RecordSet::Reset(std::vector<std::string> fieldNames) {
   columns_.clear();
   columns_.resize(names_.size());
   rows_ = 0;
+  passed_ = 0;
   cursor_ = 0;
   rowsAffected_ = -1;
   active_ = false;
@@ -33,6 +34,13 @@ void RecordSet::AppendBinaryValue(size_t col, std::string_view bytes) {
     text += digits[b & 15];
   }
   columns_[col].Append(text);
+}
+
+void RecordSet::PassBatch() {
+  sink_->TakeRows(*this);
+  passed_ += rows_;
+  rows_ = 0;
+  for (auto& c : columns_) c.Clear();
 }
 
 std::vector<TextColumn> RecordSet::TakeColumns() {

@@ -1,6 +1,6 @@
 #pragma once
-// The result of a query, fetched whole on open: field names and every value,
-// kept compactly (one byte arena per column with offsets and a null bitmap,
+// The result of a query, fetched whole on open (or passed on in batches to a
+// RowSink): field names and every value, kept compactly (one byte arena per column with offsets and a null bitmap,
 // no heap string per cell). Values and field names are UTF-8.
 #include <cstdint>
 #include <cstring>
@@ -14,6 +14,19 @@ namespace tolvane {
 
 // What a NULL reads as where DispNull asks that NULLs be shown.
 inline constexpr std::string_view kNullText = "<NULL>";
+
+class RecordSet;
+
+// Takes the rows of a set as they are fetched, a batch at a time, for a
+// front end that writes them out and keeps none (the command line): the set
+// then holds one batch at most, whatever the size of the result.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // The set holds the batch as rows 0 .. RowCount() - 1; they are dropped
+  // when this returns.
+  virtual void TakeRows(const RecordSet& batch) = 0;
+};
 
 class RecordSet {
  public:
@@ -30,7 +43,15 @@ class RecordSet {
   // Appends a binary value in the one form binary values take on every
   // route: "0x" and two upper-case hexadecimal digits a byte ("0x00FF10").
   void AppendBinaryValue(size_t col, std::string_view bytes);
-  void EndRow() { ++rows_; }
+  void EndRow() {
+    if (++rows_ == batchRows_) PassBatch();
+  }
+  // Hands every `batchRows` rows to `sink` as they are fetched; the rows
+  // still held when the fetch ends are the set's rows as usual.
+  void StreamTo(RowSink* sink, size_t batchRows = 4096) {
+    sink_ = sink;
+    batchRows_ = sink ? batchRows : 0;
+  }
   // For a statement that gave no result set (no fields): the rows it
   // affected as the driver counts them.
   void SetRowsAffected(long long rows) { rowsAffected_ = rows; }
@@ -39,7 +60,9 @@ class RecordSet {
 
   // --- reading ---
   bool Active() const { return active_; }
-  int RecordCount() const { return static_cast<int>(rows_); }
+  // Every row fetched, those handed to a sink included.
+  int RecordCount() const { return static_cast<int>(passed_ + rows_); }
+  // The rows held.
   size_t RowCount() const { return rows_; }
   int FieldCount() const { return static_cast<int>(names_.size()); }
   long long RowsAffected() const { return rowsAffected_; }
@@ -70,9 +93,14 @@ class RecordSet {
   size_t TextBytes() const;
 
  private:
+  void PassBatch();
+
   std::vector<std::string> names_;
   std::vector<TextColumn> columns_;
   size_t rows_ = 0;
+  RowSink* sink_ = nullptr;
+  size_t batchRows_ = 0;  // 0: every row is kept
+  size_t passed_ = 0;     // rows handed to the sink
   size_t cursor_ = 0;
   long long rowsAffected_ = -1;
   bool active_ = false;

@@ -26,6 +26,14 @@ class TextColumn {
   // become U+FFFD, and the value is counted when Shift-JIS cannot hold it.
   void AppendUtf8(std::string_view utf8);
 
+  // Empties the column and keeps its room, for the next batch of rows.
+  void Clear() {
+    text_.Clear();
+    ends_.Clear();
+    nulls_.clear();
+    misfits_ = 0;
+  }
+
   size_t Size() const { return ends_.size() / sizeof(uint64_t); }
   bool IsNull(size_t row) const { return (nulls_[row >> 6] >> (row & 63)) & 1u; }
   std::string_view Get(size_t row) const {
@@ -62,6 +70,7 @@ class TextColumn {
       return data_ + size_;
     }
     void Commit(size_t n) { size_ += n; }
+    void Clear() { size_ = 0; }
     void Append(std::string_view v) {
       if (v.empty()) return;
       std::memcpy(Reserve(v.size()), v.data(), v.size());

@@ -112,6 +112,7 @@ void SqlRunner::RunStatement(const std::string& statement, SqlRunSummary& summar
   ++summary.statements;
   if (IsQuery(statement)) {
     auto set = std::make_unique<RecordSet>();
+    set->StreamTo(host_.RowStream());
     if (sessions_.OpenQuery(statement, *set)) {
       ++summary.succeeded;
       // A query that gives no result set (SELECT ... INTO) is reported as

@@ -42,6 +42,9 @@ class ISqlRunHost {
   // Told after each statement, whatever its outcome (the command-line front
   // end writes the statement's entry out here).
   virtual void StatementDone() {}
+  // A front end that writes rows out as they come (and keeps none) returns
+  // its sink; the result it is then shown holds only the last batch.
+  virtual RowSink* RowStream() { return nullptr; }
   // Told as statement `k` of `n` (from 1) is about to run.
   virtual void StatementStarting(int k, int n) {
     (void)k;
