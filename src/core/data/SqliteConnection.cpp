@@ -211,8 +211,20 @@ void SqliteConnection::RaiseCatalog(const char* call) const {
                " (SQLite " + std::to_string(sqlite3_extended_errcode(db_)) + ")");
 }
 
+// The library keeps allocation statistics under one global mutex, taken
+// for every allocation, unless told otherwise before it starts; nothing here
+// reads them. (Told too late, it refuses and keeps them: no harm done.)
+static void LeaveOutMemoryStatistics() {
+  static const bool once = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)once;
+}
+
 void SqliteConnection::Open(const std::string& target) {
   if (db_) return;
+  LeaveOutMemoryStatistics();
   const std::string path = std::string(target);
   if (loader_) {
     sqlite3* db = nullptr;
