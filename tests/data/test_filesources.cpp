@@ -157,6 +157,34 @@ TEST_F(FileSource, CsvNumbersStayExactAndHeadersKeepTheirBlanks) {
   EXPECT_EQ(cols[3].type, 5);    // Double
 }
 
+TEST_F(FileSource, ALargeCsvIsStoredInPartsWithTheKindsOfTheWholeFile) {
+  // 150,000 rows go in three parts. What only the last rows show decides
+  // each column's type for all: a fraction makes `n` a NUMBER column, a
+  // number a double would change keeps `code` text, a word keeps `mixed` text.
+  const std::string dir = home.File("csv");
+  ::mkdir(dir.c_str(), 0755);
+  std::string csv = "id,n,code,mixed\n";
+  for (int i = 1; i <= 150000; ++i) {
+    const std::string s = std::to_string(i);
+    csv += s + "," + (i == 149999 ? "0.5" : s) + "," + (i == 150000 ? "12345678901234567890" : s) + "," +
+           (i == 150000 ? S("東京") : s) + "\n";
+  }
+  Write(dir + "/big.csv", csv);
+  cAdo ado(Descriptor(kCsv, dir));
+  ASSERT_TRUE(ado.Connect()) << Messages();
+  EXPECT_EQ(Grid(ado, "SELECT count(*), sum(id), typeof(id), typeof(n), typeof(code), typeof(mixed) "
+                      "FROM [big#csv] WHERE id = 1"),
+            "count(*)|sum(id)|typeof(id)|typeof(n)|typeof(code)|typeof(mixed)\n1|1|integer|integer|text|text\n");
+  EXPECT_EQ(Grid(ado, "SELECT count(*), sum(id), max(n) FROM [big.csv]"),
+            "count(*)|sum(id)|max(n)\n150000|11250075000|150000\n");
+  EXPECT_EQ(Grid(ado, "SELECT n, code, mixed FROM [big#csv] WHERE id >= 149999"),
+            S("n|code|mixed\n0.5|149999|149999\n150000|12345678901234567890|東京\n"));
+  CatalogColumns cols = ado.GetConnection()->Columns("big#csv");
+  ASSERT_EQ(cols.size(), 4u);
+  EXPECT_EQ(cols[1].type, 5);    // Double
+  EXPECT_EQ(cols[2].type, 202);  // text
+}
+
 // A load that runs again for a query (the file changed) shows its progress
 // to the status bar and stops on the run's cancel, keeping the data it had.
 TEST_F(FileSource, ReloadShowsProgressAndStopsOnCancel) {

@@ -46,23 +46,19 @@ void Exec(sqlite3* db, const std::string& sql, const std::string& path) {
 // The declared type of a column: whole numbers, numbers, dates, or text
 // when mixed.
 const char* ColumnType(const SourceTable& t, size_t col) {
-  bool number = true, date = true, any = false, integer = true;
-  const size_t rows = t.Rows();
-  for (size_t r = 0; r < rows && (number || date); ++r) {
-    switch (t.Kind(r, col)) {
-      case CellKind::Null: break;
-      case CellKind::Integer: any = true; date = false; break;
-      case CellKind::Number: any = true; date = integer = false; break;
-      case CellKind::Date: any = true; number = false; break;
-      case CellKind::Text: any = true; number = date = false; break;
-    }
+  ColumnKinds k;
+  if (col < t.columnKinds.size()) {
+    k = t.columnKinds[col];
+  } else {
+    const size_t rows = t.Rows();
+    for (size_t r = 0; r < rows && (k.number || k.date); ++r) k.Add(t.Kind(r, col));
   }
-  if (!any) return "NVARCHAR";
+  if (!k.any) return "NVARCHAR";
   // INTEGER keeps every 64-bit whole number exact.
-  if (number && integer) return "INTEGER";
+  if (k.number && k.integer) return "INTEGER";
   // NUMBER has numeric affinity: whole numbers stay integers, others reals.
-  if (number) return "NUMBER";
-  if (date) return "DATETIME";
+  if (k.number) return "NUMBER";
+  if (k.date) return "DATETIME";
   return "NVARCHAR";
 }
 
@@ -80,7 +76,8 @@ void Store(sqlite3* db, const SourceTable& t, const std::string& path, LoadProgr
     create += Quote(t.fields[c]) + " " + type;
     insert += "?";
   }
-  Exec(db, create + ")", path);
+  // A part that continues a table goes into the table its first part made.
+  if (!t.continues) Exec(db, create + ")", path);
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &raw, nullptr) != SQLITE_OK)
     throw EError(std::string("ファイル " + path + " を読み込めません: " + sqlite3_errmsg(db)));
@@ -213,7 +210,7 @@ void FileSourceLoader::Load(sqlite3* db, const std::string& path) {
   auto store = [&](SourceTable&& t) {
     Store(db, t, path, progress_);
     // A CSV table is reached as "name#csv" and as "name.csv".
-    if (kind_ == FileSourceKind::Csv) {
+    if (kind_ == FileSourceKind::Csv && !t.continues) {
       std::string dotted = t.name;
       dotted[dotted.rfind('#')] = '.';
       Exec(db, "CREATE VIEW " + Quote(dotted) + " AS SELECT * FROM " + Quote(t.name), path);

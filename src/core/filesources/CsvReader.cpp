@@ -160,71 +160,117 @@ void ReadWholeFile(const std::string& path, std::string& out, LoadProgress* prog
   }
 }
 
-SourceTable ReadCsv(std::string_view bytes, const std::string& tableName, const std::string& path,
-                    LoadProgress* progress) {
+namespace {
+
+// A data cell's kind by its text.
+CellKind KindOf(std::string_view v) {
+  if (v.empty()) return CellKind::Null;
+  if (!LooksLikeNumber(v)) return CellKind::Text;
+  return FitsInt64(v) ? CellKind::Integer : CellKind::Number;
+}
+
+}  // namespace
+
+void ReadCsvParts(std::string_view bytes, const std::string& tableName, const std::string& path,
+                  LoadProgress* progress, const std::function<void(SourceTable&&)>& sink,
+                  size_t partRows) {
   std::string converted;
   const std::string_view text = Decode(bytes, converted);
   std::string scratch;
   size_t badLine = 0;
-  // First pass: the widest record decides the number of columns.
-  size_t width = 0, count = 0, records = 0;
-  if (!Walk(text, [&](std::string_view, bool) { ++count; },
+  // First pass: the widest record decides the number of columns, and the
+  // cells of each column its kinds. A column holding a number that a double
+  // would change keeps all its values as text.
+  size_t width = 0, col = 0, records = 0;
+  std::vector<ColumnKinds> kinds;
+  std::vector<bool> inexact;
+  if (!Walk(text,
+            [&](std::string_view v, bool) {
+              if (records > 0) {  // the header is no data
+                if (col >= kinds.size()) {
+                  kinds.resize(col + 1);
+                  inexact.resize(col + 1, false);
+                }
+                const CellKind k = KindOf(v);
+                kinds[col].Add(k);
+                if (k == CellKind::Number && !inexact[col] && !ExactAsDouble(v)) inexact[col] = true;
+              }
+              ++col;
+            },
             [&] {
-              width = std::max(width, count);
-              count = 0;
+              width = std::max(width, col);
+              col = 0;
               ++records;
             },
             badLine, scratch))
     FileError(path, "の " + std::to_string(badLine) + " 行目で引用符 (\") が閉じていません。");
 
-  SourceTable table;
-  table.name = tableName;
+  SourceTable part;
+  part.name = tableName;
   if (width == 0) {  // an empty file: one column, no rows
-    table.fields = {"F1"};
-    return table;
+    part.fields = {"F1"};
+    part.columnKinds.resize(1);
+    sink(std::move(part));
+    return;
   }
+  kinds.resize(width);
+  inexact.resize(width, false);
+  for (size_t c = 0; c < width; ++c)
+    if (inexact[c] && kinds[c].number) kinds[c].Add(CellKind::Text);
   std::vector<std::string> header;
-  // Columns holding a number that a double would change: kept as text.
-  std::vector<bool> inexact(width, false);
   bool inHeader = true;
-  table.Reserve(records > 0 ? (records - 1) * width : 0, text.size());
-  size_t col = 0, row = 0;
+  const size_t dataRows = records > 0 ? records - 1 : 0;
+  const size_t bytesPerRow = text.size() / std::max<size_t>(records, 1);
+  std::vector<std::string> fields;
+  auto startPart = [&](bool continues) {
+    part = SourceTable();
+    part.name = tableName;
+    part.fields = fields;
+    part.columnKinds = kinds;
+    part.continues = continues;
+    const size_t rows = std::min(partRows, dataRows);
+    part.Reserve(rows * width, rows * bytesPerRow);
+  };
+  col = 0;
+  size_t row = 0;
   const size_t half = bytes.size() / 2;
   Walk(text,
        [&](std::string_view v, bool) {
          if (inHeader) {
            header.emplace_back(v);
-         } else if (v.empty()) {
-           table.Add(CellKind::Null, v);
-         } else if (!LooksLikeNumber(v)) {
-           table.Add(CellKind::Text, v);
-         } else if (FitsInt64(v)) {
-           table.Add(CellKind::Integer, v);
          } else {
-           if (!inexact[col] && !ExactAsDouble(v)) inexact[col] = true;
-           table.Add(CellKind::Number, v);
+           const CellKind k = KindOf(v);
+           part.Add(k != CellKind::Null && k != CellKind::Text && inexact[col] ? CellKind::Text : k, v);
          }
          ++col;
        },
        [&] {
          if (inHeader) {
            header.resize(width);
-           table.fields = FieldNames(std::move(header), true);
+           fields = FieldNames(std::move(header), true);
            inHeader = false;
+           startPart(false);
          } else {
-           for (; col < width; ++col) table.Add(CellKind::Null, {});
-           if (progress && (++row & 0x3FFF) == 0)
+           for (; col < width; ++col) part.Add(CellKind::Null, {});
+           ++row;
+           if (progress && (row & 0x3FFF) == 0)
              progress->At(half + half * row / std::max<size_t>(records, 1), row);
+           if (part.Rows() == partRows && row < dataRows) {
+             sink(std::move(part));
+             startPart(true);
+           }
          }
          col = 0;
        },
        badLine, scratch);
-  for (size_t c = 0; c < width; ++c) {
-    if (!inexact[c]) continue;
-    for (size_t r = 0; r < table.Rows(); ++r)
-      if (table.Kind(r, c) == CellKind::Number || table.Kind(r, c) == CellKind::Integer)
-        table.SetKind(r, c, CellKind::Text);
-  }
+  sink(std::move(part));
+}
+
+SourceTable ReadCsv(std::string_view bytes, const std::string& tableName, const std::string& path,
+                    LoadProgress* progress) {
+  SourceTable table;
+  ReadCsvParts(bytes, tableName, path, progress, [&](SourceTable&& t) { table = std::move(t); },
+               static_cast<size_t>(-1));
   return table;
 }
 
@@ -265,10 +311,12 @@ void ReadCsvFolder(const std::string& folder, LoadProgress* progress,
     std::string name = path.substr(path.rfind('/') + 1), stem, ext;
     HasExtension(name, stem, ext);
     ReadWholeFile(path, bytes, progress, true);
-    SourceTable t = ReadCsv(bytes, stem + "#" + ext, path, progress);
+    uint64_t rows = 0;
+    ReadCsvParts(bytes, stem + "#" + ext, path, progress, [&](SourceTable&& t) {
+      rows += t.Rows();
+      sink(std::move(t));
+    });
     bytes = std::string();
-    const uint64_t rows = t.Rows();
-    sink(std::move(t));
     if (progress) progress->FileDone(size, rows);
   }
 }

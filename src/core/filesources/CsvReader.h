@@ -19,10 +19,19 @@ namespace tolvane {
 SourceTable ReadCsv(std::string_view bytes, const std::string& tableName,
                     const std::string& pathUtf8, LoadProgress* progress = nullptr);
 
+// ReadCsv for a large file: the table goes to `sink` in parts of at most
+// `partRows` rows, so that only one part's cells are held. Every part has the
+// field names and the kinds of each column over the whole file
+// (SourceTable::columnKinds); each after the first is marked `continues`.
+void ReadCsvParts(std::string_view bytes, const std::string& tableName, const std::string& pathUtf8,
+                  LoadProgress* progress, const std::function<void(SourceTable&&)>& sink,
+                  size_t partRows = 65536);
+
 // The ".csv" and ".txt" files of a folder, in name order, each one table
 // named "<name>#<ext>" (for example "sales#csv").
-// Each table goes to `sink` as soon as it is read, so that only one file's
-// cells are held at a time. A file with NUL bytes is refused as no text.
+// Each table goes to `sink` in parts as it is read (ReadCsvParts), so that
+// only one part's cells are held at a time. A file with NUL bytes is refused
+// as no text.
 void ReadCsvFolder(const std::string& folderUtf8, LoadProgress* progress,
                    const std::function<void(SourceTable&&)>& sink);
 std::vector<SourceTable> ReadCsvFolder(const std::string& folderUtf8);

@@ -14,10 +14,32 @@ namespace tolvane {
 // Integer: a whole number that fits 64 bits, exact.
 enum class CellKind : uint8_t { Null, Text, Number, Date, Integer };
 
+// What the cells of one column hold, which decides its declared type.
+struct ColumnKinds {
+  bool any = false;      // some cell is not NULL
+  bool number = true;    // every cell is NULL or a number
+  bool integer = true;   // no number has a fraction or exponent
+  bool date = true;      // every cell is NULL or a date
+  void Add(CellKind kind) {
+    switch (kind) {
+      case CellKind::Null: break;
+      case CellKind::Integer: any = true; date = false; break;
+      case CellKind::Number: any = true; date = integer = false; break;
+      case CellKind::Date: any = true; number = false; break;
+      case CellKind::Text: any = true; number = date = false; break;
+    }
+  }
+};
+
 class SourceTable {
  public:
   std::string name;                 // UTF-8, as the table is reached in SQL
   std::vector<std::string> fields;  // UTF-8 field names, unique, never empty
+  // A reader that passes a large table on in parts sets these: the kinds of
+  // each column over the whole table (empty: the cells held tell), and
+  // whether this part continues rows passed before.
+  std::vector<ColumnKinds> columnKinds;
+  bool continues = false;
 
   size_t Columns() const { return fields.size(); }
   size_t Rows() const { return fields.empty() ? 0 : kinds_.size() / fields.size(); }
