@@ -85,6 +85,8 @@ class CliHost : public ISqlRunHost {
 
   bool ConfirmRowCount(const std::string&) override { return true; }
 
+  void ReportFailure(const DbStatus& status) override { ShowException(status.Message()); }
+
   // A query's entry follows its rows; a command's is written when the next
   // statement starts or the run ends.
   void AppendMonitor(const std::string& entry) override {
@@ -138,6 +140,13 @@ class CliHost : public ISqlRunHost {
 
 bool ReadAll(const std::string& file, std::string& text) {
   return file.empty() ? cFileIO::ReadStdin(text) : cFileIO::ReadText(file, text);
+}
+
+// A connection that failed: its reason on standard error (a declined
+// question has none), exit status 1.
+int Failed(const DbStatus& status) {
+  if (!status.IsCancelled()) ShowException(status.Message());
+  return 1;
 }
 
 int Usage(const std::string& problem) {
@@ -335,12 +344,12 @@ int RunCommand(int argc, char** args) {
       return 1;
     }
     saved->SetActive(sessionNo);
-    if (!saved->ConnectActive()) return 1;
+    if (DbStatus s = saved->ConnectActive(); !s) return Failed(s);
     sessions = std::move(saved);
   } else {
     sessions = std::make_unique<cAdoSessions>();
     sessions->Add(1, "cli", fields.Join());
-    if (!sessions->ConnectActive()) return 1;
+    if (DbStatus s = sessions->ConnectActive(); !s) return Failed(s);
   }
 
   const std::string historyPath = HistoryFileName();

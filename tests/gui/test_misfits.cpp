@@ -40,7 +40,7 @@ class Misfits : public test::Editor, public ::testing::WithParamInterface<int> {
     if (backend.descriptor.empty()) return;
     cAdo ado(backend.descriptor);
     int n = 0;
-    if (ado.Connect()) ado.ExecuteCommand("DROP TABLE " + table, n);
+    if (ado.Connect()) (void)ado.ExecuteCommand("DROP TABLE " + table, n);
   }
   void Exec(const std::string& sql) {
     cAdo ado(backend.descriptor);

@@ -397,7 +397,7 @@ TEST_P(SchemaWindowsOn, TableListAndFieldList) {
   }
   if (b.name != "Access") {
     int n = 0;
-    session.ExecuteCommand("DROP TABLE " + table, n);
+    (void)session.ExecuteCommand("DROP TABLE " + table, n);
   }
 }
 

@@ -21,13 +21,13 @@ class Runner : public test::HomeTest {
  protected:
   void SetUp() override {
     sessions.Add(1, "db", "{SQLite3 ODBC Driver}," + home.File("run.db") + ",,,");
-    ASSERT_TRUE(sessions.ConnectActive());
+    ASSERT_TRUE(test::Ok(sessions.ConnectActive()));
     test::RecordingHost setupHost;
     SqlRunner(sessions, history, setupHost)
         .Run("CREATE TABLE t (id INTEGER, name TEXT);"
              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
              "INSERT INTO t SELECT i, 'row' || i FROM n;");
-    ASSERT_TRUE(shown.messages.empty());
+    ASSERT_TRUE(setupHost.failures.empty()) << setupHost.FailureText();
     history.Clear();
   }
   SqlRunSummary Run(const std::string& text) { return SqlRunner(sessions, history, host).Run(text); }
@@ -56,7 +56,7 @@ TEST_F(Runner, CountsOfCommands) {
   EXPECT_EQ(test::EntryHead(host.entries[0]), "DELETE FROM t WHERE 1=0\n0" + S("件処理しました。"));
   EXPECT_EQ(test::EntryHead(host.entries[1]), "UPDATE t SET name = 'x' WHERE id <= 3\n3" + S("件処理しました。"));
   // A count the data source reports as -1 is written unsigned.
-  SqlRunner(sessions, history, host).ShowCommandResult(-1);
+  SqlRunner(sessions, history, host).ShowCommandResult("UPDATE t SET name = 'x' WHERE id <= 3", 0.0, -1);
   EXPECT_EQ(test::EntryHead(host.entries[2]),
             "UPDATE t SET name = 'x' WHERE id <= 3\n4294967295" + S("件処理しました。"));
 }
@@ -105,7 +105,8 @@ TEST_F(Runner, EmptyTextRunsOneEmptyCommandThatFails) {
   auto summary = Run(" -- nothing\r\n/* at all */");
   EXPECT_EQ(summary.statements, 1);
   EXPECT_EQ(summary.failed, 1);
-  EXPECT_EQ(shown.messages.size(), 1u);
+  ASSERT_EQ(host.failures.size(), 1u);
+  EXPECT_EQ(host.failures[0].GetKind(), DbStatus::Kind::Failed);
   EXPECT_TRUE(host.entries.empty());
   EXPECT_EQ(history.GetCount(), 0);
 }
@@ -114,7 +115,7 @@ TEST_F(Runner, WithoutAnActiveSessionNothingRunsAndNothingIsShown) {
   sessions.Clear();
   auto summary = Run("SELECT 1;DELETE FROM t;");
   EXPECT_EQ(summary.failed, 2);
-  EXPECT_TRUE(shown.messages.empty());
+  EXPECT_TRUE(host.failures.empty());
   EXPECT_TRUE(host.entries.empty());
 }
 
@@ -172,14 +173,13 @@ TEST(CommandRowsOnServers, ValuesShowAndParenthesesOnPostgreSql) {
   test::TempDir dir;
   auto pg = test::AllBackends(dir.path())[1];
   if (pg.descriptor.empty()) GTEST_SKIP() << pg.skipReason;
-  test::RecordingDisplay shown;
   cAdoSessions sessions;
   sessions.Add(1, "pg", pg.descriptor);
-  ASSERT_TRUE(sessions.ConnectActive());
+  ASSERT_TRUE(test::Ok(sessions.ConnectActive()));
   cAdoSqlHistorys history{30};
   test::RecordingHost host;
   SqlRunner(sessions, history, host).Run("VALUES (7), (8);SHOW client_encoding;(SELECT 5 AS n);");
-  EXPECT_TRUE(shown.messages.empty()) << shown.messages.at(0);
+  EXPECT_TRUE(host.failures.empty()) << host.FailureText();
   ASSERT_EQ(host.results.size(), 3u);
   EXPECT_EQ(host.results[0]->RowCount(), 2u);
   EXPECT_EQ(host.results[1]->Value(0, 0), "UTF8");
@@ -241,7 +241,7 @@ class Cancel : public test::HomeTest {
     worker.join();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  bool Connect(const std::string& descriptor) {
+  DbStatus Connect(const std::string& descriptor) {
     sessions.Add(1, "db", descriptor);
     return sessions.ConnectActive();
   }
@@ -259,7 +259,7 @@ TEST_F(Cancel, InterruptsALongPostgreSqlQueryAtOnce) {
                                    std::chrono::milliseconds(300));
   EXPECT_LT(took, 1.0) << "the sleeping statement was interrupted";
   EXPECT_EQ(summary.cancelledAt, 2);
-  EXPECT_TRUE(shown.messages.empty()) << "a cancel is not a failure to show";
+  EXPECT_TRUE(host.failures.empty()) << "a cancel is not a failure to show";
   ASSERT_EQ(host.entries.size(), 2u);
   EXPECT_EQ(test::EntryHead(host.entries[0]), "SELECT 1 AS a\n1" + S("件処理しました。"));
   EXPECT_EQ(host.entries[1], SqlRunner::CancelledEntry(2, 3));
@@ -292,7 +292,7 @@ TEST_F(Cancel, InterruptsALongSqliteQuery) {
       2, std::chrono::milliseconds(300));
   EXPECT_LT(took, 1.0);
   EXPECT_EQ(summary.cancelledAt, 2);
-  EXPECT_TRUE(shown.messages.empty());
+  EXPECT_TRUE(host.failures.empty());
   EXPECT_EQ(host.entries.back(), SqlRunner::CancelledEntry(2, 2));
 }
 
@@ -310,7 +310,7 @@ TEST_F(Cancel, InterruptsALongSqliteCommandAndItsChangeIsUndone) {
   EXPECT_LT(took, 1.0);
   EXPECT_EQ(summary.cancelledAt, 2);
   EXPECT_EQ(summary.succeeded, 1);
-  EXPECT_TRUE(shown.messages.empty()) << shown.messages.at(0);
+  EXPECT_TRUE(host.failures.empty()) << host.FailureText();
   EXPECT_EQ(host.entries.back(), SqlRunner::CancelledEntry(2, 3));
   // The interrupted statement changed nothing, the one before stays, the
   // one after never ran; the session works for the next run.

@@ -96,6 +96,7 @@ TfrmEditor::TfrmEditor(const QString& argument) : QMainWindow(nullptr) {
 
   // Sessions first (reconnecting those marked for it), then the history.
   Sessions_ = std::make_unique<cBrenmoSessions>();
+  for (const DbStatus& failure : Sessions_->TakeReconnectFailures()) Succeeded(failure);
   History_ = std::make_unique<cAdoSqlHistorys>();
   Help_ = std::make_unique<cHtmlHelp>();
   if (!History_->LoadFromFile(HistoryFileName()))
@@ -521,6 +522,10 @@ bool TfrmEditor::ConfirmRowCount(const std::string& message) {
   return yes;
 }
 
+void TfrmEditor::ReportFailure(const DbStatus& status) {
+  RunOnWindowThread([&] { Succeeded(status); });
+}
+
 void TfrmEditor::AppendMonitor(const std::string& entry) {
   RunOnWindowThread([&] {
     redMoniter_->appendPlainText(ToQ(entry));
@@ -559,13 +564,13 @@ void TfrmEditor::cboSessionsChange() {
 
 void TfrmEditor::acConnectConnectExecute() {
   if (Running()) return;
-  if (!Sessions_->ConnectActive()) return;
+  if (!Succeeded(Sessions_->ConnectActive())) return;
   RefreshSessionState();
 }
 
 void TfrmEditor::acConnectDisConnectExecute() {
   if (Running()) return;
-  if (!Sessions_->DisconnectActive()) return;
+  if (!Succeeded(Sessions_->DisconnectActive())) return;
   RefreshSessionState();
 }
 

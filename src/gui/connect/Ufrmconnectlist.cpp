@@ -11,6 +11,7 @@
 
 #include "common/Actions.h"
 #include "common/MessageBoxes.h"
+#include "common/QtPlatform.h"
 #include "common/QtText.h"
 #include "common/Services.h"
 #include "common/WindowKinds.h"
@@ -199,13 +200,13 @@ void TfrmConnectList::acConnectConnectExecute() {
     MsgWarning(std::string("既に接続済みです。"));
     return;
   }
-  if (sessions_.Connect(no)) SetCellText(VSFlexGrid1->Store(), VSFlexGrid1->Store().Row(), 2, std::string("接続中"));
+  if (Succeeded(sessions_.Connect(no))) SetCellText(VSFlexGrid1->Store(), VSFlexGrid1->Store().Row(), 2, std::string("接続中"));
 }
 
 void TfrmConnectList::acConnectDisconnectExecute() {
   const int no = CurrentNumber();
   if (sessions_.IsConnected(no)) {
-    if (sessions_.Disconnect(no)) SetCellText(VSFlexGrid1->Store(), VSFlexGrid1->Store().Row(), 2, "");
+    if (Succeeded(sessions_.Disconnect(no))) SetCellText(VSFlexGrid1->Store(), VSFlexGrid1->Store().Row(), 2, "");
   } else {
     MsgWarning(std::string("既に切断済みです。"));
   }
