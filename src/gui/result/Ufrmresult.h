@@ -17,6 +17,12 @@
 
 namespace tolvane {
 
+// The commands of the window, in the order of its action table.
+enum class ResultAction {
+  acFileTextSave, acFileClose, acEditCopy, acEditCopyWithField, acEditCensoredWords, acEditDif,
+  acExcelExcel, acWindowEditorTop, acEditCutText, acEditCopyText, acEditPasteText, Count
+};
+
 class TfrmResult : public QMainWindow {
   Q_OBJECT
  public:
@@ -34,7 +40,7 @@ class TfrmResult : public QMainWindow {
   GridView* VSFlexGrid1() { return grid_; }
   GridStore& Grid() { return grid_->Store(); }
   std::string GetMemoText() const;
-  QAction* Action(const char* name) const;
+  QAction* Action(ResultAction id) const { return actions_[id]; }
   QString StatusText(int panel) const;
   QTabWidget* Pages() { return pgTab_; }
   // Owned by the editor window (TaskbarSeparate off when it was made).
@@ -83,7 +89,7 @@ class TfrmResult : public QMainWindow {
   QPlainTextEdit* redSqlCode_;
   QPlainTextEdit* redMemo_;
   QLabel* panels_[2];
-  ActionMap actions_;
+  ActionSet<ResultAction> actions_;
   bool busy_ = false;  // masking lets events run; the commands wait for it
 };
 
