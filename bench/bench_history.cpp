@@ -70,7 +70,7 @@ class NullHost : public ISqlRunHost {
   bool ConfirmRowCount(const std::string&) override { return true; }
   void ReportFailure(const DbStatus&) override {}
   void AppendMonitor(const std::string&) override {}
-  void ShowResult(std::unique_ptr<RecordSet>, const std::string&) override {}
+  void ShowResult(QueryResult) override {}
 };
 
 // 100,000 statements on SQLite with the settings file in place; range(0) is

@@ -96,7 +96,8 @@ class CliHost : public ISqlRunHost {
 
   void StatementStarting(int, int) override { FlushEntry(); }
 
-  void ShowResult(std::unique_ptr<RecordSet> set, const std::string&) override {
+  void ShowResult(QueryResult result) override {
+    const RecordSet* set = &result.records;
     const int fields = set->FieldCount();
     for (int f = 0; f < fields; ++f) {
       if (f) out_.Put('\t');
@@ -116,7 +117,6 @@ class CliHost : public ISqlRunHost {
       }
       out_.Put('\n');
     }
-    set.reset();  // nothing reads it again
     FlushEntry();
   }
 

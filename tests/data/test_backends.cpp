@@ -374,8 +374,8 @@ TEST_P(OnBackend, SelectIntoAndWithInsertRunAsWritten) {
     EXPECT_EQ(test::EntryHead(host.entries[1]), script[1] + "\n1" + S("件処理しました。"));
   }
   ASSERT_EQ(host.results.size(), 1u);
-  EXPECT_EQ(host.results[0]->Value(0, 0), "into");
-  EXPECT_EQ(host.results[0]->Value(0, 1), "1");
+  EXPECT_EQ(host.results[0].records.Value(0, 0), "into");
+  EXPECT_EQ(host.results[0].records.Value(0, 1), "1");
   if (!sqlite) {
     EXPECT_EQ(test::EntryHead(host.entries[3]), script[3] + "\n1" + S("件処理しました。"));
     cAdo ado(backend.descriptor);
@@ -397,8 +397,8 @@ TEST_P(OnBackend, QueriesInsideAUserTransactionLeaveItToTheUser) {
                             ";ROLLBACK;SELECT count(*) AS n FROM " + table + ";");
   EXPECT_EQ(summary.failed, 0) << host.FailureText();
   ASSERT_EQ(host.results.size(), 2u);
-  EXPECT_EQ(host.results[0]->Value(0, 0), "1");
-  EXPECT_EQ(host.results[1]->Value(0, 0), "0") << "the rollback undid the insert";
+  EXPECT_EQ(host.results[0].records.Value(0, 0), "1");
+  EXPECT_EQ(host.results[1].records.Value(0, 0), "0") << "the rollback undid the insert";
 }
 
 TEST_P(OnBackend, ALostConnectionShowsAsDisconnectedAndConnectsAgain) {

@@ -45,8 +45,16 @@ TEST_F(Runner, MonitorEntryFormat) {
       "SELECT \\* FROM t WHERE id <= 14\n14件処理しました。 \\[処理時間 [0-9]+\\.[0-9]{6} 秒\\] "
       "\\[処理日時 [0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\]");
   EXPECT_TRUE(std::regex_match(utf8, shape)) << utf8;
-  ASSERT_EQ(host.dateTimes.size(), 1u);
-  EXPECT_NE(utf8.find(host.dateTimes[0] + "]"), std::string::npos);
+  ASSERT_EQ(host.results.size(), 1u);
+  const QueryResult& result = host.results[0];
+  EXPECT_NE(utf8.find(result.dateTimeText + "]"), std::string::npos);
+  // The result carries what its window shows: the statement as it ran, its
+  // time as the entry writes it, the session's name and data source.
+  EXPECT_EQ(result.sql, "SELECT * FROM t WHERE id <= 14");
+  EXPECT_NE(utf8.find(SqlRunner::ElapsedText(result.elapsed)), std::string::npos);
+  EXPECT_EQ(result.sessionName, "db");
+  EXPECT_EQ(result.dataSource, home.File("run.db"));
+  EXPECT_EQ(result.records.RecordCount(), 14);
   EXPECT_EQ(SqlRunner::ElapsedText(0.015625), S(" [処理時間 0.015625 秒]"));
 }
 
@@ -66,8 +74,8 @@ TEST_F(Runner, StatementsAreCleanedSplitAndRunInOrder) {
                      "select name FROM t WHERE id = 2;\r\nSELECT 3");
   EXPECT_EQ(summary.statements, 2);
   ASSERT_EQ(host.results.size(), 2u);
-  EXPECT_EQ(host.results[0]->Value(0, 0), "1");
-  EXPECT_EQ(host.results[1]->Value(0, 0), "row2");
+  EXPECT_EQ(host.results[0].records.Value(0, 0), "1");
+  EXPECT_EQ(host.results[1].records.Value(0, 0), "row2");
   EXPECT_EQ(test::EntryHead(host.entries[0]), "SELECT id FROM t WHERE id = 1\n1" + S("件処理しました。"));
   EXPECT_EQ(test::EntryHead(host.entries[1]), "select name FROM t WHERE id = 2\n1" + S("件処理しました。"));
   ASSERT_EQ(history.GetCount(), 2);
@@ -144,8 +152,8 @@ TEST_F(CommandRows, AreShownExactlyAsAQuerysResult) {
     auto summary = Run(c.sql);
     EXPECT_EQ(summary.succeeded, 1) << c.sql;
     ASSERT_EQ(host.results.size(), 1u) << c.sql;
-    EXPECT_EQ(host.results[0]->RowCount(), c.rows) << c.sql;
-    EXPECT_EQ(host.results[0]->Value(0, 0), c.firstValue) << c.sql;
+    EXPECT_EQ(host.results[0].records.RowCount(), c.rows) << c.sql;
+    EXPECT_EQ(host.results[0].records.Value(0, 0), c.firstValue) << c.sql;
     ASSERT_EQ(host.entries.size(), 1u);
     EXPECT_EQ(test::EntryHead(host.entries[0]),
               std::string(c.sql) + "\n" + std::to_string(c.rows) + S("件処理しました。"));
@@ -181,9 +189,9 @@ TEST(CommandRowsOnServers, ValuesShowAndParenthesesOnPostgreSql) {
   SqlRunner(sessions, history, host).Run("VALUES (7), (8);SHOW client_encoding;(SELECT 5 AS n);");
   EXPECT_TRUE(host.failures.empty()) << host.FailureText();
   ASSERT_EQ(host.results.size(), 3u);
-  EXPECT_EQ(host.results[0]->RowCount(), 2u);
-  EXPECT_EQ(host.results[1]->Value(0, 0), "UTF8");
-  EXPECT_EQ(host.results[2]->Value(0, 0), "5");
+  EXPECT_EQ(host.results[0].records.RowCount(), 2u);
+  EXPECT_EQ(host.results[1].records.Value(0, 0), "UTF8");
+  EXPECT_EQ(host.results[2].records.Value(0, 0), "5");
   EXPECT_EQ(history.GetCount(), 3);
 }
 
@@ -318,8 +326,8 @@ TEST_F(Cancel, InterruptsALongSqliteCommandAndItsChangeIsUndone) {
   auto next = SqlRunner(sessions, history, after).Run("SELECT count(*) AS n, min(i) AS lo FROM big");
   EXPECT_EQ(next.succeeded, 1);
   ASSERT_EQ(after.results.size(), 1u);
-  EXPECT_EQ(after.results[0]->Value(0, 0), "1");
-  EXPECT_EQ(after.results[0]->Value(0, 1), "0");
+  EXPECT_EQ(after.results[0].records.Value(0, 0), "1");
+  EXPECT_EQ(after.results[0].records.Value(0, 1), "0");
 }
 
 }  // namespace

@@ -152,10 +152,7 @@ class RecordingHost : public ISqlRunHost {
   }
   void ReportFailure(const DbStatus& status) override { failures.push_back(status); }
   void AppendMonitor(const std::string& entry) override { entries.push_back(entry); }
-  void ShowResult(std::unique_ptr<RecordSet> set, const std::string& dateTime) override {
-    results.push_back(std::move(set));
-    dateTimes.push_back(dateTime);
-  }
+  void ShowResult(QueryResult result) override { results.push_back(std::move(result)); }
 
   // The failures' messages, one a line, for a test's failure output.
   std::string FailureText() const {
@@ -168,8 +165,7 @@ class RecordingHost : public ISqlRunHost {
   std::vector<std::string> questions;
   std::vector<DbStatus> failures;
   std::vector<std::string> entries;
-  std::vector<std::unique_ptr<RecordSet>> results;
-  std::vector<std::string> dateTimes;
+  std::vector<QueryResult> results;
 };
 
 // The entry without its time and date parts, which vary: "statement\nN件処理しました。".

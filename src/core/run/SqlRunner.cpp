@@ -45,6 +45,14 @@ std::string SqlRunner::MonitorEntry(const std::string& statement, const std::str
   return statement + "\n" + count + processed + ElapsedText(seconds) + at + dateTime + "]";
 }
 
+ResultWindowSettings ReadResultWindowSettings() {
+  ResultWindowSettings s;
+  s.taskbarSeparate = GetTaskbarSeparate();
+  s.dispNull = GetDispNull();
+  s.code = {GetVariable(), GetMerge(), GetPeriod(), GetSiege(), GetCloseSpace()};
+  return s;
+}
+
 SqlDialect DialectOf(SourceCode code) {
   switch (code) {
     case SourceCode::PostgreSql: return SqlDialect::PostgreSql;
@@ -113,14 +121,14 @@ DbStatus SqlRunner::RunStatement(const std::string& statement, SqlRunSummary& su
     ++summary.failed;
     return DbStatus::Failure(kNoSessionText);
   }
-  auto set = std::make_unique<RecordSet>();
+  RecordSet set;
   const bool query = IsQuery(statement);
   // A statement that is not classed as a query may still answer with rows
   // (WITH ... SELECT, VALUES, SHOW, PRAGMA, ...): those are shown exactly
   // as a query's.
   int rows = 0;
   const StatementRun run =
-      query ? sessions_.OpenQuery(statement, *set) : sessions_.ExecuteCommand(statement, rows, set.get());
+      query ? sessions_.OpenQuery(statement, set) : sessions_.ExecuteCommand(statement, rows, &set);
   if (!run) {
     ++summary.failed;
     if (!run.status.IsCancelled()) host_.ReportFailure(run.status);
@@ -129,23 +137,24 @@ DbStatus SqlRunner::RunStatement(const std::string& statement, SqlRunSummary& su
   ++summary.succeeded;
   // A query that gives no result set (SELECT ... INTO) is reported as the
   // command it was, with the rows it affected.
-  const bool rowsShown = query ? set->FieldCount() > 0 : set->Active();
+  const bool rowsShown = query ? set.FieldCount() > 0 : set.Active();
   if (rowsShown) ShowQueryResult(statement, run.elapsed, std::move(set));
   else ShowCommandResult(statement, run.elapsed, static_cast<int>(run.rowsAffected));
   return run.status;
 }
 
-void SqlRunner::ShowQueryResult(const std::string& sql, double elapsed, std::unique_ptr<RecordSet> set) {
+void SqlRunner::ShowQueryResult(const std::string& sql, double elapsed, RecordSet set) {
   const std::string when = DateTimeText();
   history_.Add(sql, sessions_.GetDescriptor(sessions_.GetActive()));
   const int maxRow = GetMaxRow();
-  if (maxRow > 0 && maxRow < set->RecordCount()) {
+  if (maxRow > 0 && maxRow < set.RecordCount()) {
     std::string question = std::to_string(maxRow) +
                            std::string("件を越えるデータが抽出されました。表示してもよろしいですか？");
     if (!host_.ConfirmRowCount(question)) return;
   }
-  host_.AppendMonitor(MonitorEntry(sql, std::to_string(set->RecordCount()), elapsed, when));
-  host_.ShowResult(std::move(set), when);
+  host_.AppendMonitor(MonitorEntry(sql, std::to_string(set.RecordCount()), elapsed, when));
+  const cAdoSession* session = sessions_.GetActive();
+  host_.ShowResult(QueryResult{std::move(set), sql, elapsed, when, session->GetName(), session->GetDataSource()});
 }
 
 void SqlRunner::ShowCommandResult(const std::string& sql, double elapsed, int rowsAffected) {

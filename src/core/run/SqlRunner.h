@@ -21,6 +21,7 @@
 #include "data/cAdoSessions.h"
 #include "history/cAdoSqlHistorys.h"
 #include "platform/Exceptions.h"
+#include "result/QueryResult.h"
 #include "sqltext/cSQL.h"
 
 namespace tolvane {
@@ -29,6 +30,9 @@ namespace tolvane {
 // own, SQLite and the file sources (in-memory SQLite) SQLite's, the others
 // the literals every dialect shares.
 SqlDialect DialectOf(SourceCode code);
+
+// The settings a result window is made with, as the settings file says now.
+ResultWindowSettings ReadResultWindowSettings();
 
 // What the window (or the command-line front end) provides.
 class ISqlRunHost {
@@ -42,8 +46,8 @@ class ISqlRunHost {
   virtual void ReportFailure(const DbStatus& status) = 0;
   // Appends one monitor entry as a new line and scrolls to the end.
   virtual void AppendMonitor(const std::string& entry) = 0;
-  // Receives the record set of a shown query with its date-time text.
-  virtual void ShowResult(std::unique_ptr<RecordSet> set, const std::string& dateTimeText) = 0;
+  // Receives a shown query's rows with its statement, time and session.
+  virtual void ShowResult(QueryResult result) = 0;
   // Told after each statement, whatever its outcome (the command-line front
   // end writes the statement's entry out here).
   virtual void StatementDone() {}
@@ -89,7 +93,7 @@ class SqlRunner {
 
   // A statement that succeeded: its history entry, then its monitor entry
   // and (for a query) its result, unless the user declines the rows.
-  void ShowQueryResult(const std::string& sql, double elapsed, std::unique_ptr<RecordSet> set);
+  void ShowQueryResult(const std::string& sql, double elapsed, RecordSet set);
   void ShowCommandResult(const std::string& sql, double elapsed, int rowsAffected);
 
   // The date and time text used in entries and for result windows.

@@ -538,12 +538,10 @@ void TfrmEditor::AppendMonitor(const std::string& entry) {
   });
 }
 
-void TfrmEditor::ShowResult(std::unique_ptr<RecordSet> set, const std::string& dateTimeText) {
+void TfrmEditor::ShowResult(QueryResult result) {
   RunOnWindowThread([&] {
-    cAdoSession* session = Sessions_->GetActive();
-    if (!session || discardResults_) return;
-    auto* w = new TfrmResult(this, dateTimeText, *set, *session);
-    set.reset();  // the window holds the values now
+    if (discardResults_) return;
+    auto* w = new TfrmResult(this, std::move(result), ReadResultWindowSettings());
     results_.emplace_back(w);
     w->show();
   });

@@ -120,7 +120,7 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   bool ConfirmRowCount(const std::string& message) override;
   void ReportFailure(const DbStatus& status) override;
   void AppendMonitor(const std::string& entry) override;
-  void ShowResult(std::unique_ptr<RecordSet> set, const std::string& dateTimeText) override;
+  void ShowResult(QueryResult result) override;
   void StatementStarting(int k, int n) override;
 
 

@@ -56,13 +56,12 @@ TfrmResult::~TfrmResult() {
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
-TfrmResult::TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSet& recordSet,
-                       const cAdoSession& session)
-    : QMainWindow(nullptr, Qt::Window), dateTimeText_(dateTimeText), owner_(owner) {
+TfrmResult::TfrmResult(QWidget* owner, QueryResult result, const ResultWindowSettings& settings)
+    : QMainWindow(nullptr, Qt::Window), dateTimeText_(std::move(result.dateTimeText)), owner_(owner) {
   // With TaskbarSeparate the window has no owner window and so a taskbar
   // entry of its own (the editor still keeps track of it); otherwise it
   // belongs to the editor window and shares its taskbar entry.
-  owned_ = owner && !GetTaskbarSeparate();
+  owned_ = owner && !settings.taskbarSeparate;
   if (owned_) setParent(owner, OwnedWindowFlags());
   setObjectName(QStringLiteral("frmResult"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -96,13 +95,16 @@ TfrmResult::TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSe
   BuildActions();
   BuildMenus();
 
-  SetCaption(session);
-  const int count = recordSet.RecordCount();
-  InitGrid(recordSet);
-  FillGrid(recordSet);
-  SetSqlText(session.GetLastSql());
-  SetMemoText();
-  MakeSqlCode(session.GetLastSql());
+  setWindowTitle(ToQ(ResultCaption(result)));
+  RecordSet& set = result.records;
+  const int count = set.RecordCount();
+  InitGrid(set);
+  FillGrid(set, settings.dispNull);
+  redSql_->setPlainText(ToQ(result.sql));
+  redMemo_->setPlainText(ToQ(ResultMemoText(result.sql)));
+  const SqlCodeStyle& code = settings.code;
+  redSqlCode_->setPlainText(
+      ToQ(MakeSqlCode(result.sql, code.variable, code.merge, code.period, code.siege, code.closeSpace)));
   ShowStatus(count);
 }
 
@@ -205,10 +207,6 @@ void TfrmResult::BuildMenus() {
   AttachPopup(redMemo_, "pupMemo", {a[acEditCutText], a[acEditCopyText], a[acEditPasteText]});
 }
 
-void TfrmResult::SetCaption(const cAdoSession& session) {
-  setWindowTitle(ToQ("tolvane [" + session.GetName() + "] - [" + session.GetDataSource() + "] "));
-}
-
 void TfrmResult::InitGrid(RecordSet& set) {
   GridStore& g = Grid();
   g.SetRedraw(false);
@@ -222,9 +220,8 @@ void TfrmResult::InitGrid(RecordSet& set) {
   g.SetCellAlignment(kAlignCenterCenter);
 }
 
-void TfrmResult::FillGrid(RecordSet& set) {
+void TfrmResult::FillGrid(RecordSet& set, bool dispNull) {
   GridStore& g = Grid();
-  const bool dispNull = GetDispNull();
   const int rows = set.RecordCount();
   if (rows == 0) {
     rowEnd_ = 0;
@@ -240,29 +237,6 @@ void TfrmResult::FillGrid(RecordSet& set) {
   set.Close();
   g.AutoSize(1, g.Cols() - 1, [this](std::string_view t) { return grid_->MeasureTwips(t); });
   g.SetRedraw(true);
-}
-
-void TfrmResult::SetSqlText(const std::string& sql) {
-  redSql_->clear();
-  redSql_->setPlainText(ToQ(sql));
-}
-
-void TfrmResult::SetMemoText() {
-  // Line breaks become spaces, tabs go, and the first 64 bytes remain.
-  std::string sql = FromQ(redSql_->toPlainText());
-  std::string memo;
-  for (size_t i = 0; i < sql.size(); ++i) {
-    if (sql[i] == '\r' && i + 1 < sql.size() && sql[i + 1] == '\n') {
-      memo += ' ';
-      ++i;
-    } else if (sql[i] == '\n') {
-      memo += ' ';  // the editor control keeps a line break as LF alone
-    } else if (sql[i] != '\t') {
-      memo += sql[i];
-    }
-  }
-  if (memo.size() > 64) memo.resize(64);
-  redMemo_->setPlainText(ToQ(memo));
 }
 
 std::string TfrmResult::GetMemoText() const {
@@ -362,12 +336,6 @@ void TfrmResult::acEditDifExecute() {
   if (busy_) return;
   TfrmResultDif dialog(this, OpenWindows());
   RunModal(dialog);
-}
-
-void TfrmResult::MakeSqlCode(const std::string& sql) {
-  redSqlCode_->clear();
-  redSqlCode_->setPlainText(ToQ(tolvane::MakeSqlCode(sql, GetVariable(), GetMerge(), GetPeriod(),
-                                                     GetSiege(), GetCloseSpace())));
 }
 
 void TfrmResult::acWindowEditorTopExecute() {

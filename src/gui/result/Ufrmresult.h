@@ -12,8 +12,8 @@
 
 #include "common/Actions.h"
 #include "data/RecordSet.h"
-#include "data/cAdoSessions.h"
 #include "result/GridView.h"
+#include "result/QueryResult.h"
 
 namespace tolvane {
 
@@ -26,10 +26,9 @@ enum class ResultAction {
 class TfrmResult : public QMainWindow {
   Q_OBJECT
  public:
-  // Takes the values out of the record set (which is left empty) and the
-  // session's name, data source and last statement.
-  TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSet& recordSet,
-             const cAdoSession& session);
+  // Made from one query's result, whose values move into the grid, and
+  // the settings it is given.
+  TfrmResult(QWidget* owner, QueryResult result, const ResultWindowSettings& settings);
   ~TfrmResult() override;
 
   // Every result window not yet destroyed, oldest first.
@@ -54,11 +53,8 @@ class TfrmResult : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void SetCaption(const cAdoSession& session);
   void InitGrid(RecordSet& set);
-  void FillGrid(RecordSet& set);
-  void SetSqlText(const std::string& sql);
-  void SetMemoText();
+  void FillGrid(RecordSet& set, bool dispNull);
   void ShowStatus(int recordCount);
   void BuildActions();
   void BuildMenus();
@@ -70,7 +66,6 @@ class TfrmResult : public QMainWindow {
   void acEditDifExecute();
   void acWindowEditorTopExecute();
   void acExcelExcelExecute();
-  void MakeSqlCode(const std::string& sql);
   // The SQL page with the focus, or nullptr.
   QPlainTextEdit* FocusedSqlPage() const;
   bool GridHasFocus() const;
