@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     w.Editor()->setPlainText(QStringLiteral("SELECT * FROM ") + QString::fromUtf8(table));
     auto t0 = std::chrono::steady_clock::now();
-    w.Action("acSqlExecute")->trigger();
+    w.Action(EditorAction::acSqlExecute)->trigger();
     while (w.Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     auto results = w.ResultWindows();
     if (results.empty()) return 1;
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     for (int part = 0; part < 10; ++part) {
       w.Editor()->setPlainText(chunk);
       auto t0 = std::chrono::steady_clock::now();
-      w.Action("acSqlExecute")->trigger();
+      w.Action(EditorAction::acSqlExecute)->trigger();
       while (w.Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
       auto t1 = std::chrono::steady_clock::now();
       std::printf("statements %7d-%7d: %.3f s (monitor %d lines)\n", part * (n / 10) + 1,
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     w.show();
     QCoreApplication::processEvents();
     auto t0 = std::chrono::steady_clock::now();
-    w.Action("actDispTable")->trigger();
+    w.Action(EditorAction::actDispTable)->trigger();
     auto lists = w.TableLists();
     if (lists.empty()) return 1;
     QCoreApplication::processEvents();  // laid out and painted

@@ -68,8 +68,9 @@ BENCHMARK(BM_LoadHistory)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->Ite
 class NullHost : public ISqlRunHost {
  public:
   bool ConfirmRowCount(const std::string&) override { return true; }
+  void ReportFailure(const DbStatus&) override {}
   void AppendMonitor(const std::string&) override {}
-  void ShowResult(std::unique_ptr<RecordSet>, const std::string&) override {}
+  void ShowResult(QueryResult) override {}
 };
 
 // 100,000 statements on SQLite with the settings file in place; range(0) is

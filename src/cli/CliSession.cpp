@@ -6,6 +6,16 @@
 #include "sqltext/cText.h"
 
 namespace tolvane::cli {
+namespace {
+
+// Connects the active session; a failure's reason goes to standard error.
+bool Connected(cAdoSessions& list) {
+  const DbStatus status = list.ConnectActive();
+  if (!status && !status.IsCancelled()) ShowException(status.Message());
+  return static_cast<bool>(status);
+}
+
+}  // namespace
 
 bool ReadSqlInput(const std::string& file, std::string& sjisText) {
   std::string raw;
@@ -28,12 +38,12 @@ std::unique_ptr<cAdoSessions> ConnectSession(bool saved, const std::string& sess
       return nullptr;
     }
     list->SetActive(no);
-    if (!list->ConnectActive()) return nullptr;
+    if (!Connected(*list)) return nullptr;
     return list;
   }
   auto list = std::make_unique<cAdoSessions>();
   list->Add(1, "cli", std::string(descriptor));
-  if (!list->ConnectActive()) return nullptr;
+  if (!Connected(*list)) return nullptr;
   return list;
 }
 

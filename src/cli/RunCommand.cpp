@@ -85,6 +85,8 @@ class CliHost : public ISqlRunHost, public RowSink {
 
   bool ConfirmRowCount(const std::string&) override { return true; }
 
+  void ReportFailure(const DbStatus& status) override { ShowException(status.Message()); }
+
   // A query's entry follows its rows; a command's is written when the next
   // statement starts or the run ends.
   void AppendMonitor(const std::string& entry) override {
@@ -99,9 +101,8 @@ class CliHost : public ISqlRunHost, public RowSink {
   RowSink* RowStream() override { return this; }
   void TakeRows(const RecordSet& batch) override { WriteRows(batch); }
 
-  void ShowResult(std::unique_ptr<RecordSet> set, const std::string&) override {
-    WriteRows(*set);
-    set.reset();  // nothing reads it again
+  void ShowResult(QueryResult result) override {
+    WriteRows(result.records);
     FlushEntry();
   }
 
@@ -151,6 +152,13 @@ class CliHost : public ISqlRunHost, public RowSink {
 
 bool ReadAll(const std::string& file, std::string& text) {
   return file.empty() ? cFileIO::ReadStdin(text) : cFileIO::ReadText(file, text);
+}
+
+// A connection that failed: its reason on standard error (a declined
+// question has none), exit status 1.
+int Failed(const DbStatus& status) {
+  if (!status.IsCancelled()) ShowException(status.Message());
+  return 1;
 }
 
 int Usage(const std::string& problem) {
@@ -348,12 +356,12 @@ int RunCommand(int argc, char** args) {
       return 1;
     }
     saved->SetActive(sessionNo);
-    if (!saved->ConnectActive()) return 1;
+    if (DbStatus s = saved->ConnectActive(); !s) return Failed(s);
     sessions = std::move(saved);
   } else {
     sessions = std::make_unique<cAdoSessions>();
     sessions->Add(1, "cli", fields.Join());
-    if (!sessions->ConnectActive()) return 1;
+    if (DbStatus s = sessions->ConnectActive(); !s) return Failed(s);
   }
 
   const std::string historyPath = HistoryFileName();

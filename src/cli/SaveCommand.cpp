@@ -6,6 +6,7 @@
 #include "CliSession.h"
 #include "data/RecordSet.h"
 #include "platform/ByteText.h"
+#include "platform/Exceptions.h"
 #include "data/cAdoSessions.h"
 #include "result/ResultText.h"
 #include "run/SqlRunner.h"
@@ -72,7 +73,10 @@ int SaveCommand(const std::vector<std::string>& args) {
     return Usage("QUERY-FILE must hold exactly one query (a SELECT statement)");
 
   RecordSet set;
-  if (!sessions->OpenQuery(statements[0], set)) return 1;  // shown by the session
+  if (const StatementRun run = sessions->OpenQuery(statements[0], set); !run) {
+    ShowException(run.status.Message());
+    return 1;
+  }
   size_t misfits = 0;
   const int saveType = GetSaveType();
   const std::string csv =

@@ -222,7 +222,7 @@ TEST_F(CliServer, ACancelledSleepEndsWithinASecondAndTheSessionRunsTheNext) {
   for (const auto& c : cases) {
     if (!Available(*c.server)) GTEST_SKIP() << "no test server: run the tests through scripts/test.sh";
     cAdo ado(DescriptorOf(*c.server));
-    ASSERT_TRUE(ado.Connect()) << c.server->name;
+    ASSERT_TRUE(test::Ok(ado.Connect())) << c.server->name;
     std::chrono::steady_clock::time_point cancelled;
     std::thread canceller([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -230,15 +230,14 @@ TEST_F(CliServer, ACancelledSleepEndsWithinASecondAndTheSessionRunsTheNext) {
       ado.Cancel();
     });
     RecordSet set;
-    const bool ran = ado.OpenQuery(c.sleep, set);
+    const StatementRun ran = ado.OpenQuery(c.sleep, set);
     const auto ended = std::chrono::steady_clock::now();
     canceller.join();
-    EXPECT_FALSE(ran) << c.server->name;
     EXPECT_LT(ended - cancelled, std::chrono::milliseconds(1000)) << c.server->name;
-    EXPECT_TRUE(shown.messages.empty()) << c.server->name << ": a cancel is no error";
+    EXPECT_TRUE(ran.status.IsCancelled()) << c.server->name << ": a cancel is no error";
     ado.ResetCancel();
     ASSERT_TRUE(ado.IsConnected()) << c.server->name;
-    ASSERT_TRUE(ado.OpenQuery("SELECT 2 AS b", set)) << c.server->name;
+    ASSERT_TRUE(test::Ok(ado.OpenQuery("SELECT 2 AS b", set))) << c.server->name;
     EXPECT_EQ(set.Value(0, 0), "2");
   }
 }
@@ -254,25 +253,17 @@ TEST_F(CliServer, TheShownConnectionStringIsTheLibrarysOwnWithoutThePassword) {
   EXPECT_EQ(ShownConnectionString(SourceCode::MySql, my),
             "host=db.example;port=3307;database=shop;user=bob;password=****;ssl-ca=/etc/ca.pem;"
             "ssl-verify-server-cert=1;default-character-set=utf8mb4;");
-  test::RecordingDisplay quiet;
   cAdo bad("{MySQL ODBC 5.1 Driver},h@d,u,p,sslmode=require");
-  EXPECT_FALSE(bad.Connect());
-  ASSERT_EQ(quiet.messages.size(), 1u);
-  EXPECT_NE(quiet.messages[0].find("sslmode"), std::string::npos);
+  const DbStatus refused = bad.Connect();
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.Message().find("sslmode"), std::string::npos) << refused.Message();
 }
 
 }  // namespace
 
 namespace {
 
-class ServerStatements : public CliServer {
- protected:
-  std::string Messages() const {
-    std::string all;
-    for (const auto& m : shown.messages) all += m + "\n";
-    return all;
-  }
-};
+class ServerStatements : public CliServer {};
 
 // Commands that answer with rows, several statements in one text, and the
 // server's message with its SQLSTATE when a statement fails.
@@ -297,27 +288,28 @@ TEST_F(ServerStatements, CommandsWithRowsSeveralStatementsAndErrors) {
   for (const auto& c : cases) {
     if (!Available(*c.server)) GTEST_SKIP() << "no test server: run the tests through scripts/test.sh";
     cAdo ado(DescriptorOf(*c.server));
-    ASSERT_TRUE(ado.Connect()) << Messages();
+    ASSERT_TRUE(test::Ok(ado.Connect()));
     int rows = 0;
-    for (const auto& s : c.setup) ASSERT_TRUE(ado.ExecuteCommand(s, rows)) << s << Messages();
+    for (const auto& s : c.setup) ASSERT_TRUE(test::Ok(ado.ExecuteCommand(s, rows))) << s;
     RecordSet set;
-    ASSERT_TRUE(ado.ExecuteCommand(c.command, rows, &set)) << Messages();
+    ASSERT_TRUE(test::Ok(ado.ExecuteCommand(c.command, rows, &set)));
     EXPECT_TRUE(set.Active()) << c.server->name;
     ASSERT_EQ(set.RecordCount(), 2) << c.server->name;
     EXPECT_EQ(set.Value(0, 0), "7");
     EXPECT_EQ(rows, 2);
     // The last statement that gives rows is the result.
-    ASSERT_TRUE(ado.OpenQuery("SELECT 1 AS a; SELECT 2 AS b, 3 AS c", set)) << Messages();
+    ASSERT_TRUE(test::Ok(ado.OpenQuery("SELECT 1 AS a; SELECT 2 AS b, 3 AS c", set)));
     ASSERT_EQ(set.FieldCount(), 2);
     EXPECT_EQ(set.FieldName(0), "b");
     EXPECT_EQ(set.Value(0, 1), "3");
-    EXPECT_FALSE(ado.OpenQuery(c.failing, set));
-    ASSERT_EQ(shown.messages.size(), 1u);
-    EXPECT_NE(shown.messages[0].find("nosuch"), std::string::npos) << Messages();
-    EXPECT_NE(shown.messages[0].find(c.state), std::string::npos) << Messages();
-    shown.messages.clear();
-    ado.ExecuteCommand("DROP TABLE tv_ret_" + std::to_string(::getpid()), rows);
-    if (c.server == &kMaria) ado.ExecuteCommand("DROP PROCEDURE tv_proc_" + std::to_string(::getpid()), rows);
+    const DbStatus failed = ado.OpenQuery(c.failing, set).status;
+    EXPECT_EQ(failed.GetKind(), DbStatus::Kind::Failed);
+    EXPECT_NE(failed.Message().find("nosuch"), std::string::npos) << failed.Message();
+    EXPECT_NE(failed.Message().find(c.state), std::string::npos) << failed.Message();
+    EXPECT_EQ("(SQLSTATE " + failed.SqlState() + ")", c.state);
+    (void)ado.ExecuteCommand("DROP TABLE tv_ret_" + std::to_string(::getpid()), rows);
+    if (c.server == &kMaria)
+      (void)ado.ExecuteCommand("DROP PROCEDURE tv_proc_" + std::to_string(::getpid()), rows);
   }
 }
 
@@ -333,13 +325,11 @@ TEST_F(ServerStatements, TlsSettingsOfTheExtendedPropertiesAreHonoured) {
   for (const auto& c : cases) {
     if (!Available(*c.server)) GTEST_SKIP() << "no test server: run the tests through scripts/test.sh";
     cAdo plain(DescriptorOf(*c.server) + c.without);
-    EXPECT_TRUE(plain.Connect()) << c.server->name << ": " << Messages();
-    shown.messages.clear();
+    EXPECT_TRUE(test::Ok(plain.Connect())) << c.server->name;
     cAdo tls(DescriptorOf(*c.server) + c.required);
-    EXPECT_FALSE(tls.Connect()) << c.server->name;
-    ASSERT_EQ(shown.messages.size(), 1u) << c.server->name;
-    EXPECT_NE(shown.messages[0].find("SQLSTATE"), std::string::npos) << Messages();
-    shown.messages.clear();
+    const DbStatus refused = tls.Connect();
+    EXPECT_EQ(refused.GetKind(), DbStatus::Kind::Failed) << c.server->name;
+    EXPECT_NE(refused.Message().find("SQLSTATE"), std::string::npos) << refused.Message();
   }
 }
 

@@ -26,15 +26,14 @@ class OnBackend : public test::HomeTest, public ::testing::WithParamInterface<in
     cAdo ado(backend.descriptor);
     if (ado.Connect()) {
       int rows = 0;
-      test::RecordingDisplay quiet;
-      ado.ExecuteCommand("DROP TABLE " + table, rows);
+      (void)ado.ExecuteCommand("DROP TABLE " + table, rows);
     }
   }
 
   // Runs a command that must succeed.
   void Exec(cAdo& ado, const std::string& sql) {
     int rows = 0;
-    ASSERT_TRUE(ado.ExecuteCommand(sql, rows)) << sql << ": " << Messages();
+    ASSERT_TRUE(test::Ok(ado.ExecuteCommand(sql, rows))) << sql;
   }
   void MakeTable(cAdo& ado) {
     Exec(ado, "CREATE TABLE " + table + " (id INTEGER, name VARCHAR(4000), v " + backend.realType + ")");
@@ -49,14 +48,9 @@ class OnBackend : public test::HomeTest, public ::testing::WithParamInterface<in
     test::RecordingHost host;
     SqlRunner runner{sessions, history, host};
   };
-  bool Connect(Run& run) {
+  DbStatus Connect(Run& run) {
     run.sessions.Add(1, "db", backend.descriptor);
     return run.sessions.ConnectActive();
-  }
-  std::string Messages() const {
-    std::string all;
-    for (const auto& m : shown.messages) all += std::string(m) + "\n";
-    return all;
   }
 
   test::Backend backend;
@@ -65,11 +59,10 @@ class OnBackend : public test::HomeTest, public ::testing::WithParamInterface<in
 
 TEST_P(OnBackend, QueriesReturnJapaneseTextNullsAndUnmappableCharacters) {
   cAdo ado(backend.descriptor);
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   MakeTable(ado);
   RecordSet set;
-  ASSERT_TRUE(ado.OpenQuery("SELECT id, name AS " + S("名前") + ", v FROM " + table + " ORDER BY id", set))
-      << Messages();
+  ASSERT_TRUE(test::Ok(ado.OpenQuery("SELECT id, name AS " + S("名前") + ", v FROM " + table + " ORDER BY id", set)));
   ASSERT_EQ(set.FieldCount(), 3);
   EXPECT_EQ(set.FieldName(0), "id");
   EXPECT_EQ(set.FieldName(1), S("名前"));
@@ -85,7 +78,6 @@ TEST_P(OnBackend, QueriesReturnJapaneseTextNullsAndUnmappableCharacters) {
   int seen = 0;
   for (; !set.Eof(); set.Next()) ++seen;
   EXPECT_EQ(seen, 3);
-  EXPECT_TRUE(shown.messages.empty()) << Messages();
 }
 
 // One character by its code point, and two texts joined, in the backend's SQL.
@@ -104,7 +96,7 @@ std::string Cat(const test::Backend& b, const std::string& x, const std::string&
 // in names.
 TEST_P(OnBackend, EveryCharacterGoesToTheServerAndComesBackWhole) {
   cAdo ado(backend.descriptor);
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   Exec(ado, "CREATE TABLE " + table + " (id INTEGER, v VARCHAR(100))");
   const std::string literals[] = {
       "plain ascii", "山田 太郎", "ｶﾀｶﾅ", "①髙﨑纊", "Luís Gonçalves", "𠮷野家", "ok 😀",
@@ -116,7 +108,7 @@ TEST_P(OnBackend, EveryCharacterGoesToTheServerAndComesBackWhole) {
   Exec(ado, "INSERT INTO " + table + " VALUES (" + std::to_string(++id) + ", " +
                 Cat(backend, Chr(backend, 0x20BB7), "'野家'") + ")");
   RecordSet set;
-  ASSERT_TRUE(ado.OpenQuery("SELECT v AS 値é FROM " + table + " ORDER BY id", set)) << Messages();
+  ASSERT_TRUE(test::Ok(ado.OpenQuery("SELECT v AS 値é FROM " + table + " ORDER BY id", set)));
   ASSERT_EQ(set.RecordCount(), id);
   EXPECT_EQ(set.FieldName(0), "値é");
   for (size_t r = 0; r < std::size(literals); ++r) EXPECT_EQ(set.Value(r, 0), literals[r]) << r;
@@ -124,19 +116,18 @@ TEST_P(OnBackend, EveryCharacterGoesToTheServerAndComesBackWhole) {
   // Values holding characters Shift-JIS cannot hold: é/ç, 𠮷 (twice), the
   // emoji and the look-alikes.
   EXPECT_EQ(set.MisfitCount(), 5u);
-  EXPECT_TRUE(shown.messages.empty()) << Messages();
 }
 
 TEST_P(OnBackend, LongValuesComeBackWhole) {
   cAdo ado(backend.descriptor);
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   MakeTable(ado);
   std::string longText;
   for (int i = 0; i < 500; ++i) longText += S("日本語") + std::to_string(i % 10);
   ASSERT_GT(std::string(longText).size(), 4000u);
   Exec(ado, "UPDATE " + table + " SET name = '" + longText + "' WHERE id = 2");
   RecordSet set;
-  ASSERT_TRUE(ado.OpenQuery("SELECT name FROM " + table + " WHERE id = 2", set)) << Messages();
+  ASSERT_TRUE(test::Ok(ado.OpenQuery("SELECT name FROM " + table + " WHERE id = 2", set)));
   ASSERT_EQ(set.RecordCount(), 1);
   EXPECT_EQ(set.Value(0, 0), longText);
 }
@@ -145,7 +136,7 @@ TEST_P(OnBackend, LongValuesComeBackWhole) {
 // block is read again whole, and the rows around it keep their own values.
 TEST_P(OnBackend, LongValuesAndNullsInsideBlocksOfRows) {
   cAdo ado(backend.descriptor);
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   Exec(ado, "CREATE TABLE " + table + " (id INTEGER, name VARCHAR(4000))");
   auto expected = [](int i) -> std::string {
     if (i % 10 == 0) return {};
@@ -163,7 +154,7 @@ TEST_P(OnBackend, LongValuesAndNullsInsideBlocksOfRows) {
   }
   Exec(ado, insert);
   RecordSet set;
-  ASSERT_TRUE(ado.OpenQuery("SELECT id, name FROM " + table + " ORDER BY id", set)) << Messages();
+  ASSERT_TRUE(test::Ok(ado.OpenQuery("SELECT id, name FROM " + table + " ORDER BY id", set)));
   ASSERT_EQ(set.RowCount(), static_cast<size_t>(rows));
   for (int i = 1; i <= rows; ++i) {
     const size_t r = static_cast<size_t>(i - 1);
@@ -180,7 +171,7 @@ TEST_P(OnBackend, LongValuesAndNullsInsideBlocksOfRows) {
 
 TEST_P(OnBackend, CommandsReportRowsAffectedIncludingZero) {
   cAdo ado(backend.descriptor);
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   MakeTable(ado);
   struct {
     std::string sql;
@@ -193,7 +184,7 @@ TEST_P(OnBackend, CommandsReportRowsAffectedIncludingZero) {
   };
   for (const auto& c : cases) {
     int rows = -7;
-    ASSERT_TRUE(ado.ExecuteCommand(c.sql, rows)) << Messages();
+    ASSERT_TRUE(test::Ok(ado.ExecuteCommand(c.sql, rows)));
     EXPECT_EQ(rows, c.rows) << c.sql;
     EXPECT_EQ(ado.GetLastSql(), c.sql);
     EXPECT_GT(ado.GetElapsed(), 0.0);
@@ -203,9 +194,9 @@ TEST_P(OnBackend, CommandsReportRowsAffectedIncludingZero) {
 TEST_P(OnBackend, AFailingStatementIsReportedOnceAndTheNextOneRuns) {
   cAdoSessions sessions;
   sessions.Add(1, "db", backend.descriptor);
-  ASSERT_TRUE(sessions.ConnectActive()) << Messages();
+  ASSERT_TRUE(test::Ok(sessions.ConnectActive()));
   cAdo setup(backend.descriptor);
-  ASSERT_TRUE(setup.Connect());
+  ASSERT_TRUE(test::Ok(setup.Connect()));
   MakeTable(setup);
   cAdoSqlHistorys history(30);
   test::RecordingHost host;
@@ -214,8 +205,15 @@ TEST_P(OnBackend, AFailingStatementIsReportedOnceAndTheNextOneRuns) {
                             table + ";\r\nUPDATE " + table + " SET v = 1 WHERE id = 1;");
   EXPECT_EQ(summary.statements, 3);
   EXPECT_EQ(summary.failed, 1);
-  ASSERT_EQ(shown.messages.size(), 1u);
-  EXPECT_FALSE(shown.messages[0].empty());
+  ASSERT_EQ(host.failures.size(), 1u);
+  EXPECT_EQ(host.failures[0].GetKind(), DbStatus::Kind::Failed);
+  EXPECT_FALSE(host.failures[0].Message().empty());
+  // The servers name the undefined column's state; SQLite has none.
+  if (backend.name == "PostgreSQL") {
+    EXPECT_EQ(host.failures[0].SqlState(), "42703");
+  } else if (backend.name == "MariaDB") {
+    EXPECT_EQ(host.failures[0].SqlState(), "42S22");
+  }
   ASSERT_EQ(host.entries.size(), 2u);
   EXPECT_EQ(test::EntryHead(host.entries[0]), "SELECT id FROM " + table + " WHERE id = 1\n1" + S("件処理しました。"));
   EXPECT_EQ(test::EntryHead(host.entries[1]), "UPDATE " + table + " SET v = 1 WHERE id = 1\n1" + S("件処理しました。"));
@@ -245,27 +243,30 @@ TEST_P(OnBackend, ConnectFailureIsReportedOnceWithTheDriversText) {
     }
   }
   for (const auto& descriptor : bad) {
-    shown.messages.clear();
     cAdo ado(descriptor);
-    EXPECT_FALSE(ado.Connect()) << descriptor;
+    const DbStatus status = ado.Connect();
+    EXPECT_EQ(status.GetKind(), DbStatus::Kind::Failed) << descriptor;
     EXPECT_FALSE(ado.IsConnected());
-    ASSERT_EQ(shown.messages.size(), 1u) << descriptor;
     // The driver's diagnostics, or the SQLite library's text with its code.
     const char* mark = backend.name == "SQLite" ? "(SQLite " : "SQLSTATE";
-    EXPECT_NE(shown.messages[0].find(mark), std::string::npos) << Messages();
+    EXPECT_NE(status.Message().find(mark), std::string::npos) << status.Message();
+    // The state named in the text is the status's own.
+    if (backend.name != "SQLite") {
+      EXPECT_NE(status.Message().find("(SQLSTATE " + status.SqlState() + ")"), std::string::npos)
+          << status.Message();
+    }
   }
 }
 
 TEST_P(OnBackend, ConnectAndDisconnectAreIdempotent) {
   cAdo ado(backend.descriptor);
   EXPECT_TRUE(ado.Disconnect());
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   EXPECT_TRUE(ado.Connect());
   EXPECT_TRUE(ado.IsConnected());
   EXPECT_TRUE(ado.Disconnect());
   EXPECT_FALSE(ado.IsConnected());
   EXPECT_TRUE(ado.Disconnect());
-  EXPECT_TRUE(shown.messages.empty());
   EXPECT_EQ(ado.GetDescriptor(), backend.descriptor);
 }
 
@@ -275,7 +276,7 @@ TEST_P(OnBackend, SavedSessionsAndHistoryRoundTrip) {
     ASSERT_EQ(sessions.GetCount(), 0);
     sessions.Add(1, "first", backend.descriptor);
     sessions.Add(2, S("二番目"), backend.descriptor);
-    ASSERT_TRUE(sessions.Connect(2)) << Messages();
+    ASSERT_TRUE(test::Ok(sessions.Connect(2)));
     sessions.SetActive(1);
     // destruction saves: the connected second session is marked.
   }
@@ -291,7 +292,7 @@ TEST_P(OnBackend, SavedSessionsAndHistoryRoundTrip) {
     test::RecordingHost host;
     SqlRunner runner(restored, history, host);
     runner.Run("SELECT 1 AS one");
-    ASSERT_EQ(host.results.size(), 1u) << Messages();
+    ASSERT_EQ(host.results.size(), 1u) << host.FailureText();
     ASSERT_TRUE(history.SaveToFile(HistoryFileName()));
   }
   cAdoSqlHistorys loaded(30);
@@ -303,7 +304,7 @@ TEST_P(OnBackend, SavedSessionsAndHistoryRoundTrip) {
 
 TEST_P(OnBackend, BinaryValuesShowAsHexadecimal) {
   cAdo ado(backend.descriptor);
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   std::string type = "VARBINARY(400)", small = "X'00FF10'", large = "REPEAT(X'AB', 300)";
   std::string largeHex;
   for (int i = 0; i < 300; ++i) largeHex += "AB";
@@ -321,7 +322,7 @@ TEST_P(OnBackend, BinaryValuesShowAsHexadecimal) {
   Exec(ado, "INSERT INTO " + table + " VALUES (2, " + large + ")");
   Exec(ado, "INSERT INTO " + table + " VALUES (3, NULL)");
   RecordSet set;
-  ASSERT_TRUE(ado.OpenQuery("SELECT b FROM " + table + " ORDER BY id", set)) << Messages();
+  ASSERT_TRUE(test::Ok(ado.OpenQuery("SELECT b FROM " + table + " ORDER BY id", set)));
   ASSERT_EQ(set.RecordCount(), 3);
   EXPECT_EQ(set.Value(0, 0), "0x00FF10");
   EXPECT_EQ(set.Value(1, 0), "0x" + largeHex);
@@ -334,10 +335,10 @@ TEST_P(OnBackend, AStatementWithoutAResultSetIsReportedAsACommand) {
   else if (backend.name != "SQLite") sql = "SELECT 7 AS a INTO " + table;
   else GTEST_SKIP() << "SQLite has no SELECT ... INTO";
   Run run;
-  ASSERT_TRUE(Connect(run)) << Messages();
+  ASSERT_TRUE(test::Ok(Connect(run)));
   auto& [sessions, history, host, runner] = run;
   auto summary = runner.Run(sql);
-  EXPECT_EQ(summary.failed, 0) << Messages();
+  EXPECT_EQ(summary.failed, 0) << host.FailureText();
   EXPECT_TRUE(host.results.empty()) << "no result window with zero columns";
   ASSERT_EQ(host.entries.size(), 1u);
   EXPECT_EQ(test::EntryHead(host.entries[0]), sql + "\n1" + S("件処理しました。"));
@@ -350,7 +351,7 @@ TEST_P(OnBackend, AStatementWithoutAResultSetIsReportedAsACommand) {
 TEST_P(OnBackend, SelectIntoAndWithInsertRunAsWritten) {
   if (backend.name == "MariaDB") GTEST_SKIP() << "MariaDB has neither form";
   Run run;
-  ASSERT_TRUE(Connect(run)) << Messages();
+  ASSERT_TRUE(test::Ok(Connect(run)));
   auto& [sessions, history, host, runner] = run;
   const bool sqlite = backend.name == "SQLite";
   std::vector<std::string> script = {
@@ -365,7 +366,7 @@ TEST_P(OnBackend, SelectIntoAndWithInsertRunAsWritten) {
   std::string text;
   for (const auto& s : script) text += s + ";\n";
   auto summary = runner.Run(text);
-  EXPECT_EQ(summary.failed, 0) << Messages();
+  EXPECT_EQ(summary.failed, 0) << host.FailureText();
   ASSERT_EQ(host.entries.size(), script.size());
   // The SQLite driver counts rows only for statements that start with INSERT;
   // the query below shows the row arrived.
@@ -373,12 +374,12 @@ TEST_P(OnBackend, SelectIntoAndWithInsertRunAsWritten) {
     EXPECT_EQ(test::EntryHead(host.entries[1]), script[1] + "\n1" + S("件処理しました。"));
   }
   ASSERT_EQ(host.results.size(), 1u);
-  EXPECT_EQ(host.results[0]->Value(0, 0), "into");
-  EXPECT_EQ(host.results[0]->Value(0, 1), "1");
+  EXPECT_EQ(host.results[0].records.Value(0, 0), "into");
+  EXPECT_EQ(host.results[0].records.Value(0, 1), "1");
   if (!sqlite) {
     EXPECT_EQ(test::EntryHead(host.entries[3]), script[3] + "\n1" + S("件処理しました。"));
     cAdo ado(backend.descriptor);
-    ASSERT_TRUE(ado.Connect()) << Messages();
+    ASSERT_TRUE(test::Ok(ado.Connect()));
     Exec(ado, "DROP TABLE " + table + "_u");
   }
 }
@@ -388,16 +389,16 @@ TEST_P(OnBackend, SelectIntoAndWithInsertRunAsWritten) {
 // it nor commits it.
 TEST_P(OnBackend, QueriesInsideAUserTransactionLeaveItToTheUser) {
   Run run;
-  ASSERT_TRUE(Connect(run)) << Messages();
+  ASSERT_TRUE(test::Ok(Connect(run)));
   auto& [sessions, history, host, runner] = run;
   const std::string begin = backend.name == "SQLite" ? "BEGIN" : "START TRANSACTION";
   auto summary = runner.Run("CREATE TABLE " + table + " (a INTEGER);" + begin + ";INSERT INTO " +
                             table + " VALUES (1);SELECT count(*) AS n FROM " + table +
                             ";ROLLBACK;SELECT count(*) AS n FROM " + table + ";");
-  EXPECT_EQ(summary.failed, 0) << Messages();
+  EXPECT_EQ(summary.failed, 0) << host.FailureText();
   ASSERT_EQ(host.results.size(), 2u);
-  EXPECT_EQ(host.results[0]->Value(0, 0), "1");
-  EXPECT_EQ(host.results[1]->Value(0, 0), "0") << "the rollback undid the insert";
+  EXPECT_EQ(host.results[0].records.Value(0, 0), "1");
+  EXPECT_EQ(host.results[1].records.Value(0, 0), "0") << "the rollback undid the insert";
 }
 
 TEST_P(OnBackend, ALostConnectionShowsAsDisconnectedAndConnectsAgain) {
@@ -413,27 +414,27 @@ TEST_P(OnBackend, ALostConnectionShowsAsDisconnectedAndConnectsAgain) {
   }
   cAdoSessions sessions;
   sessions.Add(1, "db", backend.descriptor);
-  ASSERT_TRUE(sessions.ConnectActive()) << Messages();
+  ASSERT_TRUE(test::Ok(sessions.ConnectActive()));
   RecordSet id;
-  ASSERT_TRUE(sessions.OpenQuery(whoAmI, id)) << Messages();
+  ASSERT_TRUE(test::Ok(sessions.OpenQuery(whoAmI, id)));
   const std::string victim(id.Value(0, 0));
   {
     cAdo other(backend.descriptor);
-    ASSERT_TRUE(other.Connect()) << Messages();
+    ASSERT_TRUE(test::Ok(other.Connect()));
     RecordSet done;
     if (backend.name == "MariaDB") Exec(other, kill + victim);
-    else ASSERT_TRUE(other.OpenQuery(kill + victim + ")", done)) << Messages();
+    else ASSERT_TRUE(test::Ok(other.OpenQuery(kill + victim + ")", done)));
   }
   ::usleep(200000);
   RecordSet set;
-  EXPECT_FALSE(sessions.OpenQuery("SELECT 1", set));
-  ASSERT_EQ(shown.messages.size(), 1u);
-  EXPECT_FALSE(sessions.IsActiveConnected()) << "lost: " << Messages();
+  const StatementRun lost = sessions.OpenQuery("SELECT 1", set);
+  EXPECT_EQ(lost.status.GetKind(), DbStatus::Kind::Failed);
+  EXPECT_FALSE(sessions.IsActiveConnected()) << "lost: " << lost.status.Message();
   int rows = 0;
   EXPECT_FALSE(sessions.ExecuteCommand("UPDATE nothing SET a = 1", rows)) << "still closed";
   // Connect works again, as after a disconnect.
-  ASSERT_TRUE(sessions.ConnectActive()) << Messages();
-  EXPECT_TRUE(sessions.OpenQuery("SELECT 1 AS a", set)) << Messages();
+  ASSERT_TRUE(test::Ok(sessions.ConnectActive()));
+  EXPECT_TRUE(test::Ok(sessions.OpenQuery("SELECT 1 AS a", set)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OnBackend, ::testing::Range(0, 4),
@@ -445,10 +446,9 @@ INSTANTIATE_TEST_SUITE_P(Databases, OnBackend, ::testing::Range(0, 4),
 // it is written.
 TEST(SQLite, APathWithKanjiOfBraceBytes) {
   test::TempDir dir;
-  test::RecordingDisplay shown;
   ASSERT_EQ(::mkdir((dir.path() + "/本").c_str(), 0700), 0);
   cAdo ado("{SQLite3 ODBC Driver}," + std::string(dir.path()) + "/" + S("本") + "/" + S("図") + ".db,,,");
-  ASSERT_TRUE(ado.Connect(MissingDatabase::Create)) << (shown.messages.empty() ? "" : std::string(shown.messages[0]));
+  ASSERT_TRUE(test::Ok(ado.Connect(MissingDatabase::Create)));
   int rows = 0;
   ASSERT_TRUE(ado.ExecuteCommand("CREATE TABLE x (a INTEGER)", rows));
   EXPECT_EQ(::access((dir.path() + "/本/図.db").c_str(), F_OK), 0);
@@ -458,13 +458,11 @@ TEST(SQLite, APathWithKanjiOfBraceBytes) {
 TEST(Access, QueriesAnAccess97File) {
   const char* mdb = std::getenv("TOLVANE_TEST_MDB");
   if (!mdb || !*mdb) GTEST_SKIP() << "TOLVANE_TEST_MDB is not set (no Access 97 sample file)";
-  test::RecordingDisplay shown;
   cAdo ado(std::string("Microsoft.Jet.OLEDB.3.51,") + mdb + ",,,");
   EXPECT_EQ(ado.GetTypeName(), "Access97");
-  ASSERT_TRUE(ado.Connect()) << (shown.messages.empty() ? "" : shown.messages[0]);
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   RecordSet set;
-  ASSERT_TRUE(ado.OpenQuery("SELECT * FROM Shippers", set))
-      << (shown.messages.empty() ? "" : shown.messages[0]);
+  ASSERT_TRUE(test::Ok(ado.OpenQuery("SELECT * FROM Shippers", set)));
   EXPECT_GE(set.FieldCount(), 2);
   EXPECT_GE(set.RecordCount(), 3);
 }

@@ -32,15 +32,10 @@ class FileSource : public test::HomeTest {
     std::string d = form;
     return d.replace(d.find("%s"), 2, path);
   }
-  std::string Messages() const {
-    std::string all;
-    for (const auto& m : shown.messages) all += std::string(m) + "\n";
-    return all;
-  }
   // The whole result as text: header line, then rows; NULL shows as <NULL>.
   std::string Grid(cAdo& ado, const std::string& sql) {
     RecordSet set;
-    if (!ado.OpenQuery(sql, set)) return "FAILED: " + Messages();
+    if (const StatementRun run = ado.OpenQuery(sql, set); !run) return "FAILED: " + run.status.Message();
     std::string out;
     for (int f = 0; f < set.FieldCount(); ++f) out += (f ? "|" : "") + set.FieldName(f);
     out += "\n";
@@ -74,7 +69,7 @@ TEST_F(FileSource, CsvFolderTablesByBothNamesWithQuotingAndCodes) {
   Write(dir + "/bom.csv", "\xEF\xBB\xBF" "都市,人口\n大阪,2.7e6\n");
   Write(dir + "/ignored.dat", "a,b\n1,2\n");
   cAdo ado(Descriptor(kCsv, dir));
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   EXPECT_EQ(Grid(ado, "SELECT * FROM [sales#csv]"),
             S("コード|名前|金額|F4|F5\n"
               "001|山田, 太郎|1200|x|<NULL>\n"
@@ -104,15 +99,14 @@ TEST_F(FileSource, SourcesAreReadOnlyAndReadAgainWhenTheFileChanges) {
   const std::string file = dir + "/t.csv";
   Write(file, "id,v\n1,a\n");
   cAdo ado(Descriptor(kCsv, dir));
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   for (const char* sql : {"INSERT INTO [t#csv] VALUES (2, 'b')", "UPDATE [t#csv] SET v = 'z'",
                           "DELETE FROM [t.csv]", "CREATE TABLE n (x)", "DROP TABLE [t#csv]"}) {
-    shown.messages.clear();
     int rows = -7;
-    EXPECT_FALSE(ado.ExecuteCommand(sql, rows)) << sql;
+    const StatementRun run = ado.ExecuteCommand(sql, rows);
+    EXPECT_EQ(run.status.GetKind(), DbStatus::Kind::Failed) << sql;
     EXPECT_EQ(rows, -7);
-    ASSERT_EQ(shown.messages.size(), 1u) << sql;
-    EXPECT_NE(shown.messages[0].find(S("読み取り専用")), std::string::npos) << Messages();
+    EXPECT_NE(run.status.Message().find(S("読み取り専用")), std::string::npos) << run.status.Message();
   }
   EXPECT_EQ(test::ReadFile(file), "id,v\n1,a\n");
   EXPECT_EQ(Grid(ado, "SELECT * FROM [t#csv]"), "id|v\n1|a\n");
@@ -124,7 +118,6 @@ TEST_F(FileSource, SourcesAreReadOnlyAndReadAgainWhenTheFileChanges) {
   EXPECT_EQ(Grid(ado, "SELECT * FROM [new.csv]"), "k\n9\n");
   // A broken edit keeps the last good data and says what is wrong.
   Write(file, "id,v\n3,\"open\n");
-  shown.messages.clear();
   EXPECT_NE(Grid(ado, "SELECT * FROM [t#csv]").find("FAILED"), std::string::npos);
   Write(file, "id,v\n4,d\n");
   EXPECT_EQ(Grid(ado, "SELECT * FROM [t#csv]"), "id|v\n4|d\n");
@@ -140,7 +133,7 @@ TEST_F(FileSource, CsvNumbersStayExactAndHeadersKeepTheirBlanks) {
                         "-9223372036854775808,1,2,2.25\n"
                         "3,3,1e5,3\n");
   cAdo ado(Descriptor(kCsv, dir));
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   EXPECT_EQ(Grid(ado, "SELECT * FROM [n#csv]"),
             " id |big|huge|amount\n"
             "9223372036854775807|12345678901234567890|1e400|1.5\n"
@@ -192,14 +185,15 @@ TEST_F(FileSource, ReloadShowsProgressAndStopsOnCancel) {
   ::mkdir(dir.c_str(), 0755);
   Write(dir + "/t.csv", "a,b\n1,x\n");
   cAdo ado(Descriptor(kCsv, dir));
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   EXPECT_FALSE(FileSourceLoader::Current().active);
   std::string big = "a,b\n";
   for (int i = 0; i < 3'000'000; ++i) big += std::to_string(i) + ",text " + std::to_string(i) + "\n";
   Write(dir + "/t.csv", big);
+  DbStatus stopped;
   std::thread run([&] {
     RecordSet set;
-    EXPECT_FALSE(ado.OpenQuery("SELECT count(*) FROM [t#csv]", set));
+    stopped = ado.OpenQuery("SELECT count(*) FROM [t#csv]", set).status;
   });
   // The load publishes rows read; then the run is cancelled as Esc does.
   FileSourceLoader::Status s;
@@ -210,7 +204,7 @@ TEST_F(FileSource, ReloadShowsProgressAndStopsOnCancel) {
   EXPECT_GE(s.percent, 0);
   ado.Cancel();
   run.join();
-  EXPECT_TRUE(shown.messages.empty()) << Messages();  // a cancel is no failure to show
+  EXPECT_TRUE(stopped.IsCancelled()) << stopped.Message();  // a cancel is no failure to show
   EXPECT_FALSE(FileSourceLoader::Current().active);
   ado.ResetCancel();
   // The data read before stays until a load completes; the next one does.
@@ -233,7 +227,7 @@ TEST_F(FileSource, HtmlTablesByCaptionOrNumber) {
         "<tr><td>山田</td><td>x<table><tr><td>入れ子</td></tr><tr><td>n</td></tr></table></td></tr>\n"
         "</table></body></html>\n");
   cAdo ado(Descriptor(kHtml, page));
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   EXPECT_EQ(Grid(ado, "SELECT * FROM [" + S("売上 一覧") + "]"),
             S("月|金額|金額_3|F4\n1月|100|a b|<NULL>\n2月 末|200|c|<NULL>\n"));
   EXPECT_EQ(Grid(ado, "SELECT * FROM Table2"), S("名前|内\n山田|x\n"));
@@ -252,13 +246,14 @@ TEST_F(FileSource, HtmlNestedDeeperThanTheBoundIsSaidSo) {
   };
   Write(home.File("80.html"), nested(80));
   cAdo ok(Descriptor(kHtml, home.File("80.html")));
-  ASSERT_TRUE(ok.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ok.Connect()));
   EXPECT_EQ(ok.GetConnection()->Tables().size(), 80u);
   Write(home.File("deep.html"), nested(100000));
   cAdo deep(Descriptor(kHtml, home.File("deep.html")));
-  EXPECT_FALSE(deep.Connect());
-  EXPECT_NE(Messages().find("は入れ子が深すぎます (要素の深さが 256 を超えています)"), std::string::npos)
-      << Messages();
+  const DbStatus refused = deep.Connect();
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.Message().find("は入れ子が深すぎます (要素の深さが 256 を超えています)"), std::string::npos)
+      << refused.Message();
 }
 
 // ---------- Excel ----------
@@ -323,7 +318,7 @@ TEST_F(Workbook, XlsxWithSharedAndInlineStrings) {
     const std::string path = home.File(inlineStrings ? "inline.xlsx" : "shared.xlsx");
     MakeWorkbook(path, inlineStrings);
     cAdo ado(Descriptor(kXlsx, path));
-    ASSERT_TRUE(ado.Connect()) << Messages();
+    ASSERT_TRUE(test::Ok(ado.Connect()));
     Expect(ado);
   }
 }
@@ -340,7 +335,7 @@ TEST_F(Workbook, XlsMadeByLibreOffice) {
   // The same workbook as Excel 97 and as Excel 2000 (both .xls).
   for (const char* form : {kXls, "Microsoft.Jet.OLEDB.4.0,%s,,,Excel 97"}) {
     cAdo ado(Descriptor(form, home.File("book.xls")));
-    ASSERT_TRUE(ado.Connect()) << Messages();
+    ASSERT_TRUE(test::Ok(ado.Connect()));
     Expect(ado);
   }
 }
@@ -401,7 +396,7 @@ TEST_F(FileSource, XlsxEscapesChartSheetsEmptyIndexesAndElapsedTimes) {
       {"xl/chartsheets/sheet1.xml", "<chartsheet/>"},
   });
   cAdo ado(Descriptor(kXlsx, path));
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   CatalogTables tables = ado.GetConnection()->Tables();
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_EQ(tables[0].name, "a_bA$");
@@ -543,7 +538,7 @@ TEST_F(FileSource, XlsRecordsOfEveryKind) {
   const std::string path = home.File("records.xls");
   B::Write(path, "Workbook", book);
   cAdo ado(Descriptor(kXls, path));
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   CatalogTables tables = ado.GetConnection()->Tables();
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_EQ(tables[0].name, S("データ$"));
@@ -579,7 +574,7 @@ TEST_F(FileSource, XlsExcel95InItsCodePage) {
   const std::string path = home.File("excel95.xls");
   B::Write(path, "Book", B::Book(false, globals, {{static_cast<char>(uriage.size()) + uriage, 0, cells, 0x10}}));
   cAdo ado(Descriptor(kXls, path));
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   EXPECT_EQ(Grid(ado, "SELECT * FROM [" + S("売上$") + "]"), S("売上\n東京\n東京\n"));
 }
 
@@ -620,12 +615,11 @@ TEST_F(FileSource, XlsDamagedOrEncryptedIsNamedWithWhatIsWrong) {
   for (const auto& c : cases) {
     const std::string path = home.File(c.file);
     Biff::Write(path, c.stream, c.bytes);
-    shown.messages.clear();
     cAdo ado(Descriptor(kXls, path));
-    EXPECT_FALSE(ado.Connect()) << c.file;
-    ASSERT_EQ(shown.messages.size(), 1u) << c.file;
-    EXPECT_NE(shown.messages[0].find(S("ファイル ") + path), std::string::npos) << Messages();
-    EXPECT_NE(shown.messages[0].find(S(c.says)), std::string::npos) << Messages();
+    const DbStatus status = ado.Connect();
+    EXPECT_EQ(status.GetKind(), DbStatus::Kind::Failed) << c.file;
+    EXPECT_NE(status.Message().find(S("ファイル ") + path), std::string::npos) << status.Message();
+    EXPECT_NE(status.Message().find(S(c.says)), std::string::npos) << status.Message();
   }
 }
 
@@ -679,7 +673,7 @@ TEST_F(Workbook, LibreOfficeBooksReadAsLibreOfficeShowsThem) {
     office(csv, csvDir, {dir + "/book." + ext, dir + "/b1904." + ext});
     for (const auto& book : books) {
       cAdo ado(Descriptor(kXlsx, dir + "/" + book + "." + ext));
-      ASSERT_TRUE(ado.Connect()) << Messages();
+      ASSERT_TRUE(test::Ok(ado.Connect()));
       ASSERT_EQ(ado.GetConnection()->Tables().size(), 2u);
       for (const std::string sheet : {"売上データ", "Sheet2"}) {
         const std::string theirs = test::ReadFile(csvDir + "/" + book + "-" + sheet + ".csv");
@@ -731,13 +725,12 @@ TEST_F(FileSource, BadFilesAreNamedWithWhatIsWrong) {
       {kCsv, home.File("nul"), "はテキストファイルではありません (NUL バイトを含んでいます)。"},
   };
   for (const auto& c : cases) {
-    shown.messages.clear();
     cAdo ado(Descriptor(c.form, c.path));
-    EXPECT_FALSE(ado.Connect()) << c.path;
-    ASSERT_EQ(shown.messages.size(), 1u) << c.path;
-    const std::string& m = shown.messages[0];
-    EXPECT_NE(m.find(S("ファイル ") + c.path.substr(0, c.path.rfind('/'))), std::string::npos) << Messages();
-    EXPECT_NE(m.find(S(c.says)), std::string::npos) << Messages();
+    const DbStatus status = ado.Connect();
+    EXPECT_EQ(status.GetKind(), DbStatus::Kind::Failed) << c.path;
+    const std::string& m = status.Message();
+    EXPECT_NE(m.find(S("ファイル ") + c.path.substr(0, c.path.rfind('/'))), std::string::npos) << m;
+    EXPECT_NE(m.find(S(c.says)), std::string::npos) << m;
   }
 }
 

@@ -69,12 +69,15 @@ TEST_F(Sessions, RemovingTheOnlySessionLeavesNoneActive) {
   EXPECT_EQ(s.GetElapsed(), 0.0);
   RecordSet set;
   int rows = 5;
-  EXPECT_FALSE(s.OpenQuery("SELECT 1", set));
-  EXPECT_FALSE(s.ExecuteCommand("DELETE FROM x", rows));
+  // Every call without its session fails saying so, and nothing runs.
+  const StatementRun query = s.OpenQuery("SELECT 1", set);
+  const StatementRun command = s.ExecuteCommand("DELETE FROM x", rows);
   EXPECT_EQ(rows, 5);
-  EXPECT_FALSE(s.ConnectActive());
+  for (const DbStatus& status : {query.status, command.status, s.ConnectActive(), s.DisconnectActive()}) {
+    EXPECT_EQ(status.GetKind(), DbStatus::Kind::Failed);
+    EXPECT_EQ(status.Message(), kNoSessionText);
+  }
   EXPECT_FALSE(s.IsActiveConnected());
-  EXPECT_TRUE(shown.messages.empty());
 }
 
 TEST_F(Sessions, SetActiveWithAnUnknownNumberLeavesNoneActive) {
@@ -125,7 +128,11 @@ TEST_F(Sessions, RestoreReconnectsMarkedSessionsAndActivatesTheLastThatDid) {
   EXPECT_EQ(Numbers(s), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_TRUE(s.IsConnected(1));
   EXPECT_FALSE(s.IsConnected(3)) << "a failed reconnect stays listed, closed";
-  EXPECT_EQ(shown.messages.size(), 1u);
+  // Its failure waits for the window to show it, once.
+  const std::vector<DbStatus> failures = s.TakeReconnectFailures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].Message().find("(SQLite "), std::string::npos) << failures[0].Message();
+  EXPECT_TRUE(s.TakeReconnectFailures().empty());
   EXPECT_EQ(s.GetActiveNo(), 1);
 }
 

@@ -25,13 +25,8 @@ class Sqlite : public test::HomeTest {
   }
   void Exec(cAdo& ado, const std::string& sql, int* rowsOut = nullptr) {
     int rows = -7;
-    ASSERT_TRUE(ado.ExecuteCommand(sql, rows)) << sql << ": " << Messages();
+    ASSERT_TRUE(test::Ok(ado.ExecuteCommand(sql, rows))) << sql;
     if (rowsOut) *rowsOut = rows;
-  }
-  std::string Messages() const {
-    std::string all;
-    for (const auto& m : shown.messages) all += std::string(m) + "\n";
-    return all;
   }
   static bool Exists(const std::string& path) {
     struct stat st {};
@@ -41,13 +36,13 @@ class Sqlite : public test::HomeTest {
 
 TEST_F(Sqlite, ValuesReadAsTheShellPrintsThem) {
   cAdo ado(Db());
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   Exec(ado, "CREATE TABLE v (i INTEGER, r REAL, t TEXT, b BLOB)");
   Exec(ado, "INSERT INTO v VALUES (-9223372036854775808, 0.1, '" + S("日本語ｶﾅ") +
                 "', x'00FF10'), (42, 1.0, 'x' || char(128512) || 'y', NULL), "
                 "(NULL, 1e100, '', x''), (0, 1.0/3, NULL, NULL), (7, 123456789012345678.0, 'a', NULL)");
   RecordSet set;
-  ASSERT_TRUE(ado.OpenQuery("SELECT * FROM v", set)) << Messages();
+  ASSERT_TRUE(test::Ok(ado.OpenQuery("SELECT * FROM v", set)));
   ASSERT_EQ(set.RecordCount(), 5);
   const char* expected[5][4] = {
       {"-9223372036854775808", "0.1", nullptr, "0x00FF10"},
@@ -82,7 +77,7 @@ TEST_F(Sqlite, RealsReadExactlyAsTheLibraryWritesThem) {
   // and values that need all 17 digits: each read back as the library's own
   // text of the same value (CAST AS TEXT is the shell's form).
   cAdo ado(Db());
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   Exec(ado, "CREATE TABLE r (v REAL)");
   std::mt19937_64 random(20261212);
   std::string values;
@@ -124,7 +119,7 @@ TEST_F(Sqlite, RealsReadExactlyAsTheLibraryWritesThem) {
     add(edge);
   if (!values.empty()) Exec(ado, "INSERT INTO r VALUES " + values);
   RecordSet set;
-  ASSERT_TRUE(ado.OpenQuery("SELECT v, CAST(v AS TEXT) FROM r", set)) << Messages();
+  ASSERT_TRUE(test::Ok(ado.OpenQuery("SELECT v, CAST(v AS TEXT) FROM r", set)));
   ASSERT_GT(set.RecordCount(), 150000);
   int wrong = 0;
   for (size_t row = 0; row < set.RowCount(); ++row) {
@@ -136,7 +131,7 @@ TEST_F(Sqlite, RealsReadExactlyAsTheLibraryWritesThem) {
 
 TEST_F(Sqlite, RowsAffectedPragmasCteWritesAndAttach) {
   cAdo ado(Db());
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   struct {
     std::string sql;
     int rows;
@@ -158,9 +153,9 @@ TEST_F(Sqlite, RowsAffectedPragmasCteWritesAndAttach) {
     EXPECT_EQ(rows, c.rows) << c.sql;
   }
   RecordSet set;
-  ASSERT_TRUE(ado.OpenQuery("PRAGMA user_version", set)) << Messages();
+  ASSERT_TRUE(test::Ok(ado.OpenQuery("PRAGMA user_version", set)));
   EXPECT_EQ(set.Value(0, 0), "7");
-  ASSERT_TRUE(ado.OpenQuery("SELECT count(*) FROM o.w", set)) << Messages();
+  ASSERT_TRUE(test::Ok(ado.OpenQuery("SELECT count(*) FROM o.w", set)));
   EXPECT_EQ(set.Value(0, 0), "3");
   // Several statements in one text: all run, the last one with rows is the result.
   int rows = 0;
@@ -171,9 +166,8 @@ TEST_F(Sqlite, RowsAffectedPragmasCteWritesAndAttach) {
   EXPECT_EQ(set.FieldName(0), "n");
   // A text in which no statement gives rows, opened as a query: no fields,
   // and the rows it changed, so that it is reported as a command.
-  ASSERT_TRUE(ado.OpenQuery("WITH s(i) AS (VALUES (70), (71), (72)) INSERT INTO t SELECT i, 'w' FROM s",
-                            set))
-      << Messages();
+  ASSERT_TRUE(test::Ok(
+      ado.OpenQuery("WITH s(i) AS (VALUES (70), (71), (72)) INSERT INTO t SELECT i, 'w' FROM s", set)));
   EXPECT_TRUE(set.Active());
   EXPECT_EQ(set.FieldCount(), 0);
   EXPECT_EQ(set.RowsAffected(), 3);
@@ -187,14 +181,18 @@ TEST_F(Sqlite, ErrorsCarryTheLibrarysTextAndExtendedCode) {
   Exec(ado, "CREATE TABLE u (id INTEGER PRIMARY KEY, k TEXT UNIQUE)");
   Exec(ado, "INSERT INTO u VALUES (1, 'a')");
   int rows = -7;
-  EXPECT_FALSE(ado.ExecuteCommand("INSERT INTO u VALUES (2, 'a')", rows));
+  const StatementRun unique = ado.ExecuteCommand("INSERT INTO u VALUES (2, 'a')", rows);
   EXPECT_EQ(rows, -7);
   RecordSet set;
-  EXPECT_FALSE(ado.OpenQuery("SELECT nope FROM u", set));
+  const StatementRun column = ado.OpenQuery("SELECT nope FROM u", set);
   EXPECT_FALSE(set.Active());
-  ASSERT_EQ(shown.messages.size(), 2u);
-  EXPECT_EQ(shown.messages[0], "UNIQUE constraint failed: u.k (SQLite 2067)");
-  EXPECT_EQ(shown.messages[1], "no such column: nope (SQLite 1)");
+  EXPECT_EQ(unique.status.Message(), "UNIQUE constraint failed: u.k (SQLite 2067)");
+  EXPECT_EQ(column.status.Message(), "no such column: nope (SQLite 1)");
+  for (const StatementRun& run : {unique, column}) {
+    EXPECT_EQ(run.status.GetKind(), DbStatus::Kind::Failed);
+    EXPECT_EQ(run.status.SqlState(), "") << "SQLite names no SQLSTATE";
+    EXPECT_EQ(run.elapsed, 0.0);
+  }
 }
 
 TEST_F(Sqlite, ALockedDatabaseIsWaitedForThenReported) {
@@ -207,22 +205,22 @@ TEST_F(Sqlite, ALockedDatabaseIsWaitedForThenReported) {
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int n = 0;
-    a.ExecuteCommand("COMMIT", n);
+    (void)a.ExecuteCommand("COMMIT", n);
   });
   int rows = 0;
   const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_TRUE(b.ExecuteCommand("INSERT INTO t VALUES (1)", rows)) << Messages();
+  EXPECT_TRUE(test::Ok(b.ExecuteCommand("INSERT INTO t VALUES (1)", rows)));
   release.join();
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
   // Held for good: b gives up after the busy timeout with the library's error.
   Exec(a, "BEGIN EXCLUSIVE");
   const auto t1 = std::chrono::steady_clock::now();
-  EXPECT_FALSE(b.ExecuteCommand("INSERT INTO t VALUES (2)", rows));
+  const StatementRun locked = b.ExecuteCommand("INSERT INTO t VALUES (2)", rows);
   const auto waited = std::chrono::steady_clock::now() - t1;
   EXPECT_GE(waited, std::chrono::milliseconds(SqliteConnection::kBusyTimeoutMs - 200));
   EXPECT_LT(waited, std::chrono::milliseconds(SqliteConnection::kBusyTimeoutMs * 3));
-  ASSERT_EQ(shown.messages.size(), 1u);
-  EXPECT_EQ(shown.messages[0], "database is locked (SQLite 5)");
+  EXPECT_EQ(locked.status.GetKind(), DbStatus::Kind::Failed);
+  EXPECT_EQ(locked.status.Message(), "database is locked (SQLite 5)");
 }
 
 TEST_F(Sqlite, CancelStopsARunningQuery) {
@@ -234,16 +232,16 @@ TEST_F(Sqlite, CancelStopsARunningQuery) {
   });
   RecordSet set;
   const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_FALSE(ado.OpenQuery(
-      "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s) SELECT count(*) FROM s", set));
+  const StatementRun stopped = ado.OpenQuery(
+      "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s) SELECT count(*) FROM s", set);
   canceller.join();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
-  EXPECT_TRUE(shown.messages.empty()) << "a cancel is the user's own doing, not an error to show";
+  EXPECT_TRUE(stopped.status.IsCancelled()) << "a cancel is the user's own doing, not an error to show";
   EXPECT_FALSE(set.Active());
   // Every statement fails as cancelled until the mark is reset; then the
   // connection goes on working.
   int rows = 0;
-  EXPECT_FALSE(ado.ExecuteCommand("CREATE TABLE after_cancel (a)", rows));
+  EXPECT_TRUE(ado.ExecuteCommand("CREATE TABLE after_cancel (a)", rows).status.IsCancelled());
   ado.ResetCancel();
   ASSERT_TRUE(ado.OpenQuery("SELECT count(*) FROM sqlite_schema WHERE name = 'after_cancel'", set));
   EXPECT_EQ(set.Value(0, 0), "0");
@@ -256,9 +254,9 @@ TEST_F(Sqlite, AMissingFileIsRefusedAskedAboutOrCreated) {
   {
     // The connection test never creates it.
     cAdo ado(descriptor);
-    EXPECT_FALSE(ado.Connect(MissingDatabase::Refuse));
-    ASSERT_EQ(shown.messages.size(), 1u);
-    EXPECT_EQ(shown.messages[0], S("データベースファイル ") + path + S(" は存在しません。"));
+    const DbStatus refused = ado.Connect(MissingDatabase::Refuse);
+    EXPECT_EQ(refused.GetKind(), DbStatus::Kind::Failed);
+    EXPECT_EQ(refused.Message(), S("データベースファイル ") + path + S(" は存在しません。"));
     EXPECT_FALSE(Exists(utf8Path));
   }
   std::vector<std::string> asked;
@@ -269,9 +267,10 @@ TEST_F(Sqlite, AMissingFileIsRefusedAskedAboutOrCreated) {
   });
   {
     cAdo ado(descriptor);
-    shown.messages.clear();
-    EXPECT_FALSE(ado.Connect()) << "the user said no";
-    EXPECT_TRUE(shown.messages.empty()) << "declining is no failure to show";
+    const DbStatus declined = ado.Connect();
+    EXPECT_FALSE(declined) << "the user said no";
+    EXPECT_TRUE(declined.IsCancelled()) << "declining is no failure to show";
+    EXPECT_TRUE(declined.Message().empty());
     EXPECT_FALSE(Exists(utf8Path));
     answer = true;
     EXPECT_TRUE(ado.Connect());
@@ -297,11 +296,11 @@ TEST_F(Sqlite, AMissingFileIsRefusedAskedAboutOrCreated) {
 TEST_F(Sqlite, AFileThatIsNoDatabaseFailsToConnect) {
   test::WriteFile(home.File("text.db"), std::string(4096, 'x'));
   cAdo ado(Db("text.db"));
-  EXPECT_FALSE(ado.Connect(MissingDatabase::Refuse));
+  const DbStatus status = ado.Connect(MissingDatabase::Refuse);
+  EXPECT_FALSE(status);
   EXPECT_FALSE(ado.IsConnected());
-  ASSERT_EQ(shown.messages.size(), 1u);
-  EXPECT_NE(shown.messages[0].find("file is not a database (SQLite 26)"), std::string::npos)
-      << Messages();
+  EXPECT_NE(status.Message().find("file is not a database (SQLite 26)"), std::string::npos)
+      << status.Message();
 }
 
 TEST_F(Sqlite, CatalogListsTablesAndViewsWithMappedTypes) {
@@ -366,13 +365,13 @@ TEST_F(Sqlite, ReachableThroughTheOdbcDriverByDataSourceName) {
   ::setenv("ODBCINI", ini.c_str(), 1);
   {
     cAdo ado("MSDASQL,tolvane_sqlite,,,");
-    ASSERT_TRUE(ado.Connect()) << Messages();
+    ASSERT_TRUE(test::Ok(ado.Connect()));
     Exec(ado, "CREATE TABLE t (id INTEGER, name TEXT)");
     int rows = 0;
     Exec(ado, "INSERT INTO t VALUES (1, '" + S("山田") + "'), (2, NULL)", &rows);
     EXPECT_EQ(rows, 2);
     RecordSet set;
-    ASSERT_TRUE(ado.OpenQuery("SELECT * FROM t ORDER BY id", set)) << Messages();
+    ASSERT_TRUE(test::Ok(ado.OpenQuery("SELECT * FROM t ORDER BY id", set)));
     ASSERT_EQ(set.RecordCount(), 2);
     EXPECT_EQ(set.Value(0, 1), S("山田"));
     EXPECT_TRUE(set.IsNull(1, 1));

@@ -73,7 +73,10 @@ class Editor : public HomeTest {
   }
   void EmptyHistory() { WriteFile(home.File("SQLHistory.Dat"), ""); }
   static QString Title(TfrmEditor& w) { return w.windowTitle(); }
-  static bool On(TfrmEditor& w, const char* action) { return w.Action(action)->isEnabled(); }
+  static bool On(TfrmEditor& w, EditorAction action) { return w.Action(action)->isEnabled(); }
+  static std::string NameOf(TfrmEditor& w, EditorAction action) {
+    return w.Action(action)->objectName().toStdString();
+  }
   // Makes a database with table t of `rows` rows (id, name with NULLs).
   void MakeTable(int rows) {
     cAdo ado(Db());
@@ -95,7 +98,7 @@ class Editor : public HomeTest {
   }
   void Run(TfrmEditor& w, const std::string& sql) {
     w.Editor()->setPlainText(ToQ(sql));
-    w.Action("acSqlExecute")->trigger();
+    w.Action(EditorAction::acSqlExecute)->trigger();
     WaitForRun(w);
   }
   // Lets the window's events run until its run has ended (at most a minute).

@@ -186,7 +186,7 @@ TEST_F(ConnectDialogs, ConnectingToAMissingDatabaseAsksFirst) {
   TfrmEditor w;
   struct stat st {};
   prompts.answers = {kIdNo};
-  w.Action("acConnectConnect")->trigger();
+  w.Action(EditorAction::acConnectConnect)->trigger();
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(prompts.shown[0].caption, S("確認"));
   EXPECT_EQ(prompts.shown[0].text, S("データベースファイル ") + home.File("new.db") +
@@ -195,7 +195,7 @@ TEST_F(ConnectDialogs, ConnectingToAMissingDatabaseAsksFirst) {
   EXPECT_FALSE(w.Sessions()->IsActiveConnected());
   EXPECT_NE(::stat(home.File("new.db").c_str(), &st), 0);
   prompts.answers = {kIdYes};
-  w.Action("acConnectConnect")->trigger();
+  w.Action(EditorAction::acConnectConnect)->trigger();
   EXPECT_EQ(prompts.shown.size(), 2u);
   EXPECT_TRUE(w.Sessions()->IsActiveConnected());
   EXPECT_EQ(::stat(home.File("new.db").c_str(), &st), 0);
@@ -222,27 +222,27 @@ TEST_F(ConnectDialogs, ListAddsEditsConnectsAndDeletes) {
   TfrmConnectList list(nullptr, sessions);
   GridStore& g = list.VSFlexGrid1->Store();
   EXPECT_EQ(g.Rows(), 1);
-  EXPECT_FALSE(list.Action("acEditUpdate")->isEnabled());
-  EXPECT_TRUE(list.Action("acEditAdd")->isEnabled());
+  EXPECT_FALSE(list.Action(ConnectListAction::acEditUpdate)->isEnabled());
+  EXPECT_TRUE(list.Action(ConnectListAction::acEditAdd)->isEnabled());
   EXPECT_TRUE(g.ColHidden(0));
   EXPECT_EQ(g.TextAt(0, 1), S("ｾｯｼｮﾝID"));
 
   fills = {sqlite("一", "a.db"), sqlite("二", "b.db")};
-  list.Action("acEditAdd")->trigger();
-  list.Action("acEditAdd")->trigger();
+  list.Action(ConnectListAction::acEditAdd)->trigger();
+  list.Action(ConnectListAction::acEditAdd)->trigger();
   ASSERT_EQ(g.Rows(), 3);
   EXPECT_EQ(g.TextAt(2, 1), "2");
   EXPECT_EQ(g.TextAt(2, 3), S("二"));
   EXPECT_EQ(g.TextAt(2, 5), "SQLite(SQLite3 ODBC Driver)");
   EXPECT_EQ(g.Row(), 2);
   EXPECT_EQ(ReadConnect("2"), S("二") + ",0;{SQLite3 ODBC Driver}," + home.File("b.db") + ",,,");
-  EXPECT_TRUE(list.Action("acEditUpdate")->isEnabled());
+  EXPECT_TRUE(list.Action(ConnectListAction::acEditUpdate)->isEnabled());
 
   // Connect the first row, twice.
   g.Select(1, 1, 1, 1);
-  list.Action("acConnectConnect")->trigger();
+  list.Action(ConnectListAction::acConnectConnect)->trigger();
   EXPECT_EQ(g.TextAt(1, 2), S("接続中"));
-  list.Action("acConnectConnect")->trigger();
+  list.Action(ConnectListAction::acConnectConnect)->trigger();
   EXPECT_EQ(prompts.shown.back().text, S("既に接続済みです。"));
   // Edit it: the new session is disconnected and keeps its number.
   fills = {sqlite("一改", "a2.db")};
@@ -251,19 +251,19 @@ TEST_F(ConnectDialogs, ListAddsEditsConnectsAndDeletes) {
   EXPECT_EQ(g.TextAt(1, 2), "");
   EXPECT_EQ(g.TextAt(1, 3), S("一改"));
   EXPECT_FALSE(sessions.IsConnected(1));
-  list.Action("acConnectDisconnect")->trigger();
+  list.Action(ConnectListAction::acConnectDisconnect)->trigger();
   EXPECT_EQ(prompts.shown.back().text, S("既に切断済みです。"));
 
   // Delete the active session (1, the last edited) after the question.
   ASSERT_EQ(sessions.GetActiveNo(), 1);
   g.Select(1, 1, 1, 1);
   prompts.answers = {kIdNo};
-  list.Action("acEditDelete")->trigger();
+  list.Action(ConnectListAction::acEditDelete)->trigger();
   EXPECT_EQ(sessions.GetCount(), 2);
   EXPECT_EQ(prompts.shown.back().text, "ID=1" + S("のセッションを削除します。よろしいですか？"));
   EXPECT_EQ(prompts.shown.back().caption, S("削除"));
   prompts.answers = {kIdYes};
-  list.Action("acEditDelete")->trigger();
+  list.Action(ConnectListAction::acEditDelete)->trigger();
   EXPECT_EQ(sessions.GetCount(), 1);
   EXPECT_EQ(ReadConnect("1"), "");
   EXPECT_EQ(sessions.GetActiveNo(), 2);
@@ -308,7 +308,7 @@ TEST_F(ConnectDialogs, TheEditorRefreshesAfterTheList) {
     }
     return d.result();
   });
-  w.Action("acConnectSetting")->trigger();
+  w.Action(EditorAction::acConnectSetting)->trigger();
   EXPECT_EQ(w.SessionSelector()->count(), 2);
   EXPECT_EQ(w.SessionSelector()->currentText(), QStringLiteral("2:two"));
   EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("[two]")));
@@ -420,7 +420,7 @@ TEST_F(Settings, CancelDropsAChosenFont) {
 TEST_F(Settings, ResultSearchListsTheWindowsAndRaisesTheChosenOne) {
   auto w = Connected();
   w->Editor()->setPlainText(QStringLiteral("SELECT 1 AS a;SELECT 2 AS b;"));
-  w->Action("acSqlExecute")->trigger();
+  w->Action(EditorAction::acSqlExecute)->trigger();
   WaitForRun(*w);
   auto results = w->ResultWindows();
   ASSERT_EQ(results.size(), 2u);
@@ -454,7 +454,7 @@ TEST_F(ConnectDialogs, SelectorItemsStayWhenTheCountDoesNot) {
     w.Sessions()->Replace(1, "renamed", "{SQLite3 ODBC Driver}," + home.File("one.db") + ",,,");
     return static_cast<int>(QDialog::Accepted);
   });
-  w.Action("acConnectSetting")->trigger();
+  w.Action(EditorAction::acConnectSetting)->trigger();
   EXPECT_EQ(w.SessionSelector()->itemText(0), QStringLiteral("1:one"));
   EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("[renamed]")));
 }
@@ -468,17 +468,17 @@ TEST_F(Settings, ApplyingReappliesTranslucencyToTheEditor) {
     s.btWrite->click();
     return s.result();
   }));
-  w->Action("acOptionOption")->trigger();
+  w->Action(EditorAction::acOptionOption)->trigger();
   EXPECT_NEAR(w->windowOpacity(), 128 / 255.0, 0.01);
 }
 
 TEST_F(Settings, TaskbarSeparateGivesResultWindowsNoOwnerWindow) {
   auto w = Connected();
   w->Editor()->setPlainText(QStringLiteral("SELECT 1 AS a"));
-  w->Action("acSqlExecute")->trigger();
+  w->Action(EditorAction::acSqlExecute)->trigger();
   WaitForRun(*w);
   SetTaskbarSeparate(true);
-  w->Action("acSqlExecute")->trigger();
+  w->Action(EditorAction::acSqlExecute)->trigger();
   WaitForRun(*w);
   auto results = w->ResultWindows();
   ASSERT_EQ(results.size(), 2u);

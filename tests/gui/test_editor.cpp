@@ -36,8 +36,9 @@ TEST_F(Editor, StartWithoutHistoryFileWarnsAndOpensEmpty) {
   EXPECT_EQ(w.StatusText(1), Q("SHIFT-JIS"));
   EXPECT_EQ(w.StatusText(2), Q("未接続"));
   EXPECT_EQ(w.History()->GetCount(), 0);
-  for (const char* a : {"acSqlExecute", "acConnectConnect", "acConnectDisConnect", "actDispTable"})
-    EXPECT_FALSE(On(w, a)) << a;
+  using enum EditorAction;
+  for (EditorAction a : {acSqlExecute, acConnectConnect, acConnectDisConnect, actDispTable})
+    EXPECT_FALSE(On(w, a)) << NameOf(w, a);
 }
 
 TEST_F(Editor, TwoSavedSessionsWithTheSecondReconnected) {
@@ -51,10 +52,10 @@ TEST_F(Editor, TwoSavedSessionsWithTheSecondReconnected) {
   EXPECT_EQ(sel->itemText(1), Q("2:二番"));
   EXPECT_EQ(sel->currentIndex(), 1);
   EXPECT_EQ(Title(w), ToQ("tolvane [" + S("二番") + "] - [" + home.File("b.db") + "] (" + S("接続中") + ")"));
-  EXPECT_TRUE(On(w, "acSqlExecute"));
-  EXPECT_FALSE(On(w, "acConnectConnect"));
-  EXPECT_TRUE(On(w, "acConnectDisConnect"));
-  EXPECT_TRUE(On(w, "actDispTable"));
+  EXPECT_TRUE(On(w, EditorAction::acSqlExecute));
+  EXPECT_FALSE(On(w, EditorAction::acConnectConnect));
+  EXPECT_TRUE(On(w, EditorAction::acConnectDisConnect));
+  EXPECT_TRUE(On(w, EditorAction::actDispTable));
   EXPECT_EQ(w.StatusText(2), Q("接続中"));
 
   // Choosing the other session changes the title and panel 2 only.
@@ -65,15 +66,15 @@ TEST_F(Editor, TwoSavedSessionsWithTheSecondReconnected) {
   EXPECT_EQ(w.StatusText(2), Q("未接続"));
   EXPECT_EQ(w.StatusText(0), Q("Untitled"));
   EXPECT_EQ(w.StatusText(1), Q("SHIFT-JIS"));
-  EXPECT_FALSE(On(w, "acSqlExecute"));
-  EXPECT_TRUE(On(w, "acConnectConnect"));
+  EXPECT_FALSE(On(w, EditorAction::acSqlExecute));
+  EXPECT_TRUE(On(w, EditorAction::acConnectConnect));
 
   // Connect and disconnect refresh title, panel and commands.
-  w.Action("acConnectConnect")->trigger();
-  EXPECT_TRUE(On(w, "acSqlExecute"));
+  w.Action(EditorAction::acConnectConnect)->trigger();
+  EXPECT_TRUE(On(w, EditorAction::acSqlExecute));
   EXPECT_TRUE(Title(w).endsWith(Q("(接続中)")));
-  w.Action("acConnectDisConnect")->trigger();
-  EXPECT_FALSE(On(w, "acSqlExecute"));
+  w.Action(EditorAction::acConnectDisConnect)->trigger();
+  EXPECT_FALSE(On(w, EditorAction::acSqlExecute));
   EXPECT_EQ(w.StatusText(2), Q("未接続"));
 }
 
@@ -206,7 +207,7 @@ TEST_F(Editor, ResultGridCopiesTheSelectedBlock) {
   EXPECT_EQ(r.Grid().RowSel(), 2);
   EXPECT_EQ(r.Grid().Row(), 3);
   QApplication::setActiveWindow(&r);
-  r.Action("acEditCopy")->trigger();
+  r.Action(ResultAction::acEditCopy)->trigger();
   EXPECT_EQ(Clipboard().GetText(), "2\t\r3\t" + S("名前3"));
 }
 
@@ -232,14 +233,14 @@ TEST_F(Editor, HistoryStepsAndFormatterAndClosingResults) {
   auto w = Connected();
   Run(*w, "SELECT 1 AS a;SELECT 2 AS b;");
   EXPECT_EQ(w->ResultWindows().size(), 2u);
-  w->Action("asSqlPrev")->trigger();
+  w->Action(EditorAction::asSqlPrev)->trigger();
   EXPECT_EQ(w->Editor()->toPlainText(), Q("SELECT 1 AS a"));
-  w->Action("acSqlNext")->trigger();
+  w->Action(EditorAction::acSqlNext)->trigger();
   EXPECT_EQ(w->Editor()->toPlainText(), Q("SELECT 2 AS b"));
   w->Editor()->setPlainText(Q("SELECT a, b FROM t"));
-  w->Action("acSqlStr")->trigger();
+  w->Action(EditorAction::acSqlStr)->trigger();
   EXPECT_EQ(w->Editor()->toPlainText(), Q("SELECT a,\n\t b FROM t"));
-  w->Action("acDispResultDelete")->trigger();
+  w->Action(EditorAction::acDispResultDelete)->trigger();
   QApplication::processEvents();
   EXPECT_TRUE(w->ResultWindows().empty());
 }
@@ -247,31 +248,34 @@ TEST_F(Editor, HistoryStepsAndFormatterAndClosingResults) {
 TEST_F(Editor, ActionsCarryTheirCaptionsHintsAndShortcuts) {
   EmptyHistory();
   TfrmEditor w;
+  using enum EditorAction;
   struct {
+    EditorAction id;
     const char* name;
     const char* caption;
     const char* hint;
     const char* key;
   } cases[] = {
-      {"acSqlExecute", "SQL実行(&S)", "SQL実行", "F5"},
-      {"asSqlPrev", "前のSQL(&P)", "前のSQL", "Ctrl+P"},
-      {"acSqlStr", "SQL整形(&Q)", "SQL文整形", "Ctrl+Q"},
-      {"acFindNextFind", "下候補(&N)", "下検索", "F3"},
-      {"acFindPrevFind", "上候補(&P)", "上候補", "Shift+F3"},
-      {"actDispTable", "テーブル一覧(&T)", "ﾃｰﾌﾞﾙ一覧", "Ctrl+T"},
-      {"acDispResultDelete", "全ての結果画面を閉じる(&L)", "全ての結果画面を閉じる", "Ctrl+L"},
-      {"acHelpContents", "ﾍﾙﾌﾟ(&H)", "", "F1"},
-      {"acConnectConnect", "接続(&C)...", "接続", ""},
+      {acSqlExecute, "acSqlExecute", "SQL実行(&S)", "SQL実行", "F5"},
+      {asSqlPrev, "asSqlPrev", "前のSQL(&P)", "前のSQL", "Ctrl+P"},
+      {acSqlStr, "acSqlStr", "SQL整形(&Q)", "SQL文整形", "Ctrl+Q"},
+      {acFindNextFind, "acFindNextFind", "下候補(&N)", "下検索", "F3"},
+      {acFindPrevFind, "acFindPrevFind", "上候補(&P)", "上候補", "Shift+F3"},
+      {actDispTable, "actDispTable", "テーブル一覧(&T)", "ﾃｰﾌﾞﾙ一覧", "Ctrl+T"},
+      {acDispResultDelete, "acDispResultDelete", "全ての結果画面を閉じる(&L)", "全ての結果画面を閉じる", "Ctrl+L"},
+      {acHelpContents, "acHelpContents", "ﾍﾙﾌﾟ(&H)", "", "F1"},
+      {acConnectConnect, "acConnectConnect", "接続(&C)...", "接続", ""},
   };
   for (const auto& c : cases) {
-    QAction* a = w.Action(c.name);
+    QAction* a = w.Action(c.id);
     ASSERT_NE(a, nullptr) << c.name;
+    EXPECT_EQ(a->objectName(), QString::fromLatin1(c.name));
     EXPECT_EQ(a->text(), Q(c.caption)) << c.name;
     EXPECT_EQ(a->statusTip(), Q(c.hint)) << c.name;
     EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(c.key))) << c.name;
     EXPECT_FALSE(a->icon().isNull()) << c.name;
   }
-  EXPECT_EQ(w.Action("acMonitorClear")->property("category").toString(), Q("履歴編集(&R)"));
+  EXPECT_EQ(w.Action(EditorAction::acMonitorClear)->property("category").toString(), Q("履歴編集(&R)"));
 }
 
 TEST_F(Editor, SplitKeepsTheProportionTheUserSet) {
@@ -295,7 +299,7 @@ TEST_F(Editor, SplitKeepsTheProportionTheUserSet) {
 TEST_F(Editor, HelpAndVersionInformation) {
   EmptyHistory();
   TfrmEditor w;
-  w.Action("acHelpContents")->trigger();
+  w.Action(EditorAction::acHelpContents)->trigger();
   EXPECT_EQ(w.Help()->OpenWindows(), 1);
   QTextBrowser* help = w.Help()->Browser();
   ASSERT_NE(help, nullptr);

@@ -53,7 +53,7 @@ class ExcelDialog : public Editor {
       act(*d);
       if (d->isVisible()) d->reject();  // never leave the test hanging
     });
-    r.Action("acExcelExcel")->trigger();
+    r.Action(ResultAction::acExcelExcel)->trigger();
     QApplication::processEvents();
     return shown;
   }

@@ -33,12 +33,12 @@ TEST_F(Files, OpenAnEucFileAndSaveItBackByteIdentical) {
   test::WriteFile(home.File("e.sql"), euc);
   auto w = Window();
   dialogs.files = {ToQ(home.File("e.sql"))};
-  w->Action("acFileOpen")->trigger();
+  w->Action(EditorAction::acFileOpen)->trigger();
   EXPECT_EQ(w->StatusText(1), Q("EUC"));
   EXPECT_EQ(w->StatusText(0), ToQ(home.File("e.sql")));
   EXPECT_EQ(w->Editor()->toPlainText(), Q("SELECT '日本語'\n  FROM ｶﾀｶﾅ;\n"));
   EXPECT_EQ(w->Editor()->textCursor().position(), 0);
-  w->Action("acFileSave")->trigger();
+  w->Action(EditorAction::acFileSave)->trigger();
   EXPECT_EQ(test::Hex(test::ReadFile(home.File("e.sql"))), test::Hex(euc));
 }
 
@@ -47,7 +47,7 @@ TEST_F(Files, SavingANewTextAsksForANameAndUsesSaveType) {
   auto w = Window();
   w->Editor()->setPlainText(Q("SELECT 'あ'"));
   dialogs.files = {ToQ(home.File("new.sql"))};
-  w->Action("acFileSave")->trigger();
+  w->Action(EditorAction::acFileSave)->trigger();
   ASSERT_EQ(dialogs.asked.size(), 1u);
   EXPECT_EQ(dialogs.asked[0].fileName, Q("Untitled"));
   EXPECT_EQ(dialogs.asked[0].dir, QString());
@@ -57,8 +57,8 @@ TEST_F(Files, SavingANewTextAsksForANameAndUsesSaveType) {
   // A loaded Shift-JIS file keeps its code through Save as.
   test::WriteFile(home.File("s.sql"), test::Sjis("SELECT 'い'"));
   dialogs.files = {ToQ(home.File("s.sql")), ToQ(home.File("copy.sql"))};
-  w->Action("acFileOpen")->trigger();
-  w->Action("acFileSaveAs")->trigger();
+  w->Action(EditorAction::acFileOpen)->trigger();
+  w->Action(EditorAction::acFileSaveAs)->trigger();
   EXPECT_EQ(dialogs.asked.back().dir, ToQ(home.path() + "/"));
   EXPECT_EQ(test::ReadFile(home.File("copy.sql")), test::Sjis("SELECT 'い'"));
 }
@@ -68,12 +68,12 @@ TEST_F(Files, SaveBothWritesTheTwoSuffixedFilesOnly) {
   auto w = Window();
   w->Editor()->setPlainText(Q("SELECT 'う'"));
   dialogs.files = {ToQ(home.File("q.sql"))};
-  w->Action("acFileSaveAs")->trigger();
+  w->Action(EditorAction::acFileSaveAs)->trigger();
   EXPECT_EQ(test::ReadFile(home.File("q_SJIS.sql")), test::Sjis("SELECT 'う'"));
   EXPECT_EQ(test::ReadFile(home.File("q_EUC.sql")), cText::SjisToEuc(test::Sjis("SELECT 'う'")));
   struct stat st {};
   EXPECT_NE(::stat(home.File("q.sql").c_str(), &st), 0);
-  w->Action("acFileSave")->trigger();
+  w->Action(EditorAction::acFileSave)->trigger();
   EXPECT_EQ(test::ReadFile(home.File("q.sql")), test::Sjis("SELECT 'う'"));
 }
 
@@ -84,7 +84,7 @@ TEST_F(Files, ATextShiftJisCannotHoldIsSavedOnlyAsUtf8OnRequest) {
   w->Editor()->setPlainText(QString::fromUtf8("SELECT 1;\nSELECT '😀'"));
   dialogs.files = {ToQ(home.File("emoji.sql"))};
   prompts.answers = {kIdNo};
-  w->Action("acFileSaveAs")->trigger();
+  w->Action(EditorAction::acFileSaveAs)->trigger();
   struct stat st {};
   EXPECT_NE(::stat(home.File("emoji.sql").c_str(), &st), 0);
   ASSERT_EQ(prompts.shown.size(), 1u);
@@ -93,7 +93,7 @@ TEST_F(Files, ATextShiftJisCannotHoldIsSavedOnlyAsUtf8OnRequest) {
   EXPECT_EQ(w->StatusText(1), Q("SHIFT-JIS"));
   prompts.shown.clear();
   prompts.answers = {kIdYes};
-  w->Action("acFileSave")->trigger();
+  w->Action(EditorAction::acFileSave)->trigger();
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(test::ReadFile(home.File("emoji.sql")), "SELECT 1;\r\nSELECT '😀'");
   EXPECT_EQ(w->StatusText(1), Q("UTF-8"));
@@ -108,10 +108,10 @@ TEST_F(Files, Utf8FilesOpenAndSaveBackByteIdentical) {
     test::WriteFile(home.File("u.sql"), bytes);
     auto w = Window();
     dialogs.files = {ToQ(home.File("u.sql"))};
-    w->Action("acFileOpen")->trigger();
+    w->Action(EditorAction::acFileOpen)->trigger();
     EXPECT_EQ(w->StatusText(1), Q("UTF-8"));
     EXPECT_EQ(w->Editor()->toPlainText(), Q("SELECT 'Luís Gonçalves', '東京都', '𠮷', '¥〜'\n  FROM t;\n"));
-    w->Action("acFileSave")->trigger();
+    w->Action(EditorAction::acFileSave)->trigger();
     EXPECT_EQ(test::Hex(test::ReadFile(home.File("u.sql"))), test::Hex(bytes));
   }
 }
@@ -119,7 +119,7 @@ TEST_F(Files, Utf8FilesOpenAndSaveBackByteIdentical) {
 TEST_F(Files, UnreadableFileStillNamesTheFile) {
   auto w = Window();
   dialogs.files = {ToQ(home.File("missing.sql"))};
-  w->Action("acFileOpen")->trigger();
+  w->Action(EditorAction::acFileOpen)->trigger();
   EXPECT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(w->StatusText(0), ToQ(home.File("missing.sql")));
   EXPECT_EQ(w->StatusText(1), Q("SHIFT-JIS"));
@@ -169,7 +169,7 @@ TEST_F(Find, FindPrevious) {
   for (const auto& c : cases) {
     Text(c.text, c.caret);
     w->SetFindText(c.what, 0);
-    w->Action("acFindPrevFind")->trigger();
+    w->Action(EditorAction::acFindPrevFind)->trigger();
     if (c.expected < 0) {
       EXPECT_TRUE(Finished()) << c.caret;
     } else {
@@ -183,27 +183,27 @@ TEST_F(Find, FindPrevious) {
 TEST_F(Find, FindNextCountsLineBreaksAsTwoAndHonoursOptions) {
   Text(Q("abc abcd\nABC"), 0);
   w->SetFindText(Q("abc"), kFindWholeWord);
-  w->Action("acFindNextFind")->trigger();
+  w->Action(EditorAction::acFindNextFind)->trigger();
   EXPECT_EQ(SelStart(), 0);
-  w->Action("acFindNextFind")->trigger();
+  w->Action(EditorAction::acFindNextFind)->trigger();
   EXPECT_EQ(SelStart(), 9) << "abcd is no whole word; ABC matches without match case";
-  w->Action("acFindNextFind")->trigger();
+  w->Action(EditorAction::acFindNextFind)->trigger();
   EXPECT_TRUE(Finished());
   Text(Q("abc ABC"), 0);
   w->SetFindText(Q("ABC"), kFindMatchCase);
-  w->Action("acFindNextFind")->trigger();
+  w->Action(EditorAction::acFindNextFind)->trigger();
   EXPECT_EQ(SelStart(), 4);
   // Neither pane focused: nothing happens.
   w->SessionSelector()->setFocus();
   Text(Q("abc"), 0);
   w->SessionSelector()->setFocus();
-  w->Action("acFindNextFind")->trigger();
+  w->Action(EditorAction::acFindNextFind)->trigger();
   EXPECT_TRUE(prompts.shown.empty());
 }
 
 TEST_F(Find, FindDialogSearchesInItsDirection) {
   Text(Q("x1 x2 x3"), 8);
-  w->Action("acFindFind")->trigger();
+  w->Action(EditorAction::acFindFind)->trigger();
   TfrmFind* d = w->FindDialog();
   ASSERT_NE(d, nullptr);
   d->edtFind->setText(Q("x"));
@@ -215,7 +215,7 @@ TEST_F(Find, FindDialogSearchesInItsDirection) {
 
 TEST_F(Find, ReplaceAllStartsAtTheTopAndNeverSearchesInsertedText) {
   Text(Q("aaa"), 3);
-  w->Action("acFindReplace")->trigger();
+  w->Action(EditorAction::acFindReplace)->trigger();
   TfrmReplace* d = w->ReplaceDialog();
   d->edtFind->setText(Q("a"));
   d->edtReplace->setText(Q("aa"));
@@ -228,7 +228,7 @@ TEST_F(Find, ReplaceAllStartsAtTheTopAndNeverSearchesInsertedText) {
 
 TEST_F(Find, ReplaceOneByOne) {
   Text(Q("a1\na2\na3\na4"), 0);
-  w->Action("acFindReplace")->trigger();
+  w->Action(EditorAction::acFindReplace)->trigger();
   TfrmReplace* d = w->ReplaceDialog();
   d->edtFind->setText(Q("a"));
   d->edtReplace->setText(Q("b"));
@@ -252,7 +252,7 @@ TEST_F(Find, ReplaceOneByOne) {
 TEST_F(Find, AnyCharacterIsFoundAndReplaced) {
   Text(Q("a café 𠮷野家 Genève a"), 0);
   prompts.shown.clear();
-  w->Action("acFindFind")->trigger();
+  w->Action(EditorAction::acFindFind)->trigger();
   w->FindDialog()->edtFind->setText(Q("𠮷野"));
   w->FindDialog()->rbDown->setChecked(true);
   w->FindDialog()->btnFindNext->click();
@@ -261,7 +261,7 @@ TEST_F(Find, AnyCharacterIsFoundAndReplaced) {
   EXPECT_EQ(SelLen(), 3) << "𠮷 is two UTF-16 units";
   w->FindDialog()->close();
   Text(Q("a café 𠮷野家 Genève a"), 0);
-  w->Action("acFindReplace")->trigger();
+  w->Action(EditorAction::acFindReplace)->trigger();
   TfrmReplace* d = w->ReplaceDialog();
   d->edtFind->setText(Q("é"));
   d->edtReplace->setText(Q("😀"));

@@ -73,7 +73,7 @@ TEST_F(Help, F1InsideAModalDialogGivesAHelpWindowThatDialogOwns) {
     EXPECT_EQ(owner, dialog);
     static_cast<QDialog*>(dialog)->reject();
   });
-  w->Action("acConnectSetting")->trigger();
+  w->Action(EditorAction::acConnectSetting)->trigger();
   EXPECT_EQ(page, QStringLiteral("connect.html"));
   EXPECT_EQ(anchor, QStringLiteral("list"));
   EXPECT_NE(owner, nullptr);
@@ -83,7 +83,7 @@ TEST_F(Help, F1InsideAModalDialogGivesAHelpWindowThatDialogOwns) {
 
 TEST_F(Help, TheMenuCommandOpensTheContentsAndAnAnchorScrollsThePage) {
   auto w = Connected();
-  w->Action("acHelpContents")->trigger();
+  w->Action(EditorAction::acHelpContents)->trigger();
   QTextBrowser* b = w->Help()->Browser();
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(Page(b), QStringLiteral("index.html"));

@@ -40,7 +40,7 @@ class Misfits : public test::Editor, public ::testing::WithParamInterface<int> {
     if (backend.descriptor.empty()) return;
     cAdo ado(backend.descriptor);
     int n = 0;
-    if (ado.Connect()) ado.ExecuteCommand("DROP TABLE " + table, n);
+    if (ado.Connect()) (void)ado.ExecuteCommand("DROP TABLE " + table, n);
   }
   void Exec(const std::string& sql) {
     cAdo ado(backend.descriptor);
@@ -109,7 +109,7 @@ TEST_P(Misfits, TheResultWindowShowsCopiesCountsMasksAndSaves) {
   // Saved as CSV: the mark in the file, and the notice after writing.
   dialogs.files = {QString::fromStdString(home.File("out.csv"))};
   prompts.shown.clear();
-  r.Action("acFileTextSave")->trigger();
+  r.Action(ResultAction::acFileTextSave)->trigger();
   EXPECT_EQ(test::ReadFile(home.File("out.csv")), "v\rGen" + kGeta + "ve\r" + kGeta + test::Sjis("野家") +
                                                       "\rok " + kGeta + "\r" + test::Sjis("山田") + "?");
   ASSERT_EQ(prompts.shown.size(), 1u);
@@ -153,7 +153,7 @@ TEST_P(Misfits, F5RunsEveryCharacterAsWrittenAndTheHistoryRecallsIt) {
   EXPECT_TRUE(w->Editor()->toPlainText().contains(Q("'é'")));
 
   // The history recalls the statements whole, from memory and from the file.
-  w->Action("asSqlPrev")->trigger();
+  w->Action(EditorAction::asSqlPrev)->trigger();
   EXPECT_EQ(w->History()->GetCurrentSql(), "INSERT INTO " + table + " VALUES(3, '¥100〜‖')");
   EXPECT_TRUE(w->Editor()->toPlainText().contains(Q("'¥100〜‖'")));
   w.reset();

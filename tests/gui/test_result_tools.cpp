@@ -79,7 +79,7 @@ TEST_F(ResultTools, CopyAndCopyWithFieldNamesFromTheGrid) {
   EXPECT_EQ(g.RowSel(), 5);
   EXPECT_EQ(g.ColSel(), 2);
   EXPECT_EQ(r.VSFlexGrid1()->selectionModel()->selectedIndexes().size(), 6);
-  r.Action("acEditCopy")->trigger();
+  r.Action(ResultAction::acEditCopy)->trigger();
   EXPECT_EQ(Clipboard().GetText(), S("名前5") + "\t10\r\t12\r" + S("名前7") + "\t14");
 }
 
@@ -92,7 +92,7 @@ TEST_F(ResultTools, SqlPagesCopyTheirSelectedTextAndTheMemoNothing) {
   sql->setFocus();
   sql->selectAll();
   Clipboard().SetText("unchanged");
-  r.Action("acEditCopyWithField")->trigger();
+  r.Action(ResultAction::acEditCopyWithField)->trigger();
   EXPECT_EQ(Clipboard().GetText(), "SELECT id\nFROM t");
   r.Pages()->setCurrentIndex(2);
   QPlainTextEdit* code = Page(r, "redSqlCode");
@@ -101,7 +101,7 @@ TEST_F(ResultTools, SqlPagesCopyTheirSelectedTextAndTheMemoNothing) {
   c.setPosition(2);  // after the operator's two spaces
   c.setPosition(8, QTextCursor::KeepAnchor);
   code->setTextCursor(c);
-  r.Action("acEditCopy")->trigger();
+  r.Action(ResultAction::acEditCopy)->trigger();
   EXPECT_EQ(Clipboard().GetText(), "SELECT");
   // The memo has the focus: neither command copies anything.
   r.Pages()->setCurrentIndex(3);
@@ -109,8 +109,8 @@ TEST_F(ResultTools, SqlPagesCopyTheirSelectedTextAndTheMemoNothing) {
   memo->setFocus();
   memo->selectAll();
   Clipboard().SetText("unchanged");
-  r.Action("acEditCopy")->trigger();
-  r.Action("acEditCopyWithField")->trigger();
+  r.Action(ResultAction::acEditCopy)->trigger();
+  r.Action(ResultAction::acEditCopyWithField)->trigger();
   EXPECT_EQ(Clipboard().GetText(), "unchanged");
 }
 
@@ -147,7 +147,7 @@ TEST_F(ResultTools, TextSaveCleanDirtyCancelAndFailure) {
   auto w = Connected();
   TfrmResult& clean = RunOne(*w, "SELECT id, a FROM m WHERE id <= 2 ORDER BY id");
   dialogs.files = {std::nullopt, QString::fromStdString(home.File("clean.csv"))};
-  clean.Action("acFileTextSave")->trigger();  // cancelled: nothing written
+  clean.Action(ResultAction::acFileTextSave)->trigger();  // cancelled: nothing written
   ASSERT_EQ(dialogs.asked.size(), 1u);
   EXPECT_EQ(dialogs.asked[0].suffix, QStringLiteral("csv"));
   EXPECT_EQ(dialogs.asked[0].filter, Q("ｶﾝﾏ区切り CSV形式 (*.csv)"));
@@ -158,14 +158,14 @@ TEST_F(ResultTools, TextSaveCleanDirtyCancelAndFailure) {
   SetSaveType(2);
   TfrmResult& dirty = RunOne(*w, "SELECT a, b FROM m WHERE id >= 4 ORDER BY id");
   dialogs.files = {QString::fromStdString(home.File("dirty.csv"))};
-  dirty.Action("acFileTextSave")->trigger();
+  dirty.Action(ResultAction::acFileTextSave)->trigger();
   EXPECT_EQ(test::ReadFile(home.File("dirty.csv")),
             "a,b\r\"p,q\",\"say \"\"hi\"\"\"\r\"r\r\ns\",\"t\tu\"");
 
   // The file cannot be made: the writer's message, nothing else.
   dialogs.files = {QString::fromStdString(home.File("no/such/dir.csv"))};
   prompts.shown.clear();
-  dirty.Action("acFileTextSave")->trigger();
+  dirty.Action(ResultAction::acFileTextSave)->trigger();
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_NE(prompts.shown[0].text.find("dir.csv"), std::string::npos);
 }
@@ -175,7 +175,7 @@ TEST_F(ResultTools, TextSaveOfAnEmptyResultWritesTheFieldNames) {
   auto w = Connected();
   TfrmResult& r = RunOne(*w, "SELECT id, name FROM t WHERE id > 9");
   dialogs.files = {QString::fromStdString(home.File("e.csv"))};
-  r.Action("acFileTextSave")->trigger();
+  r.Action(ResultAction::acFileTextSave)->trigger();
   EXPECT_EQ(test::ReadFile(home.File("e.csv")), "id,name");
 }
 
@@ -270,7 +270,7 @@ TEST_F(ResultTools, DifferenceWithItsOwnEntryMarksNothing) {
     d.vfgResultDblClick();
     return d.result();
   }));
-  a.Action("acEditDif")->trigger();
+  a.Action(ResultAction::acEditDif)->trigger();
   for (int r = 0; r < a.Grid().Rows(); ++r)
     for (int c = 0; c < a.Grid().Cols(); ++c) EXPECT_FALSE(a.Grid().IsMarked(r, c)) << r << "," << c;
   EXPECT_EQ(a.Grid().Row(), 2);

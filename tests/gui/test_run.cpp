@@ -57,7 +57,7 @@ TEST_F(RunWindow, ClosingMidRunAsksCancelsAndKeepsExactlyTheFinishedStatements) 
   MakeTable(200000);
   auto w = Connected();
   w->Editor()->setPlainText(ToQ(SlowStatements(25)));
-  w->Action("acSqlExecute")->trigger();
+  w->Action(EditorAction::acSqlExecute)->trigger();
   ASSERT_TRUE(w->Running());
   WaitForEntries(*w, 2);
   ASSERT_TRUE(w->Running()) << "the run should still be going";
@@ -96,7 +96,7 @@ TEST_F(RunWindow, ARunThatEndsWhileTheCloseQuestionIsOpenStillCloses) {
   MakeTable(20000);
   auto w = Connected();
   w->Editor()->setPlainText(ToQ(SlowStatements(3)));
-  w->Action("acSqlExecute")->trigger();
+  w->Action(EditorAction::acSqlExecute)->trigger();
   ASSERT_TRUE(w->Running());
   prompts.answers = {kIdYes};
   prompts.whileShown = [&w] {
@@ -129,12 +129,13 @@ TEST_F(RunWindow, F5DuringARunDoesNothingAndSessionCommandsWait) {
                    [&messages](const QString& m) { messages << m; });
   QTest::keyClick(w->Editor(), Qt::Key_F5);
   ASSERT_TRUE(w->Running());
-  EXPECT_FALSE(On(*w, "acSqlExecute"));
-  EXPECT_TRUE(On(*w, "acSqlCancel"));
-  EXPECT_TRUE(w->Action("acSqlCancel")->isVisible());
-  for (const char* a : {"acConnectConnect", "acConnectDisConnect", "acConnectSetting", "asSqlPrev",
-                        "acSqlNext", "acFileOpen", "acFileNew", "actDispTable"})
-    EXPECT_FALSE(On(*w, a)) << a;
+  EXPECT_FALSE(On(*w, EditorAction::acSqlExecute));
+  EXPECT_TRUE(On(*w, EditorAction::acSqlCancel));
+  EXPECT_TRUE(w->Action(EditorAction::acSqlCancel)->isVisible());
+  using enum EditorAction;
+  for (EditorAction a : {acConnectConnect, acConnectDisConnect, acConnectSetting, asSqlPrev, acSqlNext,
+                         acFileOpen, acFileNew, actDispTable})
+    EXPECT_FALSE(On(*w, a)) << NameOf(*w, a);
   EXPECT_FALSE(w->SessionSelector()->isEnabled());
   // F5 again, and the command itself: neither starts a second run.
   QTest::keyClick(w->Editor(), Qt::Key_F5);
@@ -150,10 +151,10 @@ TEST_F(RunWindow, F5DuringARunDoesNothingAndSessionCommandsWait) {
   WaitForRun(*w);
   EXPECT_EQ(FinishedEntries(*w), 6) << "every statement ran exactly once";
   EXPECT_EQ(w->History()->GetCount(), 6);
-  EXPECT_TRUE(On(*w, "acSqlExecute"));
-  EXPECT_FALSE(On(*w, "acSqlCancel"));
-  EXPECT_FALSE(w->Action("acSqlCancel")->isVisible());
-  EXPECT_TRUE(On(*w, "asSqlPrev"));
+  EXPECT_TRUE(On(*w, EditorAction::acSqlExecute));
+  EXPECT_FALSE(On(*w, EditorAction::acSqlCancel));
+  EXPECT_FALSE(w->Action(EditorAction::acSqlCancel)->isVisible());
+  EXPECT_TRUE(On(*w, EditorAction::asSqlPrev));
   EXPECT_TRUE(w->SessionSelector()->isEnabled());
   EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
   EXPECT_TRUE(prompts.shown.empty());
@@ -165,7 +166,7 @@ TEST_F(RunWindow, EscInTheEditorCancelsALongPostgreSqlQueryWithinASecond) {
   auto w = ConnectedTo(pg.descriptor);
   ASSERT_TRUE(w->Sessions()->IsActiveConnected());
   w->Editor()->setPlainText(QStringLiteral("SELECT 1 AS a;SELECT pg_sleep(30);SELECT 2 AS b;"));
-  w->Action("acSqlExecute")->trigger();
+  w->Action(EditorAction::acSqlExecute)->trigger();
   WaitForEntries(*w, 1);
   QTest::qWait(300);  // the sleep is running
   ASSERT_TRUE(w->Running());
@@ -183,10 +184,10 @@ TEST_F(RunWindow, EscInTheEditorCancelsALongPostgreSqlQueryWithinASecond) {
   EXPECT_TRUE(prompts.shown.empty()) << "a cancel shows no error";
   // The tool-bar button cancels too.
   w->Editor()->setPlainText(QStringLiteral("SELECT pg_sleep(30)"));
-  w->Action("acSqlExecute")->trigger();
+  w->Action(EditorAction::acSqlExecute)->trigger();
   QTest::qWait(300);
   took.restart();
-  w->Action("acSqlCancel")->trigger();
+  w->Action(EditorAction::acSqlCancel)->trigger();
   WaitForRun(*w);
   EXPECT_LT(took.elapsed(), 1000);
   EXPECT_EQ(w->Monitor()->toPlainText().split(QLatin1Char('\n')).last(),
@@ -199,7 +200,7 @@ TEST_F(RunWindow, EscCancelsAMariaDbSleepWithinASecondAndTheSessionRunsOn) {
   auto w = ConnectedTo(my.descriptor);
   ASSERT_TRUE(w->Sessions()->IsActiveConnected());
   w->Editor()->setPlainText(QStringLiteral("SELECT SLEEP(30);SELECT 2 AS b;"));
-  w->Action("acSqlExecute")->trigger();
+  w->Action(EditorAction::acSqlExecute)->trigger();
   QTest::qWait(300);  // the sleep is running
   ASSERT_TRUE(w->Running());
   Activate(*w);
@@ -213,7 +214,7 @@ TEST_F(RunWindow, EscCancelsAMariaDbSleepWithinASecondAndTheSessionRunsOn) {
   EXPECT_TRUE(prompts.shown.empty()) << "a cancel shows no error";
   // KILL QUERY ended the statement, not the session.
   w->Editor()->setPlainText(QStringLiteral("SELECT 2 AS b;"));
-  w->Action("acSqlExecute")->trigger();
+  w->Action(EditorAction::acSqlExecute)->trigger();
   WaitForRun(*w);
   EXPECT_EQ(w->ResultWindows().size(), 1u);
   EXPECT_TRUE(prompts.shown.empty());
@@ -232,7 +233,7 @@ TEST_F(RunWindow, AReloadOfADataFileShowsItsProgressAndStopsOnEsc) {
   test::WriteFile(dir + "/t.csv", big);
   big = std::string();
   w->Editor()->setPlainText(QStringLiteral("SELECT count(*) FROM [t#csv]"));
-  w->Action("acSqlExecute")->trigger();
+  w->Action(EditorAction::acSqlExecute)->trigger();
   QDeadlineTimer deadline(30000);
   while (w->Running() && !w->statusBar()->currentMessage().contains(Q("ファイル読み込み中")) &&
          !deadline.hasExpired())
@@ -270,10 +271,10 @@ TEST_F(RunWindow, AServerThatNeverAnswersFailsTheConnectWithinTheLoginTimeout) {
     prompts.shown.clear();
     TfrmEditor w;
     w.show();
-    ASSERT_TRUE(On(w, "acConnectConnect"));
+    ASSERT_TRUE(On(w, EditorAction::acConnectConnect));
     QElapsedTimer took;
     took.start();
-    w.Action("acConnectConnect")->trigger();
+    w.Action(EditorAction::acConnectConnect)->trigger();
     EXPECT_LT(took.elapsed(), 3000) << provider << ": login timeout plus a second";
     EXPECT_GE(took.elapsed(), 1500) << provider << ": the timeout was the one set";
     ASSERT_EQ(prompts.shown.size(), 1u) << provider;

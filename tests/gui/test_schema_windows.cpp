@@ -104,7 +104,7 @@ TEST_F(SchemaWindows, CtrlTDoesNothingWithoutAConnectedSession) {
   EmptyHistory();
   TfrmEditor w;
   w.show();
-  EXPECT_FALSE(w.Action("actDispTable")->isEnabled());
+  EXPECT_FALSE(w.Action(EditorAction::actDispTable)->isEnabled());
   EXPECT_EQ(OpenTableList(w), nullptr);
   EXPECT_TRUE(prompts.shown.empty());
 }
@@ -118,21 +118,22 @@ TEST_F(SchemaWindows, CommandsMenusAndToolBars) {
   ASSERT_EQ(list->FieldLists().size(), 1u);
   TfrmFieldList* fields = list->FieldLists()[0];
   struct {
-    SchemaListWindow* win;
+    QAction* act;
     const char* action;
     const char* caption;
     const char* hint;
     const char* shortcut;
   } actions[] = {
-      {list, "acFileClose", "閉じる(&X)", "閉じる", ""},
-      {list, "acEditCopy", "コピー(&C)", "ｺﾋﾟｰ", "Ctrl+C"},
-      {list, "acDispField", "フィールド一覧(&L)", "ﾌｨｰﾙﾄﾞ一覧", "Ctrl+L"},
-      {fields, "acFileClose", "閉じる(&X)", "閉じる", ""},
-      {fields, "acEditCopy", "ｺﾋﾟｰ(&C)", "ｺﾋﾟｰ", "Ctrl+C"},
-      {fields, "acEditFieldCopy", "ﾌｨｰﾙﾄﾞｺﾋﾟｰ", "ﾌｨｰﾙﾄﾞｺﾋﾟｰ", ""},
+      {list->Action(TableListAction::acFileClose), "acFileClose", "閉じる(&X)", "閉じる", ""},
+      {list->Action(TableListAction::acEditCopy), "acEditCopy", "コピー(&C)", "ｺﾋﾟｰ", "Ctrl+C"},
+      {list->Action(TableListAction::acDispField), "acDispField", "フィールド一覧(&L)", "ﾌｨｰﾙﾄﾞ一覧", "Ctrl+L"},
+      {fields->Action(FieldListAction::acFileClose), "acFileClose", "閉じる(&X)", "閉じる", ""},
+      {fields->Action(FieldListAction::acEditCopy), "acEditCopy", "ｺﾋﾟｰ(&C)", "ｺﾋﾟｰ", "Ctrl+C"},
+      {fields->Action(FieldListAction::acEditFieldCopy), "acEditFieldCopy", "ﾌｨｰﾙﾄﾞｺﾋﾟｰ", "ﾌｨｰﾙﾄﾞｺﾋﾟｰ", ""},
   };
   for (const auto& a : actions) {
-    QAction* act = a.win->Action(a.action);
+    QAction* act = a.act;
+    EXPECT_EQ(act->objectName(), QString::fromLatin1(a.action));
     EXPECT_EQ(act->text(), Q(a.caption)) << a.action;
     EXPECT_EQ(act->toolTip(), Q(a.hint)) << a.action;
     EXPECT_EQ(act->shortcut(), QKeySequence(QString::fromLatin1(a.shortcut))) << a.action;
@@ -202,7 +203,7 @@ TEST_F(SchemaWindows, AnEmptyDatabaseShowsTheHeaderAndItsFieldListFails) {
   EXPECT_EQ(list->StatusText(), Q("0件処理しました。"));
   // The header's text goes to the catalog as a table name and is not found.
   prompts.shown.clear();
-  list->Action("acDispField")->trigger();
+  list->Action(TableListAction::acDispField)->trigger();
   EXPECT_TRUE(list->FieldLists().empty());
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_NE(LastShown().find("PRAGMA table_xinfo"), std::string::npos) << std::string(LastShown());
@@ -241,11 +242,11 @@ TEST_F(SchemaWindows, CopyAndFieldCopyFollowTheSelectionInRowOrder) {
   Clipboard().SetText("before");
   // From row 3 up to row 1: rows 1, 2, 3 in that order.
   DragRows(f, 3, 1);
-  f.Action("acEditFieldCopy")->trigger();
+  f.Action(FieldListAction::acEditFieldCopy)->trigger();
   EXPECT_EQ(Clipboard().GetText(), "T1.ID,\r\nT1.NAME,\r\nT1.AGE,\r\n");
   // One row: one name, followed like every name.
   DragRows(f, 2, 2);
-  f.Action("acEditFieldCopy")->trigger();
+  f.Action(FieldListAction::acEditFieldCopy)->trigger();
   EXPECT_EQ(Clipboard().GetText(), "T1.NAME,\r\n");
   // Ctrl+C on the grid copies the cells.
   DragRows(f, 1, 2);
@@ -255,13 +256,13 @@ TEST_F(SchemaWindows, CopyAndFieldCopyFollowTheSelectionInRowOrder) {
   Clipboard().SetText("kept");
   QApplication::setActiveWindow(w.get());
   w->Editor()->setFocus();
-  f.Action("acEditFieldCopy")->trigger();
-  f.Action("acEditCopy")->trigger();
-  list->Action("acEditCopy")->trigger();
+  f.Action(FieldListAction::acEditFieldCopy)->trigger();
+  f.Action(FieldListAction::acEditCopy)->trigger();
+  list->Action(TableListAction::acEditCopy)->trigger();
   EXPECT_EQ(Clipboard().GetText(), "kept");
   // The table list copies its cells too.
   DragRows(*list, 1, 1);
-  list->Action("acEditCopy")->trigger();
+  list->Action(TableListAction::acEditCopy)->trigger();
   EXPECT_EQ(Clipboard().GetText(), "T1");
 }
 
@@ -281,7 +282,7 @@ TEST_F(SchemaWindows, FieldListsCloseWithTheirTableListAndCatalogsAreReleased) {
   EXPECT_TRUE(f1.isNull());
   EXPECT_EQ(cAdox::AttachedCount(), before + 2);
   QPointer<TfrmTableList> guard(list);
-  list->Action("acFileClose")->trigger();
+  list->Action(TableListAction::acFileClose)->trigger();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(guard.isNull());
   EXPECT_TRUE(f2.isNull()) << "the field list goes with its table list";
@@ -330,7 +331,7 @@ TEST_F(SchemaWindows, RemovingTheSessionInTheConnectionListClosesItsTableLists) 
     list.accept();
     return QDialog::Accepted;
   }));
-  w.Action("acConnectSetting")->trigger();
+  w.Action(EditorAction::acConnectSetting)->trigger();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_EQ(w.Sessions()->GetCount(), 1);
   EXPECT_TRUE(a.isNull()) << "the removed session's table list closed";
@@ -349,7 +350,7 @@ TEST_F(SchemaWindows, ARemovedOrReplacedSessionIsNeverUsed) {
   w->Sessions()->Replace(1, "db", Db());
   EXPECT_EQ(list->Session(), nullptr);
   prompts.shown.clear();
-  list->Action("acDispField")->trigger();
+  list->Action(TableListAction::acDispField)->trigger();
   EXPECT_TRUE(list->FieldLists().empty());
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(LastShown(), S("このテーブル一覧のセッションは削除されました。"));
@@ -397,7 +398,7 @@ TEST_P(SchemaWindowsOn, TableListAndFieldList) {
   }
   if (b.name != "Access") {
     int n = 0;
-    session.ExecuteCommand("DROP TABLE " + table, n);
+    (void)session.ExecuteCommand("DROP TABLE " + table, n);
   }
 }
 

@@ -128,7 +128,7 @@ TEST_F(WindowFaults, ALongFilePathIsElidedAndNeverWidensTheWindow) {
   auto w = Window();
   const int width = w->width();
   dialogs.files = {ToQ(file)};
-  w->Action("acFileOpen")->trigger();
+  w->Action(EditorAction::acFileOpen)->trigger();
   QApplication::processEvents();
   EXPECT_EQ(w->width(), width);
   EXPECT_LE(w->minimumSizeHint().width(), width);
@@ -221,7 +221,7 @@ TEST_F(WindowFaults, StandardButtonsAndDialogsAreJapanese) {
     if (auto* l = d->findChild<QLabel*>(QStringLiteral("fileNameLabel"))) fileName = l->text();
     d->reject();
   });
-  w->Action("acFileOpen")->trigger();
+  w->Action(EditorAction::acFileOpen)->trigger();
   EXPECT_TRUE(HasJapanese(lookIn)) << lookIn.toStdString();
   EXPECT_TRUE(HasJapanese(fileName)) << fileName.toStdString();
 
@@ -242,7 +242,7 @@ TEST_F(WindowFaults, StandardButtonsAndDialogsAreJapanese) {
 TEST_F(WindowFaults, ASystemErrorInAMessageIsJapanese) {
   auto w = Window();
   dialogs.files = {ToQ(home.File("missing.sql"))};
-  w->Action("acFileOpen")->trigger();
+  w->Action(EditorAction::acFileOpen)->trigger();
   ASSERT_FALSE(prompts.shown.empty());
   const QString message = ToQ(prompts.shown.front().text);
   EXPECT_TRUE(message.contains(Q("を開けません。"))) << message.toStdString();
@@ -281,7 +281,7 @@ TEST_F(WindowFaults, TheResultSearchListShowsItsColumnsWhole) {
     checked = true;
     return 0;
   });
-  w->Action("acFindResultSearch")->trigger();
+  w->Action(EditorAction::acFindResultSearch)->trigger();
   EXPECT_TRUE(checked);
 }
 
@@ -465,11 +465,11 @@ TEST_F(WindowFaults, SaveAsAsksForTheConfirmationBeforeReplacing) {
   auto w = Window();
   w->Editor()->setPlainText(QStringLiteral("SELECT 1"));
   dialogs.files = {ToQ(home.File("q.sql"))};
-  w->Action("acFileSaveAs")->trigger();
+  w->Action(EditorAction::acFileSaveAs)->trigger();
   ASSERT_EQ(dialogs.asked.size(), 1u);
   EXPECT_TRUE(dialogs.asked.back().confirmOverwrite);
-  w->Action("acFileNew")->trigger();
-  w->Action("acFileSave")->trigger();  // an untitled text: save as
+  w->Action(EditorAction::acFileNew)->trigger();
+  w->Action(EditorAction::acFileSave)->trigger();  // an untitled text: save as
   ASSERT_EQ(dialogs.asked.size(), 2u);
   EXPECT_TRUE(dialogs.asked.back().confirmOverwrite);
 }
@@ -497,7 +497,7 @@ TEST_F(WindowFaults, TheRealSaveDialogAsksAndNoKeepsTheFile) {
     QTimer::singleShot(0, box, [box] { box->button(QMessageBox::No)->click(); });
   });
   driver.Then<QFileDialog>([&](QFileDialog* d) { d->reject(); });
-  w->Action("acFileSaveAs")->trigger();
+  w->Action(EditorAction::acFileSaveAs)->trigger();
   EXPECT_TRUE(driver.Done());
   EXPECT_TRUE(confirmationOn);
   EXPECT_TRUE(question.contains(QStringLiteral("exists.sql"))) << question.toStdString();
@@ -519,7 +519,7 @@ TEST_F(WindowFaults, ALargeFileOpensWithoutHighlightingOrLineNumbers) {
   EXPECT_GT(editor->viewport()->x(), editor->frameWidth()) << "and numbered";
 
   dialogs.files = {ToQ(home.File("big.sql"))};
-  w->Action("acFileOpen")->trigger();
+  w->Action(EditorAction::acFileOpen)->trigger();
   QApplication::processEvents();
   EXPECT_FALSE(editor->Decorated());
   EXPECT_TRUE(editor->document()->firstBlock().layout()->formats().isEmpty());
@@ -533,7 +533,7 @@ TEST_F(WindowFaults, ALargeFileOpensWithoutHighlightingOrLineNumbers) {
   EXPECT_TRUE(editor->document()->firstBlock().layout()->formats().isEmpty());
 
   // A new, small text is highlighted and numbered again.
-  w->Action("acFileNew")->trigger();
+  w->Action(EditorAction::acFileNew)->trigger();
   QTest::keyClicks(editor, QStringLiteral("SELECT 2"));
   QApplication::processEvents();
   EXPECT_TRUE(editor->Decorated());

@@ -7,6 +7,7 @@
 #include "platform/Clipboard.h"
 #include "result/GridMasking.h"
 #include "result/GridStore.h"
+#include "result/QueryResult.h"
 #include "result/ResultText.h"
 #include "sqltext/cText.h"
 #include "support/TestSupport.h"
@@ -140,6 +141,27 @@ TEST(ResultText, SqlCodeLines) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(MakeSqlCode(c.sql, c.v, c.m, c.p, c.s, c.closeSpace), c.code) << c.sql;
+}
+
+TEST(ResultText, MemoIsTheStatementOnOneLineCutTo64Bytes) {
+  const std::string x60(60, 'x');
+  const struct {
+    std::string sql, memo;
+  } cases[] = {
+      {"SELECT *\r\nFROM t\r\nWHERE a = 1", "SELECT * FROM t WHERE a = 1"},
+      {"SELECT *\nFROM t\rWHERE\ta = 1", "SELECT * FROM t WHEREa = 1"},
+      {"SELECT\r\n\r\n1", "SELECT  1"},
+      {"SELECT '" + x60 + "'", ("SELECT '" + x60).substr(0, 64)},
+      // A three-byte character across the cut is left out whole.
+      {x60 + "ab" + S("日本"), x60 + "ab"},
+      {x60 + "a" + S("日本"), x60 + "a" + S("日")},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResultMemoText(c.sql), c.memo) << c.sql;
+  QueryResult r;
+  r.sessionName = S("本番");
+  r.dataSource = "/data/x.db";
+  EXPECT_EQ(ResultCaption(r), S("tolvane [本番] - [/data/x.db] "));
 }
 
 TEST(Masking, MixedTextsKeepTheirByteLength) {

@@ -21,13 +21,13 @@ class Runner : public test::HomeTest {
  protected:
   void SetUp() override {
     sessions.Add(1, "db", "{SQLite3 ODBC Driver}," + home.File("run.db") + ",,,");
-    ASSERT_TRUE(sessions.ConnectActive());
+    ASSERT_TRUE(test::Ok(sessions.ConnectActive()));
     test::RecordingHost setupHost;
     SqlRunner(sessions, history, setupHost)
         .Run("CREATE TABLE t (id INTEGER, name TEXT);"
              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
              "INSERT INTO t SELECT i, 'row' || i FROM n;");
-    ASSERT_TRUE(shown.messages.empty());
+    ASSERT_TRUE(setupHost.failures.empty()) << setupHost.FailureText();
     history.Clear();
   }
   SqlRunSummary Run(const std::string& text) { return SqlRunner(sessions, history, host).Run(text); }
@@ -45,8 +45,16 @@ TEST_F(Runner, MonitorEntryFormat) {
       "SELECT \\* FROM t WHERE id <= 14\n14件処理しました。 \\[処理時間 [0-9]+\\.[0-9]{6} 秒\\] "
       "\\[処理日時 [0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\]");
   EXPECT_TRUE(std::regex_match(utf8, shape)) << utf8;
-  ASSERT_EQ(host.dateTimes.size(), 1u);
-  EXPECT_NE(utf8.find(host.dateTimes[0] + "]"), std::string::npos);
+  ASSERT_EQ(host.results.size(), 1u);
+  const QueryResult& result = host.results[0];
+  EXPECT_NE(utf8.find(result.dateTimeText + "]"), std::string::npos);
+  // The result carries what its window shows: the statement as it ran, its
+  // time as the entry writes it, the session's name and data source.
+  EXPECT_EQ(result.sql, "SELECT * FROM t WHERE id <= 14");
+  EXPECT_NE(utf8.find(SqlRunner::ElapsedText(result.elapsed)), std::string::npos);
+  EXPECT_EQ(result.sessionName, "db");
+  EXPECT_EQ(result.dataSource, home.File("run.db"));
+  EXPECT_EQ(result.records.RecordCount(), 14);
   EXPECT_EQ(SqlRunner::ElapsedText(0.015625), S(" [処理時間 0.015625 秒]"));
 }
 
@@ -56,7 +64,7 @@ TEST_F(Runner, CountsOfCommands) {
   EXPECT_EQ(test::EntryHead(host.entries[0]), "DELETE FROM t WHERE 1=0\n0" + S("件処理しました。"));
   EXPECT_EQ(test::EntryHead(host.entries[1]), "UPDATE t SET name = 'x' WHERE id <= 3\n3" + S("件処理しました。"));
   // A count the data source reports as -1 is written unsigned.
-  SqlRunner(sessions, history, host).ShowCommandResult(-1);
+  SqlRunner(sessions, history, host).ShowCommandResult("UPDATE t SET name = 'x' WHERE id <= 3", 0.0, -1);
   EXPECT_EQ(test::EntryHead(host.entries[2]),
             "UPDATE t SET name = 'x' WHERE id <= 3\n4294967295" + S("件処理しました。"));
 }
@@ -66,8 +74,8 @@ TEST_F(Runner, StatementsAreCleanedSplitAndRunInOrder) {
                      "select name FROM t WHERE id = 2;\r\nSELECT 3");
   EXPECT_EQ(summary.statements, 2);
   ASSERT_EQ(host.results.size(), 2u);
-  EXPECT_EQ(host.results[0]->Value(0, 0), "1");
-  EXPECT_EQ(host.results[1]->Value(0, 0), "row2");
+  EXPECT_EQ(host.results[0].records.Value(0, 0), "1");
+  EXPECT_EQ(host.results[1].records.Value(0, 0), "row2");
   EXPECT_EQ(test::EntryHead(host.entries[0]), "SELECT id FROM t WHERE id = 1\n1" + S("件処理しました。"));
   EXPECT_EQ(test::EntryHead(host.entries[1]), "select name FROM t WHERE id = 2\n1" + S("件処理しました。"));
   ASSERT_EQ(history.GetCount(), 2);
@@ -105,7 +113,8 @@ TEST_F(Runner, EmptyTextRunsOneEmptyCommandThatFails) {
   auto summary = Run(" -- nothing\r\n/* at all */");
   EXPECT_EQ(summary.statements, 1);
   EXPECT_EQ(summary.failed, 1);
-  EXPECT_EQ(shown.messages.size(), 1u);
+  ASSERT_EQ(host.failures.size(), 1u);
+  EXPECT_EQ(host.failures[0].GetKind(), DbStatus::Kind::Failed);
   EXPECT_TRUE(host.entries.empty());
   EXPECT_EQ(history.GetCount(), 0);
 }
@@ -114,7 +123,7 @@ TEST_F(Runner, WithoutAnActiveSessionNothingRunsAndNothingIsShown) {
   sessions.Clear();
   auto summary = Run("SELECT 1;DELETE FROM t;");
   EXPECT_EQ(summary.failed, 2);
-  EXPECT_TRUE(shown.messages.empty());
+  EXPECT_TRUE(host.failures.empty());
   EXPECT_TRUE(host.entries.empty());
 }
 
@@ -143,8 +152,8 @@ TEST_F(CommandRows, AreShownExactlyAsAQuerysResult) {
     auto summary = Run(c.sql);
     EXPECT_EQ(summary.succeeded, 1) << c.sql;
     ASSERT_EQ(host.results.size(), 1u) << c.sql;
-    EXPECT_EQ(host.results[0]->RowCount(), c.rows) << c.sql;
-    EXPECT_EQ(host.results[0]->Value(0, 0), c.firstValue) << c.sql;
+    EXPECT_EQ(host.results[0].records.RowCount(), c.rows) << c.sql;
+    EXPECT_EQ(host.results[0].records.Value(0, 0), c.firstValue) << c.sql;
     ASSERT_EQ(host.entries.size(), 1u);
     EXPECT_EQ(test::EntryHead(host.entries[0]),
               std::string(c.sql) + "\n" + std::to_string(c.rows) + S("件処理しました。"));
@@ -172,18 +181,17 @@ TEST(CommandRowsOnServers, ValuesShowAndParenthesesOnPostgreSql) {
   test::TempDir dir;
   auto pg = test::AllBackends(dir.path())[1];
   if (pg.descriptor.empty()) GTEST_SKIP() << pg.skipReason;
-  test::RecordingDisplay shown;
   cAdoSessions sessions;
   sessions.Add(1, "pg", pg.descriptor);
-  ASSERT_TRUE(sessions.ConnectActive());
+  ASSERT_TRUE(test::Ok(sessions.ConnectActive()));
   cAdoSqlHistorys history{30};
   test::RecordingHost host;
   SqlRunner(sessions, history, host).Run("VALUES (7), (8);SHOW client_encoding;(SELECT 5 AS n);");
-  EXPECT_TRUE(shown.messages.empty()) << shown.messages.at(0);
+  EXPECT_TRUE(host.failures.empty()) << host.FailureText();
   ASSERT_EQ(host.results.size(), 3u);
-  EXPECT_EQ(host.results[0]->RowCount(), 2u);
-  EXPECT_EQ(host.results[1]->Value(0, 0), "UTF8");
-  EXPECT_EQ(host.results[2]->Value(0, 0), "5");
+  EXPECT_EQ(host.results[0].records.RowCount(), 2u);
+  EXPECT_EQ(host.results[1].records.Value(0, 0), "UTF8");
+  EXPECT_EQ(host.results[2].records.Value(0, 0), "5");
   EXPECT_EQ(history.GetCount(), 3);
 }
 
@@ -241,7 +249,7 @@ class Cancel : public test::HomeTest {
     worker.join();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  bool Connect(const std::string& descriptor) {
+  DbStatus Connect(const std::string& descriptor) {
     sessions.Add(1, "db", descriptor);
     return sessions.ConnectActive();
   }
@@ -259,7 +267,7 @@ TEST_F(Cancel, InterruptsALongPostgreSqlQueryAtOnce) {
                                    std::chrono::milliseconds(300));
   EXPECT_LT(took, 1.0) << "the sleeping statement was interrupted";
   EXPECT_EQ(summary.cancelledAt, 2);
-  EXPECT_TRUE(shown.messages.empty()) << "a cancel is not a failure to show";
+  EXPECT_TRUE(host.failures.empty()) << "a cancel is not a failure to show";
   ASSERT_EQ(host.entries.size(), 2u);
   EXPECT_EQ(test::EntryHead(host.entries[0]), "SELECT 1 AS a\n1" + S("件処理しました。"));
   EXPECT_EQ(host.entries[1], SqlRunner::CancelledEntry(2, 3));
@@ -292,7 +300,7 @@ TEST_F(Cancel, InterruptsALongSqliteQuery) {
       2, std::chrono::milliseconds(300));
   EXPECT_LT(took, 1.0);
   EXPECT_EQ(summary.cancelledAt, 2);
-  EXPECT_TRUE(shown.messages.empty());
+  EXPECT_TRUE(host.failures.empty());
   EXPECT_EQ(host.entries.back(), SqlRunner::CancelledEntry(2, 2));
 }
 
@@ -310,7 +318,7 @@ TEST_F(Cancel, InterruptsALongSqliteCommandAndItsChangeIsUndone) {
   EXPECT_LT(took, 1.0);
   EXPECT_EQ(summary.cancelledAt, 2);
   EXPECT_EQ(summary.succeeded, 1);
-  EXPECT_TRUE(shown.messages.empty()) << shown.messages.at(0);
+  EXPECT_TRUE(host.failures.empty()) << host.FailureText();
   EXPECT_EQ(host.entries.back(), SqlRunner::CancelledEntry(2, 3));
   // The interrupted statement changed nothing, the one before stays, the
   // one after never ran; the session works for the next run.
@@ -318,8 +326,8 @@ TEST_F(Cancel, InterruptsALongSqliteCommandAndItsChangeIsUndone) {
   auto next = SqlRunner(sessions, history, after).Run("SELECT count(*) AS n, min(i) AS lo FROM big");
   EXPECT_EQ(next.succeeded, 1);
   ASSERT_EQ(after.results.size(), 1u);
-  EXPECT_EQ(after.results[0]->Value(0, 0), "1");
-  EXPECT_EQ(after.results[0]->Value(0, 1), "0");
+  EXPECT_EQ(after.results[0].records.Value(0, 0), "1");
+  EXPECT_EQ(after.results[0].records.Value(0, 1), "0");
 }
 
 }  // namespace

@@ -104,15 +104,14 @@ class CatalogOn : public test::HomeTest, public ::testing::WithParamInterface<in
     backend = test::AllBackends(home.path())[static_cast<size_t>(GetParam())];
     if (backend.descriptor.empty()) GTEST_SKIP() << backend.name << ": " << backend.skipReason;
     ado = std::make_unique<cAdoSession>(1, "s", backend.descriptor);
-    ASSERT_TRUE(ado->Connect()) << Messages();
+    ASSERT_TRUE(test::Ok(ado->Connect()));
   }
   void TearDown() override {
     if (!ado) return;
-    test::RecordingDisplay quiet;
-    ado->Connect();  // a test may have closed it
+    (void)ado->Connect();  // a test may have closed it
     for (const auto& t : made) {
       int rows = 0;
-      ado->ExecuteCommand("DROP TABLE " + Quote(t), rows);
+      (void)ado->ExecuteCommand("DROP TABLE " + Quote(t), rows);
     }
   }
   std::string Quote(const std::string& name) const {
@@ -122,13 +121,8 @@ class CatalogOn : public test::HomeTest, public ::testing::WithParamInterface<in
   void Make(const std::string& table, const std::string& columns) {
     int rows = 0;
     const std::string sql = "CREATE TABLE " + Quote(table) + " (" + columns + ")";
-    ASSERT_TRUE(ado->ExecuteCommand(sql, rows)) << sql << ": " << Messages();
+    ASSERT_TRUE(test::Ok(ado->ExecuteCommand(sql, rows))) << sql;
     made.push_back(table);
-  }
-  std::string Messages() const {
-    std::string all;
-    for (const auto& m : shown.messages) all += std::string(m) + "\n";
-    return all;
   }
   // A table name of this process and backend (two backends share a server).
   std::string Name(const std::string& stem) const { return test::UniqueTable(stem + "_" + backend.name); }
@@ -168,8 +162,7 @@ TEST_P(CatalogOn, JapaneseNamesRoundTripAndViewsAreListedWithTheirType) {
   Make(table, S("名前") + " VARCHAR(20), " + S("番号") + " INTEGER");
   const std::string view = Name("tv_view");
   int rows = 0;
-  ASSERT_TRUE(ado->ExecuteCommand("CREATE VIEW " + Quote(view) + " AS SELECT 1 AS one", rows))
-      << Messages();
+  ASSERT_TRUE(test::Ok(ado->ExecuteCommand("CREATE VIEW " + Quote(view) + " AS SELECT 1 AS one", rows)));
   cAdox catalog(*ado);
   const CatalogTables tables = catalog.GetTables();
   ASSERT_NE(Find(tables, table), nullptr) << test::Hex(table);
@@ -182,7 +175,7 @@ TEST_P(CatalogOn, JapaneseNamesRoundTripAndViewsAreListedWithTheirType) {
   // The table rows as the list shows them: number, name, type.
   const ListRow row = TableListRow(4, *Find(tables, table));
   EXPECT_EQ(row, (ListRow{"5", table, "TABLE"}));
-  ado->ExecuteCommand("DROP VIEW " + Quote(view), rows);
+  (void)ado->ExecuteCommand("DROP VIEW " + Quote(view), rows);
 }
 
 TEST_P(CatalogOn, AnUnknownTableFailsNamingTheCallAndTheTable) {
@@ -263,7 +256,7 @@ TEST_P(CatalogOn, ATableWithoutColumnsIsNoUnknownTable) {
   const std::string table = Name("tv_nocolumns");
   Make(table, "");
   cAdox catalog(*ado);
-  EXPECT_TRUE(catalog.GetColumns(table).empty()) << Messages();
+  EXPECT_TRUE(catalog.GetColumns(table).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CatalogOn, ::testing::Range(0, 4), [](const auto& info) {

@@ -8,10 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "data/DbStatus.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 
 namespace tolvane::test {
+
+// Passes for an ok status; a failure prints the status's message.
+inline ::testing::AssertionResult Ok(const DbStatus& status) {
+  if (status) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << status.Message();
+}
+inline ::testing::AssertionResult Ok(const StatementRun& run) { return Ok(run.status); }
 
 // The core's text is UTF-8: a literal as it is.
 inline std::string S(std::string_view utf8) { return std::string(utf8); }
@@ -142,17 +150,22 @@ class RecordingHost : public ISqlRunHost {
     questions.push_back(message);
     return answer;
   }
+  void ReportFailure(const DbStatus& status) override { failures.push_back(status); }
   void AppendMonitor(const std::string& entry) override { entries.push_back(entry); }
-  void ShowResult(std::unique_ptr<RecordSet> set, const std::string& dateTime) override {
-    results.push_back(std::move(set));
-    dateTimes.push_back(dateTime);
+  void ShowResult(QueryResult result) override { results.push_back(std::move(result)); }
+
+  // The failures' messages, one a line, for a test's failure output.
+  std::string FailureText() const {
+    std::string all;
+    for (const auto& f : failures) all += f.Message() + "\n";
+    return all;
   }
 
   bool answer = true;
   std::vector<std::string> questions;
+  std::vector<DbStatus> failures;
   std::vector<std::string> entries;
-  std::vector<std::unique_ptr<RecordSet>> results;
-  std::vector<std::string> dateTimes;
+  std::vector<QueryResult> results;
 };
 
 // The entry without its time and date parts, which vary: "statement\nN件処理しました。".

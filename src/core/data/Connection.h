@@ -1,10 +1,12 @@
 #pragma once
 // One open link to a database, whatever reaches it: the ODBC driver manager
 // or the SQLite library in this process. cAdo and everything above it talk
-// to this interface only. Every failure is raised as EError; texts are CP932.
+// to this interface only. Every failure is raised as EError (EDbError when
+// the source gave a SQLSTATE); texts are UTF-8.
 #include <string>
 
 #include "data/Catalog.h"
+#include "data/DbStatus.h"
 #include "data/RecordSet.h"
 
 namespace tolvane {

@@ -33,7 +33,8 @@ bool IsConnectionLost(unsigned code) {
   }
 }
 
-std::string ErrorOf(MYSQL* m) {
+std::string ErrorOf(MYSQL* m, std::string* state = nullptr) {
+  if (state) *state = mysql_sqlstate(m);
   return std::string(mysql_error(m)) + " (SQLSTATE " + mysql_sqlstate(m) + ")";
 }
 
@@ -199,7 +200,7 @@ bool ConnectWithin(MYSQL* m, const ConnParams& p, long long deadline, bool& time
 void MysqlConnection::Open(const ConnParams& params, int loginTimeoutSeconds) {
   if (mysql_) return;
   MYSQL* m = mysql_init(nullptr);
-  if (!m) throw EError(std::string("データベースに接続できません。") + " (SQLSTATE 08001)");
+  if (!m) throw EDbError(std::string("データベースに接続できません。") + " (SQLSTATE 08001)", "08001");
   if (loginTimeoutSeconds > 0) {
     const unsigned t = static_cast<unsigned>(loginTimeoutSeconds);
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &t);
@@ -207,9 +208,10 @@ void MysqlConnection::Open(const ConnParams& params, int loginTimeoutSeconds) {
   const long long deadline = loginTimeoutSeconds > 0 ? NowMs() + loginTimeoutSeconds * 1000LL : 0;
   bool timedOut = false;
   if (!ConnectWithin(m, params, deadline, timedOut)) {
-    const std::string text = timedOut ? ConnectTimeoutText(loginTimeoutSeconds) : ErrorOf(m);
+    std::string state = "HYT00";
+    const std::string text = timedOut ? ConnectTimeoutText(loginTimeoutSeconds) : ErrorOf(m, &state);
     mysql_close(m);
-    throw EError(text);
+    throw EDbError(text, state);
   }
   std::lock_guard<std::mutex> lock(cancelMutex_);
   mysql_ = m;
@@ -224,8 +226,8 @@ void MysqlConnection::Close() {
   mysql_ = nullptr;
 }
 
-std::string MysqlConnection::TakeError() {
-  const std::string text = ErrorOf(mysql_);
+std::string MysqlConnection::TakeError(std::string* state) {
+  const std::string text = ErrorOf(mysql_, state);
   if (IsConnectionLost(mysql_errno(mysql_))) Close();
   return text;
 }
@@ -261,12 +263,13 @@ long long MysqlConnection::Run(const std::string& sql, RecordSet* set) {
   });
   const std::string utf8 = std::string(sql);
   if (mysql_real_query(mysql_, utf8.data(), utf8.size())) {
-    const std::string text = TakeError();
+    std::string state;
+    const std::string text = TakeError(&state);
     if (cancel_) throw ECancelled(std::string("実行を中止しました。"));
-    throw EError(text);
+    throw EDbError(text, state);
   }
   long long changed = 0;
-  std::string error;
+  std::string error, state;
   enum Kind : char { kText, kBinary, kBit };
   std::vector<Kind> kinds;
   std::vector<std::string> names;
@@ -318,26 +321,26 @@ long long MysqlConnection::Run(const std::string& sql, RecordSet* set) {
         }
         set->EndRow();
       }
-      if (mysql_errno(mysql_) && error.empty()) error = ErrorOf(mysql_);
+      if (mysql_errno(mysql_) && error.empty()) error = ErrorOf(mysql_, &state);
       mysql_free_result(res);
     } else if (mysql_field_count(mysql_) == 0) {
       const my_ulonglong n = mysql_affected_rows(mysql_);
       if (n != static_cast<my_ulonglong>(-1)) changed += static_cast<long long>(n);
     } else if (error.empty()) {
-      error = ErrorOf(mysql_);
+      error = ErrorOf(mysql_, &state);
     }
     if (!error.empty() && IsConnectionLost(mysql_errno(mysql_))) break;
     const int next = mysql_next_result(mysql_);
     if (next == -1) break;
     if (next > 0) {
-      if (error.empty()) error = ErrorOf(mysql_);
+      if (error.empty()) error = ErrorOf(mysql_, &state);
       break;
     }
   }
   if (!error.empty()) {
     if (IsConnectionLost(mysql_errno(mysql_))) Close();
     if (cancel_) throw ECancelled(std::string("実行を中止しました。"));
-    throw EError(error);
+    throw EDbError(error, state);
   }
   if (cancel_) throw ECancelled(std::string("実行を中止しました。"));
   return changed;

@@ -60,7 +60,7 @@ class MysqlConnection : public IConnection {
   long long Run(const std::string& sql, RecordSet* set);
   // The current error as shown: the server's text and SQLSTATE. An error
   // that means the connection is gone closes it.
-  std::string TakeError();
+  std::string TakeError(std::string* state = nullptr);
   [[noreturn]] void RaiseCatalog(const char* call, const std::string& text);
 
   st_mysql* mysql_ = nullptr;

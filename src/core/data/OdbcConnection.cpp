@@ -38,9 +38,9 @@ SQLHENV Environment() {
 
 // An error after which the connection is gone: the server went away or shut
 // down, or the link broke.
-class ConnectionLost : public EError {
+class ConnectionLost : public EDbError {
  public:
-  using EError::EError;
+  using EDbError::EDbError;
 };
 
 // SQLSTATE class 08 (connection exception), PostgreSQL's shutdown states,
@@ -64,10 +64,11 @@ bool IsConnectionLost(SQLSMALLINT type, SQLHANDLE handle) {
 }
 
 [[noreturn]] void Raise(SQLSMALLINT type, SQLHANDLE handle, const char* fallback) {
-  std::string text = OdbcDiagnostics(type, handle);
+  std::string state;
+  std::string text = OdbcDiagnostics(type, handle, &state);
   if (text.empty()) text = fallback;
-  if (type != SQL_HANDLE_ENV && IsConnectionLost(type, handle)) throw ConnectionLost(text);
-  throw EError(text);
+  if (type != SQL_HANDLE_ENV && IsConnectionLost(type, handle)) throw ConnectionLost(text, state);
+  throw EDbError(text, state);
 }
 
 // Runs `body`; when it finds the connection lost, the handle is released so
@@ -406,7 +407,7 @@ class RunningStatement {
   OdbcConnection& c_;
 };
 
-std::string OdbcDiagnostics(short handleType, void* handle) {
+std::string OdbcDiagnostics(short handleType, void* handle, std::string* firstState) {
   std::string out;
   for (SQLSMALLINT i = 1;; ++i) {
     SQLCHAR state[6] = {0};
@@ -421,6 +422,7 @@ std::string OdbcDiagnostics(short handleType, void* handle) {
                          static_cast<SQLSMALLINT>(msg.size()), &len);
     }
     if (!SQL_SUCCEEDED(rc)) break;
+    if (i == 1 && firstState) *firstState = reinterpret_cast<char*>(state);
     std::string line(reinterpret_cast<char*>(msg.data()),
                      std::min<size_t>(static_cast<size_t>(len), msg.size() - 1));
     if (!out.empty()) out += '\n';
@@ -456,9 +458,11 @@ void OdbcConnection::Open(const std::string& connectionString, int loginTimeoutS
   SQLRETURN rc = SQLDriverConnect(dbc, nullptr, Text(utf8), static_cast<SQLSMALLINT>(utf8.size()),
                                   out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) {
-    std::string text = OdbcDiagnostics(SQL_HANDLE_DBC, dbc);
+    std::string state;
+    std::string text = OdbcDiagnostics(SQL_HANDLE_DBC, dbc, &state);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    throw EError(text.empty() ? std::string("データベースに接続できません。") : text);
+    if (text.empty()) throw EError(std::string("データベースに接続できません。"));
+    throw EDbError(text, state);
   }
   dbc_ = dbc;
   // psqlODBC with UseDeclareFetch runs every statement that starts with SELECT

@@ -87,7 +87,8 @@ class OdbcConnection : public IConnection {
 // gives it); false for NULL.
 bool OdbcGetText(void* stmt, unsigned short column, std::string& value);
 
-// The diagnostic records of a handle, joined by line feeds, in CP932.
-std::string OdbcDiagnostics(short handleType, void* handle);
+// The diagnostic records of a handle, joined by line feeds, each ending in
+// its SQLSTATE; `firstState` receives the state of the first record.
+std::string OdbcDiagnostics(short handleType, void* handle, std::string* firstState = nullptr);
 
 }  // namespace tolvane

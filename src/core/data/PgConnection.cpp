@@ -42,13 +42,15 @@ std::string Chomp(const char* text) {
 }
 
 // The server's message and its SQLSTATE, as every route reports errors.
-std::string ErrorText(const PGresult* r, PGconn* conn) {
+// A result without a state is a broken link (08006).
+std::string ErrorText(const PGresult* r, PGconn* conn, std::string& state) {
   std::string text = Chomp(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
   if (text.empty()) text = Chomp(PQresultErrorMessage(r));
   if (text.empty()) text = Chomp(PQerrorMessage(conn));
   if (const char* detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL)) text += "\n" + Chomp(detail);
-  const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-  return std::string(text) + " (SQLSTATE " + (state ? state : "08006") + ")";
+  const char* given = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+  state = given ? given : "08006";
+  return std::string(text) + " (SQLSTATE " + state + ")";
 }
 
 // A bytea value in the server's hex output ("\x00ff10") as its bytes.
@@ -178,7 +180,7 @@ void PgConnection::Open(const ConnParams& params, int loginTimeoutSeconds) {
   k.push_back(nullptr);
   v.push_back(nullptr);
   PGconn* c = PQconnectStartParams(k.data(), v.data(), 0);
-  if (!c) throw EError(std::string("データベースに接続できません。") + " (SQLSTATE 08001)");
+  if (!c) throw EDbError(std::string("データベースに接続できません。") + " (SQLSTATE 08001)", "08001");
   // The whole connect (every address, TLS, authentication) within the
   // timeout: libpq's connect_timeout counts each address on its own.
   const long long deadline = loginTimeoutSeconds > 0 ? NowMs() + loginTimeoutSeconds * 1000LL : 0;
@@ -207,7 +209,7 @@ void PgConnection::Open(const ConnParams& params, int loginTimeoutSeconds) {
     std::string text = timedOut ? ConnectTimeoutText(loginTimeoutSeconds)
                                 : std::string(Chomp(PQerrorMessage(c))) + " (SQLSTATE 08001)";
     PQfinish(c);
-    throw EError(text);
+    throw EDbError(text, timedOut ? "HYT00" : "08001");
   }
   PQsetNoticeProcessor(c, IgnoreNotice, nullptr);
   std::lock_guard<std::mutex> lock(cancelMutex_);
@@ -232,7 +234,7 @@ void PgConnection::RaiseConnection(const std::string& fallback) {
   std::string text = conn_ ? std::string(Chomp(PQerrorMessage(conn_))) : std::string();
   if (text.empty()) text = fallback;
   DropIfBroken();
-  throw EError(text + " (SQLSTATE 08006)");
+  throw EDbError(text + " (SQLSTATE 08006)", "08006");
 }
 
 void PgConnection::Cancel() {
@@ -268,7 +270,7 @@ long long PgConnection::Run(const std::string& sql, RecordSet* set) {
   PQsetSingleRowMode(conn_);
   long long changed = 0;
   bool any = false, inRows = false;
-  std::string error;
+  std::string error, state;
   std::vector<char> binary;
   std::vector<std::string> names;
   auto describe = [&](const PGresult* r) {
@@ -335,15 +337,18 @@ long long PgConnection::Run(const std::string& sql, RecordSet* set) {
       case PGRES_NONFATAL_ERROR:
       case PGRES_FATAL_ERROR:
       default:
-        if (error.empty()) error = ErrorText(raw, conn_);
+        if (error.empty()) error = ErrorText(raw, conn_, state);
         break;
     }
   }
   if (!error.empty() || (conn_ && PQstatus(conn_) == CONNECTION_BAD)) {
-    if (error.empty()) error = std::string(Chomp(PQerrorMessage(conn_))) + " (SQLSTATE 08006)";
+    if (error.empty()) {
+      state = "08006";
+      error = std::string(Chomp(PQerrorMessage(conn_))) + " (SQLSTATE 08006)";
+    }
     DropIfBroken();
     if (cancel_) throw ECancelled(std::string("実行を中止しました。"));
-    throw EError(error);
+    throw EDbError(error, state);
   }
   if (cancel_) throw ECancelled(std::string("実行を中止しました。"));
   if (!any) throw EError(std::string("実行する SQL 文がありません。"));
@@ -371,7 +376,8 @@ std::vector<std::vector<std::string>> PgConnection::CatalogQuery(
   Result r(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
                         nullptr, 0));
   if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-    const std::string text = r ? ErrorText(r.get(), conn_)
+    std::string state;
+    const std::string text = r ? ErrorText(r.get(), conn_, state)
                                : std::string(Chomp(PQerrorMessage(conn_))) + " (SQLSTATE 08006)";
     DropIfBroken();
     fail(text);

@@ -11,7 +11,6 @@
 #include "data/PgConnection.h"
 #include "data/SqliteConnection.h"
 #include "platform/Encoding.h"
-#include "platform/Exceptions.h"
 #include "settings/Fbrenmoini.h"
 #include "settings/Fpath.h"
 
@@ -145,68 +144,67 @@ cAdo::cAdo(const std::string& descriptor) : fields_(ParseDescriptor(descriptor))
   typeName_ = TypeNameOf(fields_.provider, fields_.extendedProperties);
 }
 
-cAdo::~cAdo() { Disconnect(); }
+// A close that fails here has no one to tell: the connection is gone either way.
+cAdo::~cAdo() { (void)Disconnect(); }
 
-bool cAdo::Connect(MissingDatabase missing) {
-  if (IsConnected()) return true;
+DbStatus cAdo::Connect(MissingDatabase missing) {
+  if (IsConnected()) return {};
   try {
     connectionString_ = ShownConnectionString(typeCode_, fields_);
     auto connection = OpenConnectionFor(typeCode_, typeName_, fields_, missing);
-    if (!connection) return false;  // the user said no: nothing to show
+    if (!connection) return DbStatus::Cancel({});  // the user said no: nothing to show
     connection_ = std::move(connection);
-    return true;
+    return {};
   } catch (const std::exception& e) {
-    ShowException(e.what());
-    return false;
+    return DbStatus::Of(e);
   }
 }
 
-bool cAdo::Disconnect() {
-  if (!IsConnected()) return true;
+DbStatus cAdo::Disconnect() {
+  if (!IsConnected()) return {};
   try {
     connection_->Close();
-    return true;
+    return {};
   } catch (const std::exception& e) {
-    ShowException(e.what());
-    return false;
+    return DbStatus::Of(e);
   }
 }
 
 template <typename Run>
-bool cAdo::Timed(const std::string& sql, Run run) {
+StatementRun cAdo::Timed(const std::string& sql, Run run) {
   // Last statement and elapsed time are set before anything can fail.
   lastSql_ = sql;
   elapsed_ = 0;
+  StatementRun out;
   try {
     auto t0 = std::chrono::steady_clock::now();
-    run();
+    out.rowsAffected = run();
     auto t1 = std::chrono::steady_clock::now();
     elapsed_ = std::chrono::duration<double>(t1 - t0).count();
-    return true;
-  } catch (const ECancelled&) {
-    return false;  // the user's own doing: the run reports it
+    out.elapsed = elapsed_;
   } catch (const std::exception& e) {
-    ShowException(e.what());
-    return false;
+    out.status = DbStatus::Of(e);
   }
+  return out;
 }
 
-bool cAdo::OpenQuery(const std::string& sql, RecordSet& dataSet) {
+StatementRun cAdo::OpenQuery(const std::string& sql, RecordSet& dataSet) {
   return Timed(sql, [&] {
     if (!connection_) throw EError(std::string("接続が開かれていません。"));
     connection_->OpenQuery(sql, dataSet);
+    return dataSet.RowsAffected();
   });
 }
 
-bool cAdo::ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* set) {
-  long long rows = 0;
-  if (!Timed(sql, [&] {
-        if (!connection_) throw EError(std::string("接続が開かれていません。"));
-        connection_->Execute(sql, rows, set);
-      }))
-    return false;
-  rowsAffected = static_cast<int>(rows);
-  return true;
+StatementRun cAdo::ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* set) {
+  StatementRun out = Timed(sql, [&] {
+    if (!connection_) throw EError(std::string("接続が開かれていません。"));
+    long long rows = 0;
+    connection_->Execute(sql, rows, set);
+    return rows;
+  });
+  if (out) rowsAffected = static_cast<int>(out.rowsAffected);
+  return out;
 }
 
 }  // namespace tolvane

@@ -1,14 +1,15 @@
 #pragma once
 // One database connection together with the descriptor it was made from:
 // connect and disconnect, run a query into a caller's record set, run a
-// command, remember the last statement and how long it took. Every failure
-// is shown through the exception display and comes back as false.
+// command, remember the last statement and how long it took. Every outcome
+// comes back as a value (DbStatus); nothing here shows a failure.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "data/Connection.h"
 #include "data/DataSourceTypes.h"
+#include "data/DbStatus.h"
 #include "data/RecordSet.h"
 
 namespace tolvane {
@@ -50,17 +51,19 @@ class cAdo {
   cAdo(const cAdo&) = delete;
   cAdo& operator=(const cAdo&) = delete;
 
-  bool Connect(MissingDatabase missing = MissingDatabase::Ask);
-  bool Disconnect();
+  // A user who declines to create a missing database file gives a cancel
+  // without a message.
+  DbStatus Connect(MissingDatabase missing = MissingDatabase::Ask);
+  DbStatus Disconnect();
   bool IsConnected() const { return connection_ && connection_->Connected(); }
 
-  bool OpenQuery(const std::string& sql, RecordSet& dataSet);
+  StatementRun OpenQuery(const std::string& sql, RecordSet& dataSet);
   // A command that answers with a result set fills `rows` when given (see
-  // OdbcConnection::Execute).
-  bool ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* rows = nullptr);
+  // OdbcConnection::Execute). `rowsAffected` is written only on success.
+  StatementRun ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* rows = nullptr);
 
   // Interrupts the running statement from any thread (the one entry point
-  // for every kind of connection); the statement fails without a message.
+  // for every kind of connection); the statement comes back cancelled.
   // ResetCancel before the next statement that should run.
   void Cancel() {
     if (connection_) connection_->Cancel();
@@ -87,7 +90,7 @@ class cAdo {
  private:
   // Runs one statement, timing only the run itself.
   template <typename Run>
-  bool Timed(const std::string& sql, Run run);
+  StatementRun Timed(const std::string& sql, Run run);
 
   std::unique_ptr<IConnection> connection_;
   SourceCode typeCode_ = SourceCode::None;

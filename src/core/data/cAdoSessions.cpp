@@ -67,14 +67,24 @@ void cAdoSessions::SetActive(int no) {
   active_ = Find(no);
 }
 
-bool cAdoSessions::Connect(int no) {
+namespace {
+
+DbStatus NoSession() { return DbStatus::Failure(kNoSessionText); }
+
+}  // namespace
+
+DbStatus cAdoSessions::ConnectActive() { return active_ ? active_->Connect() : NoSession(); }
+
+DbStatus cAdoSessions::DisconnectActive() { return active_ ? active_->Disconnect() : NoSession(); }
+
+DbStatus cAdoSessions::Connect(int no) {
   cAdoSession* s = Find(no);
-  return s && s->Connect();
+  return s ? s->Connect() : NoSession();
 }
 
-bool cAdoSessions::Disconnect(int no) {
+DbStatus cAdoSessions::Disconnect(int no) {
   cAdoSession* s = Find(no);
-  return s && s->Disconnect();
+  return s ? s->Disconnect() : NoSession();
 }
 
 bool cAdoSessions::IsConnected(int no) const {
@@ -82,12 +92,14 @@ bool cAdoSessions::IsConnected(int no) const {
   return s && s->IsConnected();
 }
 
-bool cAdoSessions::OpenQuery(const std::string& sql, RecordSet& dataSet) {
-  return active_ && active_->OpenQuery(sql, dataSet);
+StatementRun cAdoSessions::OpenQuery(const std::string& sql, RecordSet& dataSet) {
+  if (!active_) return {NoSession()};
+  return active_->OpenQuery(sql, dataSet);
 }
 
-bool cAdoSessions::ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* rows) {
-  return active_ && active_->ExecuteCommand(sql, rowsAffected, rows);
+StatementRun cAdoSessions::ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* rows) {
+  if (!active_) return {NoSession()};
+  return active_->ExecuteCommand(sql, rowsAffected, rows);
 }
 
 // --- cBrenmoSessions ---
@@ -170,6 +182,7 @@ void cBrenmoSessions::Restore(bool reconnect) {
   std::vector<std::string> keys;
   ReadIniSection("Connect", keys);
   unreadable_.clear();
+  reconnectFailures_.clear();
   bool reconnected = false;
   int lastReconnected = 0;
   for (const auto& key : keys) {
@@ -180,9 +193,13 @@ void cBrenmoSessions::Restore(bool reconnect) {
       continue;
     }
     Add(e.no, e.name, e.descriptor);
-    if (reconnect && e.reconnect && ConnectActive()) {
+    if (!reconnect || !e.reconnect) continue;
+    DbStatus status = ConnectActive();
+    if (status) {
       reconnected = true;
       lastReconnected = e.no;
+    } else if (!status.IsCancelled()) {
+      reconnectFailures_.push_back(std::move(status));
     }
   }
   if (reconnected) SetActive(lastReconnected);
@@ -214,8 +231,11 @@ void cBrenmoSessions::Save(bool autoConnect) {
     ShowException(e.what());
     return;
   }
+  // Saving already shows its own failure here, so a failed close is shown
+  // alongside: the destructor has no caller to hand it to.
   for (const auto& s : GetList())
-    if (s->IsConnected()) s->Disconnect();
+    if (s->IsConnected())
+      if (DbStatus closed = s->Disconnect(); !closed) ShowException(closed.Message());
 }
 
 int cBrenmoSessions::Store(int number, const std::string& name, const std::string& descriptor) {

@@ -28,6 +28,9 @@ class cAdoSession : public cAdo {
   std::shared_ptr<const void> alive_ = std::make_shared<char>(0);
 };
 
+// What a session list call without its session says.
+inline constexpr const char* kNoSessionText = "接続が開かれていません。";
+
 class cAdoSessions {
  public:
   cAdoSessions() = default;
@@ -50,15 +53,17 @@ class cAdoSessions {
   int GetFirstNo() const { return sessions_.empty() ? -1 : sessions_.front()->GetNo(); }
   int GetLastNo() const { return sessions_.empty() ? -1 : sessions_.back()->GetNo(); }
 
-  bool ConnectActive() { return active_ && active_->Connect(); }
-  bool Connect(int no);
-  bool DisconnectActive() { return active_ && active_->Disconnect(); }
-  bool Disconnect(int no);
+  // Without the session (no active one, no such number) these fail with
+  // kNoSessionText.
+  DbStatus ConnectActive();
+  DbStatus Connect(int no);
+  DbStatus DisconnectActive();
+  DbStatus Disconnect(int no);
   bool IsActiveConnected() const { return active_ && active_->IsConnected(); }
   bool IsConnected(int no) const;
 
-  bool OpenQuery(const std::string& sql, RecordSet& dataSet);
-  bool ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* rows = nullptr);
+  StatementRun OpenQuery(const std::string& sql, RecordSet& dataSet);
+  StatementRun ExecuteCommand(const std::string& sql, int& rowsAffected, RecordSet* rows = nullptr);
   std::string GetLastSql() const { return active_ ? active_->GetLastSql() : std::string(); }
   double GetElapsed() const { return active_ ? active_->GetElapsed() : 0.0; }
   std::string GetDescriptor(const cAdoSession* session) const {
@@ -122,6 +127,9 @@ class cBrenmoSessions : public cAdoSessions {
   ~cBrenmoSessions() override;
 
   void Restore(bool reconnect = true);
+  // The failures of the reconnections Restore tried, in order; the list is
+  // left empty. The window shows them once it is built.
+  std::vector<DbStatus> TakeReconnectFailures() { return std::move(reconnectFailures_); }
   // Leaves section "Connect" untouched at destruction (a command-line run
   // must not change what the editor saved); sessions are still closed.
   void KeepSavedOnDestroy() { saveOnDestroy_ = false; }
@@ -148,6 +156,7 @@ class cBrenmoSessions : public cAdoSessions {
   bool saveOnDestroy_ = true;
   // Entries of section "Connect" that could not be read: key and value.
   std::vector<std::pair<std::string, std::string>> unreadable_;
+  std::vector<DbStatus> reconnectFailures_;
 };
 
 

@@ -22,7 +22,13 @@ bool CreateSampleIfFirstRun(bool* created) {
   const std::string descriptor = "{SQLite3 ODBC Driver}," + std::string(db) + ",,,";
   cAdo ado(descriptor);
   // The sample is ours to make: nobody is asked.
-  if (!ado.Connect(MissingDatabase::Create)) return false;
+  // Its callers only learn yes or no: the reason is shown here.
+  auto failed = [](const DbStatus& status) {
+    if (status) return false;
+    ShowException(status.Message());
+    return true;
+  };
+  if (failed(ado.Connect(MissingDatabase::Create))) return false;
   const char* script[] = {
       "CREATE TABLE 社員 (社員番号 INTEGER PRIMARY KEY, 氏名 TEXT NOT NULL, 部署番号 INTEGER, "
       "入社日 TEXT, 給与 INTEGER, 備考 TEXT)",
@@ -43,9 +49,9 @@ bool CreateSampleIfFirstRun(bool* created) {
   };
   for (const char* sql : script) {
     int rows = 0;
-    if (!ado.ExecuteCommand(std::string(sql), rows)) return false;
+    if (failed(ado.ExecuteCommand(std::string(sql), rows).status)) return false;
   }
-  ado.Disconnect();
+  (void)failed(ado.Disconnect());
   WriteConnect("1", FormatSavedEntry(std::string("サンプル"), true, descriptor));
   // An empty history, so that the first start has one to read.
   const std::string history = ExeDirFile("SQLHistory.Dat");

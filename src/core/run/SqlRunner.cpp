@@ -45,6 +45,14 @@ std::string SqlRunner::MonitorEntry(const std::string& statement, const std::str
   return statement + "\n" + count + processed + ElapsedText(seconds) + at + dateTime + "]";
 }
 
+ResultWindowSettings ReadResultWindowSettings() {
+  ResultWindowSettings s;
+  s.taskbarSeparate = GetTaskbarSeparate();
+  s.dispNull = GetDispNull();
+  s.code = {GetVariable(), GetMerge(), GetPeriod(), GetSiege(), GetCloseSpace()};
+  return s;
+}
+
 SqlDialect DialectOf(SourceCode code) {
   switch (code) {
     case SourceCode::PostgreSql: return SqlDialect::PostgreSql;
@@ -88,15 +96,14 @@ SqlRunSummary SqlRunner::Run(const std::string& editorText, const ProgressFn& pr
       if (running_) running_->ResetCancel();
     }
     host_.StatementStarting(k, n);
-    const int failedBefore = summary.failed;
-    RunStatement(statements[static_cast<size_t>(k - 1)], summary);
+    const DbStatus status = RunStatement(statements[static_cast<size_t>(k - 1)], summary);
     host_.StatementDone();
     bool stop = false;
     {
       std::lock_guard<std::mutex> lock(cancelMutex_);
       running_ = nullptr;
       // A statement that failed under a cancel is where the run stopped.
-      if (cancelled_ && summary.failed > failedBefore) {
+      if (status.IsCancelled() || (cancelled_ && !status)) {
         summary.cancelledAt = k;
         stop = true;
       }
@@ -108,55 +115,51 @@ SqlRunSummary SqlRunner::Run(const std::string& editorText, const ProgressFn& pr
   return summary;
 }
 
-void SqlRunner::RunStatement(const std::string& statement, SqlRunSummary& summary) {
+DbStatus SqlRunner::RunStatement(const std::string& statement, SqlRunSummary& summary) {
   ++summary.statements;
-  if (IsQuery(statement)) {
-    auto set = std::make_unique<RecordSet>();
-    set->StreamTo(host_.RowStream());
-    if (sessions_.OpenQuery(statement, *set)) {
-      ++summary.succeeded;
-      // A query that gives no result set (SELECT ... INTO) is reported as
-      // the command it was, with the rows it affected.
-      if (set->FieldCount() == 0) ShowCommandResult(static_cast<int>(set->RowsAffected()));
-      else ShowQueryResult(std::move(set));
-    } else {
-      ++summary.failed;
-    }
-  } else {
-    // A statement that is not classed as a query may still answer with rows
-    // (WITH ... SELECT, VALUES, SHOW, PRAGMA, ...): those are shown exactly
-    // as a query's.
-    int rows = 0;
-    auto set = std::make_unique<RecordSet>();
-    if (sessions_.ExecuteCommand(statement, rows, set.get())) {
-      ++summary.succeeded;
-      if (set->Active()) ShowQueryResult(std::move(set));
-      else ShowCommandResult(rows);
-    } else {
-      ++summary.failed;
-    }
+  if (!sessions_.GetActive()) {
+    ++summary.failed;
+    return DbStatus::Failure(kNoSessionText);
   }
+  RecordSet set;
+  const bool query = IsQuery(statement);
+  if (query) set.StreamTo(host_.RowStream());
+  // A statement that is not classed as a query may still answer with rows
+  // (WITH ... SELECT, VALUES, SHOW, PRAGMA, ...): those are shown exactly
+  // as a query's.
+  int rows = 0;
+  const StatementRun run =
+      query ? sessions_.OpenQuery(statement, set) : sessions_.ExecuteCommand(statement, rows, &set);
+  if (!run) {
+    ++summary.failed;
+    if (!run.status.IsCancelled()) host_.ReportFailure(run.status);
+    return run.status;
+  }
+  ++summary.succeeded;
+  // A query that gives no result set (SELECT ... INTO) is reported as the
+  // command it was, with the rows it affected.
+  const bool rowsShown = query ? set.FieldCount() > 0 : set.Active();
+  if (rowsShown) ShowQueryResult(statement, run.elapsed, std::move(set));
+  else ShowCommandResult(statement, run.elapsed, static_cast<int>(run.rowsAffected));
+  return run.status;
 }
 
-void SqlRunner::ShowQueryResult(std::unique_ptr<RecordSet> set) {
+void SqlRunner::ShowQueryResult(const std::string& sql, double elapsed, RecordSet set) {
   const std::string when = DateTimeText();
-  const std::string sql = sessions_.GetLastSql();
-  const double elapsed = sessions_.GetElapsed();
   history_.Add(sql, sessions_.GetDescriptor(sessions_.GetActive()));
   const int maxRow = GetMaxRow();
-  if (maxRow > 0 && maxRow < set->RecordCount()) {
+  if (maxRow > 0 && maxRow < set.RecordCount()) {
     std::string question = std::to_string(maxRow) +
                            std::string("件を越えるデータが抽出されました。表示してもよろしいですか？");
     if (!host_.ConfirmRowCount(question)) return;
   }
-  host_.AppendMonitor(MonitorEntry(sql, std::to_string(set->RecordCount()), elapsed, when));
-  host_.ShowResult(std::move(set), when);
+  host_.AppendMonitor(MonitorEntry(sql, std::to_string(set.RecordCount()), elapsed, when));
+  const cAdoSession* session = sessions_.GetActive();
+  host_.ShowResult(QueryResult{std::move(set), sql, elapsed, when, session->GetName(), session->GetDataSource()});
 }
 
-void SqlRunner::ShowCommandResult(int rowsAffected) {
+void SqlRunner::ShowCommandResult(const std::string& sql, double elapsed, int rowsAffected) {
   const std::string when = DateTimeText();
-  const std::string sql = sessions_.GetLastSql();
-  const double elapsed = sessions_.GetElapsed();
   history_.Add(sql, sessions_.GetDescriptor(sessions_.GetActive()));
   host_.AppendMonitor(MonitorEntry(sql, std::to_string(static_cast<unsigned int>(rowsAffected)),
                                    elapsed, when));

@@ -1,7 +1,7 @@
 #pragma once
 // Running the editor text, window-free: the text is cleaned of comments,
 // split at semicolons, and each statement runs on the active session as a
-// query or a command. A failing statement is reported by its session and the
+// query or a command. A failing statement is reported to the host and the
 // next one runs. Each success goes into the history and, unless the user
 // declines an oversized result, gets a monitor entry; each shown query is
 // handed to the host for its result window.
@@ -16,10 +16,12 @@
 #include <string>
 
 #include "data/DataSourceTypes.h"
+#include "data/DbStatus.h"
 #include "data/RecordSet.h"
 #include "data/cAdoSessions.h"
 #include "history/cAdoSqlHistorys.h"
 #include "platform/Exceptions.h"
+#include "result/QueryResult.h"
 #include "sqltext/cSQL.h"
 
 namespace tolvane {
@@ -29,16 +31,23 @@ namespace tolvane {
 // the literals every dialect shares.
 SqlDialect DialectOf(SourceCode code);
 
+// The settings a result window is made with, as the settings file says now.
+ResultWindowSettings ReadResultWindowSettings();
+
 // What the window (or the command-line front end) provides.
 class ISqlRunHost {
  public:
   virtual ~ISqlRunHost() = default;
   // Asks a yes/no question captioned "表示件数の確認"; true for Yes.
   virtual bool ConfirmRowCount(const std::string& message) = 0;
+  // Shows a statement's failure (failed or timed out; a cancel is not one):
+  // the window in a message box, the command-line front end on standard
+  // error. The run goes on with the next statement once this returns.
+  virtual void ReportFailure(const DbStatus& status) = 0;
   // Appends one monitor entry as a new line and scrolls to the end.
   virtual void AppendMonitor(const std::string& entry) = 0;
-  // Receives the record set of a shown query with its date-time text.
-  virtual void ShowResult(std::unique_ptr<RecordSet> set, const std::string& dateTimeText) = 0;
+  // Receives a shown query's rows with its statement, time and session.
+  virtual void ShowResult(QueryResult result) = 0;
   // Told after each statement, whatever its outcome (the command-line front
   // end writes the statement's entry out here).
   virtual void StatementDone() {}
@@ -68,8 +77,10 @@ class SqlRunner {
   // Runs the editor's whole text; its lines are ended by CR LF first.
   SqlRunSummary Run(const std::string& editorText, const ProgressFn& progress = {});
 
-  // Runs statements already cleaned and split.
-  void RunStatement(const std::string& statement, SqlRunSummary& summary);
+  // Runs one statement already cleaned and split; a failure is reported to
+  // the host unless it was a cancel. Without an active session nothing runs
+  // and nothing is reported.
+  DbStatus RunStatement(const std::string& statement, SqlRunSummary& summary);
 
   // Stops the run from any thread: the running statement is interrupted and
   // no further statement runs. The monitor gets one line saying where the
@@ -83,8 +94,10 @@ class SqlRunner {
   // "実行を中止しました。 (k / n 文目)"
   static std::string CancelledEntry(int k, int n);
 
-  void ShowQueryResult(std::unique_ptr<RecordSet> set);
-  void ShowCommandResult(int rowsAffected);
+  // A statement that succeeded: its history entry, then its monitor entry
+  // and (for a query) its result, unless the user declines the rows.
+  void ShowQueryResult(const std::string& sql, double elapsed, RecordSet set);
+  void ShowCommandResult(const std::string& sql, double elapsed, int rowsAffected);
 
   // The date and time text used in entries and for result windows.
   static std::string DateTimeText();

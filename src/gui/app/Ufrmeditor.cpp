@@ -41,44 +41,46 @@
 
 namespace tolvane {
 
+using enum EditorAction;
+
 namespace {
 
-
 // Every command of the window: caption, hint, shortcut and category.
-const std::vector<ActionDef> kActions = {
-    {"acFileNew", "新規作成(&N)", "新規作成", "", "document-new", "N", "ﾌｧｲﾙ(&F)"},
-    {"acFileOpen", "開く(&O)", "開く", "", "document-open", "O", "ﾌｧｲﾙ(&F)"},
-    {"acFileSave", "上書き保存(&S)", "上書き保存", "", "document-save", "S", "ﾌｧｲﾙ(&F)"},
-    {"acFileSaveAs", "名前を付けて保存(&A)", "名前を付けて保存", "", "document-save-as", "A", "ﾌｧｲﾙ(&F)"},
-    {"acFileQuit", "終了(&X)", "終了", "", "system-log-out", "X", "ﾌｧｲﾙ(&F)"},
-    {"acConnectConnect", "接続(&C)...", "接続", "", "network-transmit-receive", "接", "接続(&C)"},
-    {"acConnectDisConnect", "切断(&D)", "切断", "", "network-offline", "切", "接続(&C)"},
-    {"acConnectSetting", "接続設定(&S)...", "接続設定", "", "document-properties", "設", "接続(&C)"},
-    {"acEditCut", "切り取り(&T)", "切り取り", "Ctrl+X", "edit-cut", "T", "編集(&E)"},
-    {"acEditCopy", "コピー(&C)", "コピー", "Ctrl+C", "edit-copy", "C", "編集(&E)"},
-    {"acEditPaste", "貼り付け(&P)", "貼り付け", "Ctrl+V", "edit-paste", "P", "編集(&E)"},
-    {"acEditUndo", "元に戻す(&U)", "元に戻す", "Ctrl+Z", "edit-undo", "U", "編集(&E)"},
-    {"acEditDelete", "削除(&D)", "削除", "Ctrl+D", "edit-delete", "D", "編集(&E)"},
-    {"acEditSelectAll", "すべてを選択(&A)", "全て選択", "Ctrl+A", "edit-select-all", "A", "編集(&E)"},
-    {"acMonitorCopy", "コピー(&C)", "コピー", "Ctrl+C", "edit-copy", "C", "履歴編集(&R)"},
-    {"acMonitorClear", "クリア(&E)", "クリア", "Ctrl+E", "edit-clear", "E", "履歴編集(&R)"},
-    {"acMonitorSelectAll", "すべてを選択(&A)", "", "Ctrl+A", "edit-select-all", "A", "履歴編集(&R)"},
-    {"acFindFind", "検索(&F)", "検索", "Ctrl+F", "edit-find", "F", "検索(&S)"},
-    {"acFindPrevFind", "上候補(&P)", "上候補", "Shift+F3", "go-up", "↑", "検索(&S)"},
-    {"acFindNextFind", "下候補(&N)", "下検索", "F3", "go-down", "↓", "検索(&S)"},
-    {"acFindReplace", "置換(&R)", "置換", "Ctrl+R", "edit-find-replace", "R", "検索(&S)"},
-    {"acFindResultSearch", "結果画面検索", "結果画面検索", "F4", "system-search", "結", "検索(&S)"},
-    {"acSqlExecute", "SQL実行(&S)", "SQL実行", "F5", "media-playback-start", "▶", "SQL(&Q)"},
-    {"asSqlPrev", "前のSQL(&P)", "前のSQL", "Ctrl+P", "go-previous", "←", "SQL(&Q)"},
-    {"acSqlNext", "次のSQL(&N)", "次のSQL", "Ctrl+N", "go-next", "→", "SQL(&Q)"},
-    {"acSqlCancel", "SQL実行の中止(&C)", "SQL実行の中止", "Esc", "media-playback-stop", "■", "SQL(&Q)"},
-    {"acSqlStr", "SQL整形(&Q)", "SQL文整形", "Ctrl+Q", "format-indent-more", "整", "SQL(&Q)"},
-    {"actDispTable", "テーブル一覧(&T)", "ﾃｰﾌﾞﾙ一覧", "Ctrl+T", "x-office-spreadsheet", "表", "表示(&D)"},
-    {"acDispResultDelete", "全ての結果画面を閉じる(&L)", "全ての結果画面を閉じる", "Ctrl+L", "process-stop", "L", "表示(&D)"},
-    {"acOptionOption", "環境設定(&O)", "環境設定", "Ctrl+O", "preferences-system", "O", "環境設定(&O)"},
-    {"acHelpAbout", "ﾊﾞｰｼﾞｮﾝ情報(&A)", "ﾊﾞｰｼﾞｮﾝ情報", "", "dialog-information", "i", "ﾍﾙﾌﾟ(&H)"},
-    {"acHelpContents", "ﾍﾙﾌﾟ(&H)", "", "F1", "help-browser", "?", "ﾍﾙﾌﾟ(&H)"},
-};
+constexpr auto kActions = std::to_array<ActionDef<EditorAction>>({
+    {acFileNew, "acFileNew", "新規作成(&N)", "新規作成", "", "document-new", "N", "ﾌｧｲﾙ(&F)"},
+    {acFileOpen, "acFileOpen", "開く(&O)", "開く", "", "document-open", "O", "ﾌｧｲﾙ(&F)"},
+    {acFileSave, "acFileSave", "上書き保存(&S)", "上書き保存", "", "document-save", "S", "ﾌｧｲﾙ(&F)"},
+    {acFileSaveAs, "acFileSaveAs", "名前を付けて保存(&A)", "名前を付けて保存", "", "document-save-as", "A", "ﾌｧｲﾙ(&F)"},
+    {acFileQuit, "acFileQuit", "終了(&X)", "終了", "", "system-log-out", "X", "ﾌｧｲﾙ(&F)"},
+    {acConnectConnect, "acConnectConnect", "接続(&C)...", "接続", "", "network-transmit-receive", "接", "接続(&C)"},
+    {acConnectDisConnect, "acConnectDisConnect", "切断(&D)", "切断", "", "network-offline", "切", "接続(&C)"},
+    {acConnectSetting, "acConnectSetting", "接続設定(&S)...", "接続設定", "", "document-properties", "設", "接続(&C)"},
+    {acEditCut, "acEditCut", "切り取り(&T)", "切り取り", "Ctrl+X", "edit-cut", "T", "編集(&E)"},
+    {acEditCopy, "acEditCopy", "コピー(&C)", "コピー", "Ctrl+C", "edit-copy", "C", "編集(&E)"},
+    {acEditPaste, "acEditPaste", "貼り付け(&P)", "貼り付け", "Ctrl+V", "edit-paste", "P", "編集(&E)"},
+    {acEditUndo, "acEditUndo", "元に戻す(&U)", "元に戻す", "Ctrl+Z", "edit-undo", "U", "編集(&E)"},
+    {acEditDelete, "acEditDelete", "削除(&D)", "削除", "Ctrl+D", "edit-delete", "D", "編集(&E)"},
+    {acEditSelectAll, "acEditSelectAll", "すべてを選択(&A)", "全て選択", "Ctrl+A", "edit-select-all", "A", "編集(&E)"},
+    {acMonitorCopy, "acMonitorCopy", "コピー(&C)", "コピー", "Ctrl+C", "edit-copy", "C", "履歴編集(&R)"},
+    {acMonitorClear, "acMonitorClear", "クリア(&E)", "クリア", "Ctrl+E", "edit-clear", "E", "履歴編集(&R)"},
+    {acMonitorSelectAll, "acMonitorSelectAll", "すべてを選択(&A)", "", "Ctrl+A", "edit-select-all", "A", "履歴編集(&R)"},
+    {acFindFind, "acFindFind", "検索(&F)", "検索", "Ctrl+F", "edit-find", "F", "検索(&S)"},
+    {acFindPrevFind, "acFindPrevFind", "上候補(&P)", "上候補", "Shift+F3", "go-up", "↑", "検索(&S)"},
+    {acFindNextFind, "acFindNextFind", "下候補(&N)", "下検索", "F3", "go-down", "↓", "検索(&S)"},
+    {acFindReplace, "acFindReplace", "置換(&R)", "置換", "Ctrl+R", "edit-find-replace", "R", "検索(&S)"},
+    {acFindResultSearch, "acFindResultSearch", "結果画面検索", "結果画面検索", "F4", "system-search", "結", "検索(&S)"},
+    {acSqlExecute, "acSqlExecute", "SQL実行(&S)", "SQL実行", "F5", "media-playback-start", "▶", "SQL(&Q)"},
+    {asSqlPrev, "asSqlPrev", "前のSQL(&P)", "前のSQL", "Ctrl+P", "go-previous", "←", "SQL(&Q)"},
+    {acSqlNext, "acSqlNext", "次のSQL(&N)", "次のSQL", "Ctrl+N", "go-next", "→", "SQL(&Q)"},
+    {acSqlCancel, "acSqlCancel", "SQL実行の中止(&C)", "SQL実行の中止", "Esc", "media-playback-stop", "■", "SQL(&Q)"},
+    {acSqlStr, "acSqlStr", "SQL整形(&Q)", "SQL文整形", "Ctrl+Q", "format-indent-more", "整", "SQL(&Q)"},
+    {actDispTable, "actDispTable", "テーブル一覧(&T)", "ﾃｰﾌﾞﾙ一覧", "Ctrl+T", "x-office-spreadsheet", "表", "表示(&D)"},
+    {acDispResultDelete, "acDispResultDelete", "全ての結果画面を閉じる(&L)", "全ての結果画面を閉じる", "Ctrl+L", "process-stop", "L", "表示(&D)"},
+    {acOptionOption, "acOptionOption", "環境設定(&O)", "環境設定", "Ctrl+O", "preferences-system", "O", "環境設定(&O)"},
+    {acHelpAbout, "acHelpAbout", "ﾊﾞｰｼﾞｮﾝ情報(&A)", "ﾊﾞｰｼﾞｮﾝ情報", "", "dialog-information", "i", "ﾍﾙﾌﾟ(&H)"},
+    {acHelpContents, "acHelpContents", "ﾍﾙﾌﾟ(&H)", "", "F1", "help-browser", "?", "ﾍﾙﾌﾟ(&H)"},
+});
+static_assert(InEnumOrder(kActions));
 
 }  // namespace
 
@@ -96,6 +98,7 @@ TfrmEditor::TfrmEditor(const QString& argument) : QMainWindow(nullptr) {
 
   // Sessions first (reconnecting those marked for it), then the history.
   Sessions_ = std::make_unique<cBrenmoSessions>();
+  for (const DbStatus& failure : Sessions_->TakeReconnectFailures()) Succeeded(failure);
   History_ = std::make_unique<cAdoSqlHistorys>();
   Help_ = std::make_unique<cHtmlHelp>();
   if (!History_->LoadFromFile(HistoryFileName()))
@@ -121,53 +124,52 @@ TfrmEditor::~TfrmEditor() {
     if (w) delete w.data();
 }
 
-QAction* TfrmEditor::Action(const char* name) const { return actions_[name]; }
 
 void TfrmEditor::BuildActions() {
-  MakeActions(this, kActions, actions_);
+  actions_.Make(this, kActions);
   // Keys that the monitor's commands share with the editor's act where the
   // focus is.
-  for (const char* n : {"acEditCut", "acEditCopy", "acEditPaste", "acEditUndo", "acEditDelete",
-                        "acEditSelectAll", "acMonitorCopy", "acMonitorSelectAll"})
+  for (EditorAction n : {acEditCut, acEditCopy, acEditPaste, acEditUndo, acEditDelete,
+                        acEditSelectAll, acMonitorCopy, acMonitorSelectAll})
     actions_[n]->setShortcutContext(Qt::WidgetShortcut);
   // Esc cancels a run from the editor; the button shows while a run lasts.
-  actions_["acSqlCancel"]->setShortcutContext(Qt::WidgetShortcut);
-  actions_["acSqlCancel"]->setEnabled(false);
-  actions_["acSqlCancel"]->setVisible(false);
+  actions_[acSqlCancel]->setShortcutContext(Qt::WidgetShortcut);
+  actions_[acSqlCancel]->setEnabled(false);
+  actions_[acSqlCancel]->setVisible(false);
   // Every window-wide key works wherever the action is shown (or not shown).
-  for (auto& [name, a] : actions_)
+  for (QAction* a : actions_)
     if (a->shortcutContext() != Qt::WidgetShortcut) addAction(a);
-  actions_["acEditCut"]->setEnabled(false);
-  actions_["acEditCopy"]->setEnabled(false);
-  actions_["acEditUndo"]->setEnabled(false);
-  actions_["acEditDelete"]->setEnabled(false);
+  actions_[acEditCut]->setEnabled(false);
+  actions_[acEditCopy]->setEnabled(false);
+  actions_[acEditUndo]->setEnabled(false);
+  actions_[acEditDelete]->setEnabled(false);
 
-  auto on = [this](const char* name, auto fn) {
-    connect(actions_[name], &QAction::triggered, this, fn);
+  auto on = [this](EditorAction id, auto fn) {
+    connect(actions_[id], &QAction::triggered, this, fn);
   };
-  on("acFileQuit", [this] { close(); });
-  on("acFileNew", [this] { NewFile(); });
-  on("acConnectConnect", [this] { acConnectConnectExecute(); });
-  on("acConnectDisConnect", [this] { acConnectDisConnectExecute(); });
-  on("acSqlExecute", [this] { ExecuteSql(); });
-  on("acSqlCancel", [this] { acSqlCancelExecute(); });
-  on("asSqlPrev", [this] { asSqlPrevExecute(); });
-  on("acSqlNext", [this] { acSqlNextExecute(); });
-  on("acSqlStr", [this] { acSqlStrExecute(); });
-  on("acDispResultDelete", [this] { acDispResultDeleteExecute(); });
-  on("acHelpAbout", [this] { acHelpAboutExecute(); });
-  on("acHelpContents", [this] { acHelpContentsExecute(); });
-  on("acFileOpen", [this] { acFileOpenExecute(); });
-  on("acFileSave", [this] { acFileSaveExecute(); });
-  on("acFileSaveAs", [this] { acFileSaveAsExecute(); });
-  on("acFindFind", [this] { acFindFindExecute(); });
-  on("acFindNextFind", [this] { FindNext(FindOptions_); });
-  on("acFindPrevFind", [this] { FindPrevious(FindOptions_); });
-  on("acFindReplace", [this] { acFindReplaceExecute(); });
-  on("acFindResultSearch", [this] { acFindResultSearchExecute(); });
-  on("acConnectSetting", [this] { acConnectSettingExecute(); });
-  on("acOptionOption", [this] { acOptionOptionExecute(); });
-  on("actDispTable", [this] { actDispTableExecute(); });
+  on(acFileQuit, [this] { close(); });
+  on(acFileNew, [this] { NewFile(); });
+  on(acConnectConnect, [this] { acConnectConnectExecute(); });
+  on(acConnectDisConnect, [this] { acConnectDisConnectExecute(); });
+  on(acSqlExecute, [this] { ExecuteSql(); });
+  on(acSqlCancel, [this] { acSqlCancelExecute(); });
+  on(asSqlPrev, [this] { asSqlPrevExecute(); });
+  on(acSqlNext, [this] { acSqlNextExecute(); });
+  on(acSqlStr, [this] { acSqlStrExecute(); });
+  on(acDispResultDelete, [this] { acDispResultDeleteExecute(); });
+  on(acHelpAbout, [this] { acHelpAboutExecute(); });
+  on(acHelpContents, [this] { acHelpContentsExecute(); });
+  on(acFileOpen, [this] { acFileOpenExecute(); });
+  on(acFileSave, [this] { acFileSaveExecute(); });
+  on(acFileSaveAs, [this] { acFileSaveAsExecute(); });
+  on(acFindFind, [this] { acFindFindExecute(); });
+  on(acFindNextFind, [this] { FindNext(FindOptions_); });
+  on(acFindPrevFind, [this] { FindPrevious(FindOptions_); });
+  on(acFindReplace, [this] { acFindReplaceExecute(); });
+  on(acFindResultSearch, [this] { acFindResultSearchExecute(); });
+  on(acConnectSetting, [this] { acConnectSettingExecute(); });
+  on(acOptionOption, [this] { acOptionOptionExecute(); });
+  on(actDispTable, [this] { actDispTableExecute(); });
 }
 
 void TfrmEditor::BuildLayout() {
@@ -175,7 +177,7 @@ void TfrmEditor::BuildLayout() {
   redEditor_->setObjectName(QStringLiteral("redEditor"));
   redEditor_->setTabChangesFocus(false);
   redEditor_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  redEditor_->addAction(actions_["acSqlCancel"]);
+  redEditor_->addAction(actions_[acSqlCancel]);
   runTimer_ = new QTimer(this);
   runTimer_->setInterval(200);
   connect(runTimer_, &QTimer::timeout, this, [this] { ShowRunStatus(); });
@@ -223,39 +225,40 @@ void TfrmEditor::BuildLayout() {
   // The editor's text, selection and undo state drive the standard edit
   // commands, as the platform's edit actions do.
   connect(redEditor_, &QPlainTextEdit::copyAvailable, this, [this](bool yes) {
-    actions_["acEditCut"]->setEnabled(yes);
-    actions_["acEditCopy"]->setEnabled(yes);
-    actions_["acEditDelete"]->setEnabled(yes);
+    actions_[acEditCut]->setEnabled(yes);
+    actions_[acEditCopy]->setEnabled(yes);
+    actions_[acEditDelete]->setEnabled(yes);
   });
-  connect(redEditor_, &QPlainTextEdit::undoAvailable, actions_["acEditUndo"], &QAction::setEnabled);
+  connect(redEditor_, &QPlainTextEdit::undoAvailable, actions_[acEditUndo], &QAction::setEnabled);
   // Files dropped on the editor pane load as files dropped on the window do.
   connect(redEditor_, &SqlEditor::filesDropped, this, [this](const QList<QUrl>& urls) { DropFiles(urls); });
-  connect(actions_["acEditCut"], &QAction::triggered, redEditor_, &QPlainTextEdit::cut);
+  connect(actions_[acEditCut], &QAction::triggered, redEditor_, &QPlainTextEdit::cut);
   // Copy always takes the editor's selection.
-  connect(actions_["acEditCopy"], &QAction::triggered, redEditor_, &QPlainTextEdit::copy);
-  connect(actions_["acEditPaste"], &QAction::triggered, redEditor_, &QPlainTextEdit::paste);
-  connect(actions_["acEditUndo"], &QAction::triggered, redEditor_, &QPlainTextEdit::undo);
-  connect(actions_["acEditDelete"], &QAction::triggered, redEditor_,
+  connect(actions_[acEditCopy], &QAction::triggered, redEditor_, &QPlainTextEdit::copy);
+  connect(actions_[acEditPaste], &QAction::triggered, redEditor_, &QPlainTextEdit::paste);
+  connect(actions_[acEditUndo], &QAction::triggered, redEditor_, &QPlainTextEdit::undo);
+  connect(actions_[acEditDelete], &QAction::triggered, redEditor_,
           [this] { redEditor_->textCursor().removeSelectedText(); });
-  connect(actions_["acEditSelectAll"], &QAction::triggered, redEditor_, &QPlainTextEdit::selectAll);
-  connect(actions_["acMonitorCopy"], &QAction::triggered, redMoniter_, &QPlainTextEdit::copy);
-  connect(actions_["acMonitorClear"], &QAction::triggered, redMoniter_, &QPlainTextEdit::clear);
-  connect(actions_["acMonitorSelectAll"], &QAction::triggered, redMoniter_, &QPlainTextEdit::selectAll);
-  for (const char* n : {"acEditCut", "acEditCopy", "acEditPaste", "acEditUndo", "acEditDelete",
-                        "acEditSelectAll"})
+  connect(actions_[acEditSelectAll], &QAction::triggered, redEditor_, &QPlainTextEdit::selectAll);
+  connect(actions_[acMonitorCopy], &QAction::triggered, redMoniter_, &QPlainTextEdit::copy);
+  connect(actions_[acMonitorClear], &QAction::triggered, redMoniter_, &QPlainTextEdit::clear);
+  connect(actions_[acMonitorSelectAll], &QAction::triggered, redMoniter_, &QPlainTextEdit::selectAll);
+  for (EditorAction n : {acEditCut, acEditCopy, acEditPaste, acEditUndo, acEditDelete,
+                        acEditSelectAll})
     redEditor_->addAction(actions_[n]);
-  for (const char* n : {"acMonitorCopy", "acMonitorSelectAll"}) redMoniter_->addAction(actions_[n]);
-  addAction(actions_["acMonitorClear"]);
+  for (EditorAction n : {acMonitorCopy, acMonitorSelectAll}) redMoniter_->addAction(actions_[n]);
+  addAction(actions_[acMonitorClear]);
 
-  AttachPopup(redEditor_, actions_, "pupEditor",
-              {"acEditCut", "acEditCopy", "acEditPaste", "-", "acEditUndo", "-", "acEditDelete",
-               "acEditSelectAll"});
-  AttachPopup(redMoniter_, actions_, "pupMonitor", {"acMonitorCopy", "acMonitorClear", "acMonitorSelectAll"});
+  const ActionSet<EditorAction>& a = actions_;
+  AttachPopup(redEditor_, "pupEditor",
+              {a[acEditCut], a[acEditCopy], a[acEditPaste], nullptr, a[acEditUndo], nullptr, a[acEditDelete],
+               a[acEditSelectAll]});
+  AttachPopup(redMoniter_, "pupMonitor", {a[acMonitorCopy], a[acMonitorClear], a[acMonitorSelectAll]});
 }
 
 void TfrmEditor::BuildMenusAndBars() {
-  auto item = [this](QMenu* m, const char* name, const char* shown = nullptr) {
-    QAction* a = actions_[name];
+  auto item = [this](QMenu* m, EditorAction id, const char* shown = nullptr) {
+    QAction* a = actions_[id];
     if (!shown) {
       m->addAction(a);
       return;
@@ -272,62 +275,64 @@ void TfrmEditor::BuildMenusAndBars() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("mnuEditor"));
   QMenu* m = bar->addMenu(Q("ﾌｧｲﾙ(&F)"));
-  item(m, "acFileNew");
-  item(m, "acFileOpen", "開く(&O)...");
-  item(m, "acFileSave");
-  item(m, "acFileSaveAs", "名前を付けて保存(&A)...");
+  item(m, acFileNew);
+  item(m, acFileOpen, "開く(&O)...");
+  item(m, acFileSave);
+  item(m, acFileSaveAs, "名前を付けて保存(&A)...");
   m->addSeparator();
-  item(m, "acFileQuit");
+  item(m, acFileQuit);
   m = bar->addMenu(Q("接続(&C)"));
-  item(m, "acConnectConnect", "接続(&C)");
-  item(m, "acConnectDisConnect");
+  item(m, acConnectConnect, "接続(&C)");
+  item(m, acConnectDisConnect);
   m->addSeparator();
-  item(m, "acConnectSetting");
+  item(m, acConnectSetting);
   m = bar->addMenu(Q("編集(&E)"));
-  for (const char* n : {"acEditCut", "acEditCopy", "acEditPaste"}) item(m, n);
+  for (EditorAction n : {acEditCut, acEditCopy, acEditPaste}) item(m, n);
   m->addSeparator();
-  item(m, "acEditUndo");
+  item(m, acEditUndo);
   m->addSeparator();
-  item(m, "acEditDelete");
-  item(m, "acEditSelectAll");
+  item(m, acEditDelete);
+  item(m, acEditSelectAll);
   m = bar->addMenu(Q("表示(&D)"));
-  item(m, "actDispTable", "テーブル一覧(&T)...");
+  item(m, actDispTable, "テーブル一覧(&T)...");
   m->addSeparator();
-  item(m, "acDispResultDelete");
+  item(m, acDispResultDelete);
   m = bar->addMenu(Q("検索(&S)"));
-  item(m, "acFindFind", "検索(&F)...");
-  item(m, "acFindPrevFind");
-  item(m, "acFindNextFind");
+  item(m, acFindFind, "検索(&F)...");
+  item(m, acFindPrevFind);
+  item(m, acFindNextFind);
   m->addSeparator();
-  item(m, "acFindReplace", "置換(&R)...");
+  item(m, acFindReplace, "置換(&R)...");
   m->addSeparator();
-  item(m, "acFindResultSearch");
+  item(m, acFindResultSearch);
   m = bar->addMenu(Q("SQL(&Q)"));
-  item(m, "acSqlExecute");
-  item(m, "asSqlPrev");
-  item(m, "acSqlNext");
+  item(m, acSqlExecute);
+  item(m, asSqlPrev);
+  item(m, acSqlNext);
   m->addSeparator();
-  item(m, "acSqlStr");
+  item(m, acSqlStr);
   m = bar->addMenu(Q("環境設定(&O)"));
-  item(m, "acOptionOption", "環境設定(&O)...");
+  item(m, acOptionOption, "環境設定(&O)...");
   m = bar->addMenu(Q("ﾍﾙﾌﾟ(&H)"));
-  item(m, "acHelpAbout");
-  item(m, "acHelpContents");
+  item(m, acHelpAbout);
+  item(m, acHelpContents);
 
   tbrEditor_ = addToolBar(QStringLiteral("tbrEditor"));
   tbrEditor_->setObjectName(QStringLiteral("tbrEditor"));
   tbrEditor_->setMovable(false);
   tbrEditor_->setFixedHeight(30);
   tbrEditor_->setIconSize(QSize(16, 16));
-  const char* buttons[] = {"/", "acFileQuit", "acFileNew", "acFileOpen", "acFileSave", "acFileSaveAs", "/",
-                           "acConnectConnect", "acConnectDisConnect", "acConnectSetting", "/",
-                           "acEditCut", "acEditCopy", "acEditPaste", "acEditUndo", "acEditDelete", "/",
-                           "acFindFind", "acFindPrevFind", "acFindNextFind", "acFindReplace", "/",
-                           "acFindResultSearch", "/", "acSqlExecute", "acSqlCancel", "asSqlPrev", "acSqlNext", "/",
-                           "acSqlStr", "/", "actDispTable", "acDispResultDelete", "/"};
-  for (const char* b : buttons) {
-    if (b[0] == '/') tbrEditor_->addSeparator();
-    else tbrEditor_->addAction(actions_[b]);
+  // nullptr: a separator.
+  const ActionSet<EditorAction>& a = actions_;
+  for (QAction* b : std::initializer_list<QAction*>{nullptr, a[acFileQuit], a[acFileNew], a[acFileOpen], a[acFileSave], a[acFileSaveAs],
+                     nullptr, a[acConnectConnect], a[acConnectDisConnect], a[acConnectSetting], nullptr,
+                     a[acEditCut], a[acEditCopy], a[acEditPaste], a[acEditUndo], a[acEditDelete], nullptr,
+                     a[acFindFind], a[acFindPrevFind], a[acFindNextFind], a[acFindReplace], nullptr,
+                     a[acFindResultSearch], nullptr, a[acSqlExecute], a[acSqlCancel], a[asSqlPrev],
+                     a[acSqlNext], nullptr, a[acSqlStr], nullptr, a[actDispTable], a[acDispResultDelete],
+                     nullptr}) {
+    if (b) tbrEditor_->addAction(b);
+    else tbrEditor_->addSeparator();
   }
   cboSessions_ = new QComboBox(tbrEditor_);
   cboSessions_->setObjectName(QStringLiteral("cboSessions"));
@@ -416,15 +421,15 @@ void TfrmEditor::RefreshActions() {
   // While a run goes on nothing may change the sessions or the history
   // under it, and no second run starts.
   const bool idle = !Running();
-  actions_["acSqlExecute"]->setEnabled(connected && idle);
-  actions_["acConnectConnect"]->setEnabled(any && !connected && idle);
-  actions_["acConnectDisConnect"]->setEnabled(connected && idle);
-  actions_["actDispTable"]->setEnabled(connected && idle);
-  for (const char* n : {"acConnectSetting", "asSqlPrev", "acSqlNext", "acFileOpen", "acFileNew"})
+  actions_[acSqlExecute]->setEnabled(connected && idle);
+  actions_[acConnectConnect]->setEnabled(any && !connected && idle);
+  actions_[acConnectDisConnect]->setEnabled(connected && idle);
+  actions_[actDispTable]->setEnabled(connected && idle);
+  for (EditorAction n : {acConnectSetting, asSqlPrev, acSqlNext, acFileOpen, acFileNew})
     actions_[n]->setEnabled(idle);
   cboSessions_->setEnabled(idle);
-  actions_["acSqlCancel"]->setEnabled(!idle);
-  actions_["acSqlCancel"]->setVisible(!idle);
+  actions_[acSqlCancel]->setEnabled(!idle);
+  actions_[acSqlCancel]->setVisible(!idle);
 }
 
 void TfrmEditor::ApplyAlphaBlend() {
@@ -521,6 +526,10 @@ bool TfrmEditor::ConfirmRowCount(const std::string& message) {
   return yes;
 }
 
+void TfrmEditor::ReportFailure(const DbStatus& status) {
+  RunOnWindowThread([&] { Succeeded(status); });
+}
+
 void TfrmEditor::AppendMonitor(const std::string& entry) {
   RunOnWindowThread([&] {
     redMoniter_->appendPlainText(ToQ(entry));
@@ -529,12 +538,10 @@ void TfrmEditor::AppendMonitor(const std::string& entry) {
   });
 }
 
-void TfrmEditor::ShowResult(std::unique_ptr<RecordSet> set, const std::string& dateTimeText) {
+void TfrmEditor::ShowResult(QueryResult result) {
   RunOnWindowThread([&] {
-    cAdoSession* session = Sessions_->GetActive();
-    if (!session || discardResults_) return;
-    auto* w = new TfrmResult(this, dateTimeText, *set, *session);
-    set.reset();  // the window holds the values now
+    if (discardResults_) return;
+    auto* w = new TfrmResult(this, std::move(result), ReadResultWindowSettings());
     results_.emplace_back(w);
     w->show();
   });
@@ -559,13 +566,13 @@ void TfrmEditor::cboSessionsChange() {
 
 void TfrmEditor::acConnectConnectExecute() {
   if (Running()) return;
-  if (!Sessions_->ConnectActive()) return;
+  if (!Succeeded(Sessions_->ConnectActive())) return;
   RefreshSessionState();
 }
 
 void TfrmEditor::acConnectDisConnectExecute() {
   if (Running()) return;
-  if (!Sessions_->DisconnectActive()) return;
+  if (!Succeeded(Sessions_->DisconnectActive())) return;
   RefreshSessionState();
 }
 

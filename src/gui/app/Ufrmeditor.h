@@ -35,6 +35,16 @@ namespace tolvane {
 class TfrmResult;
 class TfrmTableList;
 
+// The commands of the main window, in the order of its action table.
+enum class EditorAction {
+  acFileNew, acFileOpen, acFileSave, acFileSaveAs, acFileQuit, acConnectConnect,
+  acConnectDisConnect, acConnectSetting, acEditCut, acEditCopy, acEditPaste, acEditUndo,
+  acEditDelete, acEditSelectAll, acMonitorCopy, acMonitorClear, acMonitorSelectAll, acFindFind,
+  acFindPrevFind, acFindNextFind, acFindReplace, acFindResultSearch, acSqlExecute, asSqlPrev,
+  acSqlNext, acSqlCancel, acSqlStr, actDispTable, acDispResultDelete, acOptionOption, acHelpAbout,
+  acHelpContents, Count
+};
+
 class TfrmEditor : public QMainWindow, public ISqlRunHost {
   Q_OBJECT
  public:
@@ -108,8 +118,9 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
 
   // ISqlRunHost
   bool ConfirmRowCount(const std::string& message) override;
+  void ReportFailure(const DbStatus& status) override;
   void AppendMonitor(const std::string& entry) override;
-  void ShowResult(std::unique_ptr<RecordSet> set, const std::string& dateTimeText) override;
+  void ShowResult(QueryResult result) override;
   void StatementStarting(int k, int n) override;
 
 
@@ -117,7 +128,7 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   cBrenmoSessions* Sessions() { return Sessions_.get(); }
   cAdoSqlHistorys* History() { return History_.get(); }
   cHtmlHelp* Help() { return Help_.get(); }
-  QAction* Action(const char* name) const;
+  QAction* Action(EditorAction id) const { return actions_[id]; }
   SqlEditor* Editor() { return redEditor_; }
   QPlainTextEdit* Monitor() { return redMoniter_; }
   QComboBox* SessionSelector() { return cboSessions_; }
@@ -173,7 +184,7 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   SqlEditor* redEditor_ = nullptr;
   QPlainTextEdit* redMoniter_ = nullptr;
   QLabel* panels_[3] = {nullptr, nullptr, nullptr};
-  ActionMap actions_;
+  ActionSet<EditorAction> actions_;
   std::vector<QPointer<TfrmResult>> results_;
   std::vector<QPointer<TfrmTableList>> tableLists_;
   TfrmFind* diaFind_ = nullptr;

@@ -2,43 +2,29 @@
 
 #include <QAbstractScrollArea>
 #include <QMenu>
-#include <stdexcept>
+#include <vector>
 
 #include "common/Icons.h"
 #include "common/QtText.h"
 
 namespace tolvane {
 
-QAction* ActionMap::operator[](std::string_view name) const {
-  auto it = map_.find(name);
-  if (it == map_.end()) throw std::logic_error("no action named " + std::string(name));
-  return it->second;
+QAction* MakeAction(QObject* parent, const char* name, const char* caption, const char* hint,
+                    const char* shortcut, const char* icon, const char* glyph, const char* category) {
+  auto* a = *icon ? new QAction(ActionIcon(icon, Q(glyph)), Q(caption), parent)
+                  : new QAction(Q(caption), parent);
+  a->setObjectName(QString::fromLatin1(name));
+  const QString shown = Q(hint);
+  a->setToolTip(shown.isEmpty() ? Q(caption).remove(QStringLiteral("&"))
+                                : shown.section(QLatin1Char('|'), 0, 0));
+  a->setStatusTip(shown.section(QLatin1Char('|'), -1));
+  a->setProperty("category", Q(category));
+  if (*shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+  return a;
 }
 
-void ActionMap::Add(const char* name, QAction* action) {
-  if (!map_.emplace(name, action).second)
-    throw std::logic_error("action " + std::string(name) + " made twice");
-}
-
-void MakeActions(QObject* parent, const std::vector<ActionDef>& defs, ActionMap& map) {
-  for (const auto& d : defs) {
-    auto* a = *d.icon ? new QAction(ActionIcon(d.icon, Q(d.glyph)), Q(d.caption), parent)
-                      : new QAction(Q(d.caption), parent);
-    a->setObjectName(QString::fromLatin1(d.name));
-    const QString hint = Q(d.hint);
-    a->setToolTip(hint.isEmpty() ? Q(d.caption).remove(QStringLiteral("&"))
-                                 : hint.section(QLatin1Char('|'), 0, 0));
-    a->setStatusTip(hint.section(QLatin1Char('|'), -1));
-    a->setProperty("category", Q(d.category));
-    if (*d.shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(d.shortcut)));
-    map.Add(d.name, a);
-  }
-}
-
-void AttachPopup(QWidget* target, const ActionMap& map, const char* objectName,
-                 std::vector<const char*> items) {
-  std::vector<QAction*> actions;
-  for (const char* n : items) actions.push_back(n[0] == '-' ? nullptr : map[n]);
+void AttachPopup(QWidget* target, const char* objectName, std::initializer_list<QAction*> items) {
+  std::vector<QAction*> actions(items);
   target->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(target, &QWidget::customContextMenuRequested, target,
                    [target, objectName, actions](const QPoint& p) {

@@ -1,18 +1,21 @@
 #pragma once
-// Commands of the windows: an action made from one table row, and the
-// pop-up menus made of such actions.
+// Commands of the windows. Each window names its commands in an enumeration
+// (ending in Count) and describes them in one table of ActionDef rows in the
+// enumeration's order, which a static_assert on InEnumOrder checks; the
+// window reaches an action by its enumerator, so a wrong name fails to build.
 #include <QAction>
-#include <map>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <array>
+#include <cstddef>
+#include <initializer_list>
 
 class QWidget;
 
 namespace tolvane {
 
+template <typename Id>
 struct ActionDef {
-  const char* name;
+  Id id;
+  const char* name;  // the action's object name
   const char* caption;
   const char* hint;  // "short|long": tool tip and status text; one text serves both
   const char* shortcut;
@@ -21,27 +24,50 @@ struct ActionDef {
   const char* category = "";
 };
 
-// The actions of one window by name. Only names of the window's table are
-// reachable: asking for any other name is a programming error and throws
-// std::logic_error naming it, at the first use, instead of handing out a null.
-class ActionMap {
+// True when the table has one row per enumerator, in the enumeration's order.
+template <typename Id, std::size_t N>
+constexpr bool InEnumOrder(const std::array<ActionDef<Id>, N>& table) {
+  if (N != static_cast<std::size_t>(Id::Count)) return false;
+  for (std::size_t i = 0; i < N; ++i)
+    if (static_cast<std::size_t>(table[i].id) != i) return false;
+  return true;
+}
+
+// Makes one action of a table row, owned by `parent`. An empty hint shows the
+// caption as tool tip; an empty icon name gives no icon.
+QAction* MakeAction(QObject* parent, const char* name, const char* caption, const char* hint,
+                    const char* shortcut, const char* icon, const char* glyph, const char* category);
+
+// The actions of one window, by enumerator.
+template <typename Id>
+class ActionSet {
  public:
-  QAction* operator[](std::string_view name) const;
-  void Add(const char* name, QAction* action);
-  auto begin() const { return map_.begin(); }
-  auto end() const { return map_.end(); }
+  static constexpr std::size_t kCount = static_cast<std::size_t>(Id::Count);
+
+  // Makes the actions of the table (see InEnumOrder), owned by `parent`.
+  template <std::size_t N>
+  void Make(QObject* parent, const std::array<ActionDef<Id>, N>& table) {
+    static_assert(N == kCount, "one table row per action");
+    for (const auto& d : table)
+      actions_[static_cast<std::size_t>(d.id)] =
+          MakeAction(parent, d.name, d.caption, d.hint, d.shortcut, d.icon, d.glyph, d.category);
+  }
+
+  QAction* operator[](Id id) const { return actions_[static_cast<std::size_t>(id)]; }
+  auto begin() const { return actions_.begin(); }
+  auto end() const { return actions_.end(); }
+
+  // Sets every listed action enabled or not.
+  void SetEnabled(std::initializer_list<Id> ids, bool on) const {
+    for (Id id : ids) (*this)[id]->setEnabled(on);
+  }
 
  private:
-  std::map<std::string, QAction*, std::less<>> map_;
+  std::array<QAction*, kCount> actions_{};
 };
 
-// Makes the actions of the table, owned by `parent`, into `map`. An empty
-// hint shows the caption as tool tip; an empty icon name gives no icon.
-void MakeActions(QObject* parent, const std::vector<ActionDef>& defs, ActionMap& map);
-
-// Shows a menu of the named actions ("-" for a separator) when the widget
-// asks for its context menu.
-void AttachPopup(QWidget* target, const ActionMap& map, const char* objectName,
-                 std::vector<const char*> items);
+// Shows a menu of the actions (nullptr for a separator) when the widget asks
+// for its context menu.
+void AttachPopup(QWidget* target, const char* objectName, std::initializer_list<QAction*> items);
 
 }  // namespace tolvane

@@ -31,6 +31,12 @@ void GuiExceptionDisplay::ShowException(const std::string& message) {
   RunOnWindowThread([&] { Prompter().Show(message, "tolvane", MsgIcon::Error, kButtonsOk, nullptr); });
 }
 
+bool Succeeded(const DbStatus& status) {
+  if (status) return true;
+  if (!status.IsCancelled()) ShowException(status.Message());
+  return false;
+}
+
 void QtClipboard::SetText(const std::string& utf8) { QGuiApplication::clipboard()->setText(ToQ(utf8)); }
 
 std::string QtClipboard::GetText() { return FromQ(QGuiApplication::clipboard()->text()); }

@@ -3,6 +3,7 @@
 // a message box through the prompter, the clipboard is the system one.
 #include <functional>
 
+#include "data/DbStatus.h"
 #include "platform/Clipboard.h"
 #include "platform/Exceptions.h"
 
@@ -20,6 +21,10 @@ class GuiExceptionDisplay : public IExceptionDisplay {
  public:
   void ShowException(const std::string& message) override;
 };
+
+// True when the status is ok; otherwise shows its failure through the
+// exception display (a cancel has nothing to show) and gives false.
+bool Succeeded(const DbStatus& status);
 
 class QtClipboard : public IClipboard {
  public:

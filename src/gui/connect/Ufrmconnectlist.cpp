@@ -11,6 +11,7 @@
 
 #include "common/Actions.h"
 #include "common/MessageBoxes.h"
+#include "common/QtPlatform.h"
 #include "common/QtText.h"
 #include "common/Services.h"
 #include "common/WindowKinds.h"
@@ -19,6 +20,22 @@
 
 namespace tolvane {
 
+using enum ConnectListAction;
+
+
+namespace {
+
+// Every command of the window: caption, hint, shortcut and icon.
+constexpr auto kActions = std::to_array<ActionDef<ConnectListAction>>({
+    {acEditAdd, "acEditAdd", "追加(&A)", "追加", "", "", "", "編集"},
+    {acEditUpdate, "acEditUpdate", "編集(&E)", "編集", "", "", "", "編集"},
+    {acEditDelete, "acEditDelete", "削除(&D)", "削除", "", "", "", "編集"},
+    {acConnectConnect, "acConnectConnect", "接続(&C)", "接続", "", "", "", "接続"},
+    {acConnectDisconnect, "acConnectDisconnect", "切断(&I)", "切断", "", "", "", "接続"},
+});
+static_assert(InEnumOrder(kActions));
+
+}  // namespace
 
 TfrmConnectList::TfrmConnectList(QWidget* owner, cBrenmoSessions& sessions)
     : QDialog(owner), sessions_(sessions) {
@@ -32,32 +49,26 @@ TfrmConnectList::TfrmConnectList(QWidget* owner, cBrenmoSessions& sessions)
   VSFlexGrid1->installEventFilter(this);
   VSFlexGrid1->viewport()->installEventFilter(this);
 
-  MakeActions(this,
-              {{"acEditAdd", "追加(&A)", "追加", "", "", "", "編集"},
-               {"acEditUpdate", "編集(&E)", "編集", "", "", "", "編集"},
-               {"acEditDelete", "削除(&D)", "削除", "", "", "", "編集"},
-               {"acConnectConnect", "接続(&C)", "接続", "", "", "", "接続"},
-               {"acConnectDisconnect", "切断(&I)", "切断", "", "", "", "接続"}},
-              actions_);
-  connect(actions_["acEditAdd"], &QAction::triggered, this, [this] { acEditAddExecute(); });
-  connect(actions_["acEditUpdate"], &QAction::triggered, this, [this] { acEditUpdateExecute(); });
-  connect(actions_["acEditDelete"], &QAction::triggered, this, [this] { acEditDeleteExecute(); });
-  connect(actions_["acConnectConnect"], &QAction::triggered, this, [this] { acConnectConnectExecute(); });
-  connect(actions_["acConnectDisconnect"], &QAction::triggered, this,
+  actions_.Make(this, kActions);
+  connect(actions_[acEditAdd], &QAction::triggered, this, [this] { acEditAddExecute(); });
+  connect(actions_[acEditUpdate], &QAction::triggered, this, [this] { acEditUpdateExecute(); });
+  connect(actions_[acEditDelete], &QAction::triggered, this, [this] { acEditDeleteExecute(); });
+  connect(actions_[acConnectConnect], &QAction::triggered, this, [this] { acConnectConnectExecute(); });
+  connect(actions_[acConnectDisconnect], &QAction::triggered, this,
           [this] { acConnectDisconnectExecute(); });
 
-  auto button = [this](const QString& text, const char* action) {
+  auto button = [this](const QString& text, ConnectListAction action) {
     auto* b = new QPushButton(text, this);
     QAction* a = actions_[action];
     connect(b, &QPushButton::clicked, a, &QAction::trigger);
     connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
     return b;
   };
-  btnEditAdd = button(Q("追加(&A)..."), "acEditAdd");
-  btnEditUpdate = button(Q("編集(&E)..."), "acEditUpdate");
-  btnEditDelete = button(Q("削除(&D)"), "acEditDelete");
-  btnConnectConnect = button(Q("接続(&C)"), "acConnectConnect");
-  btnConnectDisconnect = button(Q("切断(&I)"), "acConnectDisconnect");
+  btnEditAdd = button(Q("追加(&A)..."), acEditAdd);
+  btnEditUpdate = button(Q("編集(&E)..."), acEditUpdate);
+  btnEditDelete = button(Q("削除(&D)"), acEditDelete);
+  btnConnectConnect = button(Q("接続(&C)"), acConnectConnect);
+  btnConnectDisconnect = button(Q("切断(&I)"), acConnectDisconnect);
   btnOk = new QPushButton(Q("選択(&S)"), this);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -75,13 +86,13 @@ TfrmConnectList::TfrmConnectList(QWidget* owner, cBrenmoSessions& sessions)
   connect(VSFlexGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     QMenu m(this);
     m.setObjectName(QStringLiteral("pupConnectList"));
-    m.addAction(actions_["acConnectConnect"]);
-    m.addAction(actions_["acConnectDisconnect"]);
+    m.addAction(actions_[acConnectConnect]);
+    m.addAction(actions_[acConnectDisconnect]);
     m.addSeparator();
-    m.addAction(Q("追加(&A)..."), actions_["acEditAdd"], &QAction::trigger);
-    m.addAction(Q("編集(&E)..."), actions_["acEditUpdate"], &QAction::trigger)
-        ->setEnabled(actions_["acEditUpdate"]->isEnabled());
-    m.addAction(actions_["acEditDelete"]);
+    m.addAction(Q("追加(&A)..."), actions_[acEditAdd], &QAction::trigger);
+    m.addAction(Q("編集(&E)..."), actions_[acEditUpdate], &QAction::trigger)
+        ->setEnabled(actions_[acEditUpdate]->isEnabled());
+    m.addAction(actions_[acEditDelete]);
     m.exec(VSFlexGrid1->viewport()->mapToGlobal(p));
   });
 
@@ -91,7 +102,6 @@ TfrmConnectList::TfrmConnectList(QWidget* owner, cBrenmoSessions& sessions)
   FitGrid();
 }
 
-QAction* TfrmConnectList::Action(const char* name) const { return actions_[name]; }
 
 void TfrmConnectList::LayoutGrid() {
   GridStore& g = VSFlexGrid1->Store();
@@ -157,8 +167,8 @@ void TfrmConnectList::FitGrid() {
 
 void TfrmConnectList::EnableActions() {
   const bool any = sessions_.GetCount() > 0;
-  actions_["acEditAdd"]->setEnabled(true);
-  for (const char* n : {"acEditDelete", "acEditUpdate", "acConnectConnect", "acConnectDisconnect"})
+  actions_[acEditAdd]->setEnabled(true);
+  for (ConnectListAction n : {acEditDelete, acEditUpdate, acConnectConnect, acConnectDisconnect})
     actions_[n]->setEnabled(any);
 }
 
@@ -199,13 +209,13 @@ void TfrmConnectList::acConnectConnectExecute() {
     MsgWarning(std::string("既に接続済みです。"));
     return;
   }
-  if (sessions_.Connect(no)) SetCellText(VSFlexGrid1->Store(), VSFlexGrid1->Store().Row(), 2, std::string("接続中"));
+  if (Succeeded(sessions_.Connect(no))) SetCellText(VSFlexGrid1->Store(), VSFlexGrid1->Store().Row(), 2, std::string("接続中"));
 }
 
 void TfrmConnectList::acConnectDisconnectExecute() {
   const int no = CurrentNumber();
   if (sessions_.IsConnected(no)) {
-    if (sessions_.Disconnect(no)) SetCellText(VSFlexGrid1->Store(), VSFlexGrid1->Store().Row(), 2, "");
+    if (Succeeded(sessions_.Disconnect(no))) SetCellText(VSFlexGrid1->Store(), VSFlexGrid1->Store().Row(), 2, "");
   } else {
     MsgWarning(std::string("既に切断済みです。"));
   }

@@ -15,6 +15,11 @@ namespace tolvane {
 
 class TfrmConnectSetting;
 
+// The commands of the window, in the order of its action table.
+enum class ConnectListAction {
+  acEditAdd, acEditUpdate, acEditDelete, acConnectConnect, acConnectDisconnect, Count
+};
+
 class TfrmConnectList : public QDialog {
   Q_OBJECT
  public:
@@ -27,7 +32,7 @@ class TfrmConnectList : public QDialog {
   QPushButton* btnConnectConnect;
   QPushButton* btnConnectDisconnect;
   QPushButton* btnOk;
-  QAction* Action(const char* name) const;
+  QAction* Action(ConnectListAction id) const { return actions_[id]; }
 
   void acEditAddExecute();
   void acEditUpdateExecute();
@@ -53,7 +58,7 @@ class TfrmConnectList : public QDialog {
   void FitGrid();
 
   cBrenmoSessions& sessions_;
-  ActionMap actions_;
+  ActionSet<ConnectListAction> actions_;
 };
 
 }  // namespace tolvane

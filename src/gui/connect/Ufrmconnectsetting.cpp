@@ -8,6 +8,7 @@
 
 #include "common/Dialogs.h"
 #include "common/MessageBoxes.h"
+#include "common/QtPlatform.h"
 #include "common/QtText.h"
 #include "common/WindowKinds.h"
 #include "data/DataSourceTypes.h"
@@ -149,7 +150,7 @@ void TfrmConnectSetting::btnConnectTestClick() {
   if (!Validate()) return;
   cAdo test(Descriptor());
   // The test never creates a missing database file: it says it is missing.
-  if (test.Connect(MissingDatabase::Refuse)) MsgInfo(std::string("接続に成功しました。"));
+  if (Succeeded(test.Connect(MissingDatabase::Refuse))) MsgInfo(std::string("接続に成功しました。"));
 }
 
 }  // namespace tolvane

@@ -26,6 +26,8 @@
 #include "settings/Fbrenmoini.h"
 
 namespace tolvane {
+
+using enum ResultAction;
 namespace {
 
 QPlainTextEdit* CreamEdit(QWidget* parent, const char* name, bool readOnly) {
@@ -54,13 +56,12 @@ TfrmResult::~TfrmResult() {
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
-TfrmResult::TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSet& recordSet,
-                       const cAdoSession& session)
-    : QMainWindow(nullptr, Qt::Window), dateTimeText_(dateTimeText), owner_(owner) {
+TfrmResult::TfrmResult(QWidget* owner, QueryResult result, const ResultWindowSettings& settings)
+    : QMainWindow(nullptr, Qt::Window), dateTimeText_(std::move(result.dateTimeText)), owner_(owner) {
   // With TaskbarSeparate the window has no owner window and so a taskbar
   // entry of its own (the editor still keeps track of it); otherwise it
   // belongs to the editor window and shares its taskbar entry.
-  owned_ = owner && !GetTaskbarSeparate();
+  owned_ = owner && !settings.taskbarSeparate;
   if (owned_) setParent(owner, OwnedWindowFlags());
   setObjectName(QStringLiteral("frmResult"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -94,17 +95,19 @@ TfrmResult::TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSe
   BuildActions();
   BuildMenus();
 
-  SetCaption(session);
-  const int count = recordSet.RecordCount();
-  InitGrid(recordSet);
-  FillGrid(recordSet);
-  SetSqlText(session.GetLastSql());
-  SetMemoText();
-  MakeSqlCode(session.GetLastSql());
+  setWindowTitle(ToQ(ResultCaption(result)));
+  RecordSet& set = result.records;
+  const int count = set.RecordCount();
+  InitGrid(set);
+  FillGrid(set, settings.dispNull);
+  redSql_->setPlainText(ToQ(result.sql));
+  redMemo_->setPlainText(ToQ(ResultMemoText(result.sql)));
+  const SqlCodeStyle& code = settings.code;
+  redSqlCode_->setPlainText(
+      ToQ(MakeSqlCode(result.sql, code.variable, code.merge, code.period, code.siege, code.closeSpace)));
   ShowStatus(count);
 }
 
-QAction* TfrmResult::Action(const char* name) const { return actions_[name]; }
 
 void TfrmResult::showEvent(QShowEvent* e) {
   // Before the window is mapped, so that the window manager never lists it.
@@ -114,89 +117,94 @@ void TfrmResult::showEvent(QShowEvent* e) {
 
 QString TfrmResult::StatusText(int panel) const { return panels_[panel]->text(); }
 
+namespace {
+
+// Every command of the window: caption, hint, shortcut and icon.
+constexpr auto kActions = std::to_array<ActionDef<ResultAction>>({
+    {acFileTextSave, "acFileTextSave", "ﾃｷｽﾄ保存(&S)", "ﾃｷｽﾄ保存", "Ctrl+S", "document-save-as", "S"},
+    {acFileClose, "acFileClose", "閉じる(&X)", "閉じる", "", "system-log-out", "X"},
+    {acEditCopy, "acEditCopy", "ｺﾋﾟｰ(&C)", "ｺﾋﾟｰ", "Ctrl+C", "edit-copy", "C"},
+    {acEditCopyWithField, "acEditCopyWithField", "ﾌｨｰﾙﾄﾞ名を含んでｺﾋﾟｰ(&O)", "ﾌｨｰﾙﾄﾞ名を含んでｺﾋﾟｰ", "Ctrl+O",
+        "edit-select-all", "FC"},
+    {acEditCensoredWords, "acEditCensoredWords", "伏字変換(&W)", "伏字変換", "Ctrl+W", "dialog-password", "※"},
+    {acEditDif, "acEditDif", "差分検索(&D)", "差分検索", "Ctrl+D", "edit-find-replace", "D"},
+    {acExcelExcel, "acExcelExcel", "ｴｸｾﾙ連携(&E)", "ｴｸｾﾙ連携", "", "x-office-spreadsheet", "E"},
+    {acWindowEditorTop, "acWindowEditorTop", "エディターウィンドウ表示(&E)", "エディターウィンドウ表示", "Ctrl+E",
+        "go-home", "W"},
+    {acEditCutText, "acEditCutText", "切り取り(&T)", "切り取り|選択部分を切り取り、クリップボードに送る", "Ctrl+X",
+        "edit-cut", "T"},
+    {acEditCopyText, "acEditCopyText", "コピー(&C)", "コピー|選択範囲をクリップボードにコピー", "Ctrl+C",
+        "edit-copy", "C"},
+    {acEditPasteText, "acEditPasteText", "貼り付け(&P)", "貼り付け|クリップボードの内容を貼り付ける", "Ctrl+V",
+        "edit-paste", "P"},
+});
+static_assert(InEnumOrder(kActions));
+
+}  // namespace
+
 void TfrmResult::BuildActions() {
-  MakeActions(this, {
-      {"acFileTextSave", "ﾃｷｽﾄ保存(&S)", "ﾃｷｽﾄ保存", "Ctrl+S", "document-save-as", "S"},
-      {"acFileClose", "閉じる(&X)", "閉じる", "", "system-log-out", "X"},
-      {"acEditCopy", "ｺﾋﾟｰ(&C)", "ｺﾋﾟｰ", "Ctrl+C", "edit-copy", "C"},
-      {"acEditCopyWithField", "ﾌｨｰﾙﾄﾞ名を含んでｺﾋﾟｰ(&O)", "ﾌｨｰﾙﾄﾞ名を含んでｺﾋﾟｰ", "Ctrl+O",
-       "edit-select-all", "FC"},
-      {"acEditCensoredWords", "伏字変換(&W)", "伏字変換", "Ctrl+W", "dialog-password", "※"},
-      {"acEditDif", "差分検索(&D)", "差分検索", "Ctrl+D", "edit-find-replace", "D"},
-      {"acExcelExcel", "ｴｸｾﾙ連携(&E)", "ｴｸｾﾙ連携", "", "x-office-spreadsheet", "E"},
-      {"acWindowEditorTop", "エディターウィンドウ表示(&E)", "エディターウィンドウ表示", "Ctrl+E",
-       "go-home", "W"},
-      {"acEditCutText", "切り取り(&T)", "切り取り|選択部分を切り取り、クリップボードに送る", "Ctrl+X",
-       "edit-cut", "T"},
-      {"acEditCopyText", "コピー(&C)", "コピー|選択範囲をクリップボードにコピー", "Ctrl+C",
-       "edit-copy", "C"},
-      {"acEditPasteText", "貼り付け(&P)", "貼り付け|クリップボードの内容を貼り付ける", "Ctrl+V",
-       "edit-paste", "P"},
-  }, actions_);
+  actions_.Make(this, kActions);
   // The text commands act inside the memo and the SQL pages, whose own
   // editing keys do the same; their shortcuts are shown in the pop-up menus.
-  for (const char* n : {"acEditCutText", "acEditCopyText", "acEditPasteText"})
+  for (ResultAction n : {acEditCutText, acEditCopyText, acEditPasteText})
     actions_[n]->setShortcutContext(Qt::WidgetShortcut);
-  connect(actions_["acFileClose"], &QAction::triggered, this, &QWidget::close);
-  connect(actions_["acEditCopy"], &QAction::triggered, this, [this] { acEditCopyExecute(); });
-  connect(actions_["acWindowEditorTop"], &QAction::triggered, this,
+  connect(actions_[acFileClose], &QAction::triggered, this, &QWidget::close);
+  connect(actions_[acEditCopy], &QAction::triggered, this, [this] { acEditCopyExecute(); });
+  connect(actions_[acWindowEditorTop], &QAction::triggered, this,
           [this] { acWindowEditorTopExecute(); });
-  connect(actions_["acEditCopyWithField"], &QAction::triggered, this,
+  connect(actions_[acEditCopyWithField], &QAction::triggered, this,
           [this] { acEditCopyWithFieldExecute(); });
-  connect(actions_["acEditCensoredWords"], &QAction::triggered, this,
+  connect(actions_[acEditCensoredWords], &QAction::triggered, this,
           [this] { acEditCensoredWordsExecute(); });
-  connect(actions_["acFileTextSave"], &QAction::triggered, this, [this] { acFileTextSaveExecute(); });
-  connect(actions_["acEditDif"], &QAction::triggered, this, [this] { acEditDifExecute(); });
-  connect(actions_["acExcelExcel"], &QAction::triggered, this, [this] { acExcelExcelExecute(); });
-  connect(actions_["acEditCutText"], &QAction::triggered, redMemo_, &QPlainTextEdit::cut);
-  connect(actions_["acEditPasteText"], &QAction::triggered, redMemo_, &QPlainTextEdit::paste);
-  connect(actions_["acEditCopyText"], &QAction::triggered, this, [this] {
+  connect(actions_[acFileTextSave], &QAction::triggered, this, [this] { acFileTextSaveExecute(); });
+  connect(actions_[acEditDif], &QAction::triggered, this, [this] { acEditDifExecute(); });
+  connect(actions_[acExcelExcel], &QAction::triggered, this, [this] { acExcelExcelExecute(); });
+  connect(actions_[acEditCutText], &QAction::triggered, redMemo_, &QPlainTextEdit::cut);
+  connect(actions_[acEditPasteText], &QAction::triggered, redMemo_, &QPlainTextEdit::paste);
+  connect(actions_[acEditCopyText], &QAction::triggered, this, [this] {
     if (auto* e = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget())) e->copy();
   });
 }
 
 void TfrmResult::BuildMenus() {
   auto* file = menuBar()->addMenu(Q("ﾌｧｲﾙ(&F)"));
-  file->addAction(actions_["acFileTextSave"]);
+  file->addAction(actions_[acFileTextSave]);
   file->addSeparator();
-  file->addAction(actions_["acFileClose"]);
+  file->addAction(actions_[acFileClose]);
   auto* edit = menuBar()->addMenu(Q("編集(&E)"));
-  edit->addAction(actions_["acEditCopy"]);
-  edit->addAction(actions_["acEditCopyWithField"]);
+  edit->addAction(actions_[acEditCopy]);
+  edit->addAction(actions_[acEditCopyWithField]);
   edit->addSeparator();
-  edit->addAction(actions_["acEditCensoredWords"]);
+  edit->addAction(actions_[acEditCensoredWords]);
   edit->addSeparator();
-  edit->addAction(actions_["acEditDif"]);
-  menuBar()->addMenu(Q("ｴｸｾﾙ連携(&X)"))->addAction(actions_["acExcelExcel"]);
-  menuBar()->addMenu(Q("ウィンドウ(&W)"))->addAction(actions_["acWindowEditorTop"]);
+  edit->addAction(actions_[acEditDif]);
+  menuBar()->addMenu(Q("ｴｸｾﾙ連携(&X)"))->addAction(actions_[acExcelExcel]);
+  menuBar()->addMenu(Q("ウィンドウ(&W)"))->addAction(actions_[acWindowEditorTop]);
 
   auto* tools = addToolBar(QStringLiteral("tbrResult"));
   tools->setObjectName(QStringLiteral("tbrResult"));
   tools->setMovable(false);
-  tools->addAction(actions_["acFileClose"]);
-  tools->addAction(actions_["acFileTextSave"]);
+  tools->addAction(actions_[acFileClose]);
+  tools->addAction(actions_[acFileTextSave]);
   tools->addSeparator();
-  tools->addAction(actions_["acEditCopy"]);
-  tools->addAction(actions_["acEditCopyWithField"]);
+  tools->addAction(actions_[acEditCopy]);
+  tools->addAction(actions_[acEditCopyWithField]);
   tools->addSeparator();
-  tools->addAction(actions_["acEditCensoredWords"]);
+  tools->addAction(actions_[acEditCensoredWords]);
   tools->addSeparator();
-  tools->addAction(actions_["acEditDif"]);
+  tools->addAction(actions_[acEditDif]);
   tools->addSeparator();
-  tools->addAction(actions_["acExcelExcel"]);
+  tools->addAction(actions_[acExcelExcel]);
   tools->addSeparator();
-  tools->addAction(actions_["acWindowEditorTop"]);
+  tools->addAction(actions_[acWindowEditorTop]);
 
   // Pop-up menus: the grid's, the two SQL pages', the memo's.
-  AttachPopup(grid_, actions_, "pupResult",
-              {"acEditCopy", "acEditCopyWithField", "-", "acEditCensoredWords", "-", "acEditDif"});
-  AttachPopup(redSql_, actions_, "pupSql", {"acEditCopyText"});
-  AttachPopup(redSqlCode_, actions_, "pupSql", {"acEditCopyText"});
-  AttachPopup(redMemo_, actions_, "pupMemo", {"acEditCutText", "acEditCopyText", "acEditPasteText"});
-}
-
-void TfrmResult::SetCaption(const cAdoSession& session) {
-  setWindowTitle(ToQ("tolvane [" + session.GetName() + "] - [" + session.GetDataSource() + "] "));
+  const ActionSet<ResultAction>& a = actions_;
+  AttachPopup(grid_, "pupResult",
+              {a[acEditCopy], a[acEditCopyWithField], nullptr, a[acEditCensoredWords], nullptr, a[acEditDif]});
+  AttachPopup(redSql_, "pupSql", {a[acEditCopyText]});
+  AttachPopup(redSqlCode_, "pupSql", {a[acEditCopyText]});
+  AttachPopup(redMemo_, "pupMemo", {a[acEditCutText], a[acEditCopyText], a[acEditPasteText]});
 }
 
 void TfrmResult::InitGrid(RecordSet& set) {
@@ -212,9 +220,8 @@ void TfrmResult::InitGrid(RecordSet& set) {
   g.SetCellAlignment(kAlignCenterCenter);
 }
 
-void TfrmResult::FillGrid(RecordSet& set) {
+void TfrmResult::FillGrid(RecordSet& set, bool dispNull) {
   GridStore& g = Grid();
-  const bool dispNull = GetDispNull();
   const int rows = set.RecordCount();
   if (rows == 0) {
     rowEnd_ = 0;
@@ -230,29 +237,6 @@ void TfrmResult::FillGrid(RecordSet& set) {
   set.Close();
   g.AutoSize(1, g.Cols() - 1, [this](std::string_view t) { return grid_->MeasureTwips(t); });
   g.SetRedraw(true);
-}
-
-void TfrmResult::SetSqlText(const std::string& sql) {
-  redSql_->clear();
-  redSql_->setPlainText(ToQ(sql));
-}
-
-void TfrmResult::SetMemoText() {
-  // Line breaks become spaces, tabs go, and the first 64 bytes remain.
-  std::string sql = FromQ(redSql_->toPlainText());
-  std::string memo;
-  for (size_t i = 0; i < sql.size(); ++i) {
-    if (sql[i] == '\r' && i + 1 < sql.size() && sql[i + 1] == '\n') {
-      memo += ' ';
-      ++i;
-    } else if (sql[i] == '\n') {
-      memo += ' ';  // the editor control keeps a line break as LF alone
-    } else if (sql[i] != '\t') {
-      memo += sql[i];
-    }
-  }
-  if (memo.size() > 64) memo.resize(64);
-  redMemo_->setPlainText(ToQ(memo));
 }
 
 std::string TfrmResult::GetMemoText() const {
@@ -352,12 +336,6 @@ void TfrmResult::acEditDifExecute() {
   if (busy_) return;
   TfrmResultDif dialog(this, OpenWindows());
   RunModal(dialog);
-}
-
-void TfrmResult::MakeSqlCode(const std::string& sql) {
-  redSqlCode_->clear();
-  redSqlCode_->setPlainText(ToQ(tolvane::MakeSqlCode(sql, GetVariable(), GetMerge(), GetPeriod(),
-                                                     GetSiege(), GetCloseSpace())));
 }
 
 void TfrmResult::acWindowEditorTopExecute() {

@@ -12,18 +12,23 @@
 
 #include "common/Actions.h"
 #include "data/RecordSet.h"
-#include "data/cAdoSessions.h"
 #include "result/GridView.h"
+#include "result/QueryResult.h"
 
 namespace tolvane {
+
+// The commands of the window, in the order of its action table.
+enum class ResultAction {
+  acFileTextSave, acFileClose, acEditCopy, acEditCopyWithField, acEditCensoredWords, acEditDif,
+  acExcelExcel, acWindowEditorTop, acEditCutText, acEditCopyText, acEditPasteText, Count
+};
 
 class TfrmResult : public QMainWindow {
   Q_OBJECT
  public:
-  // Takes the values out of the record set (which is left empty) and the
-  // session's name, data source and last statement.
-  TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSet& recordSet,
-             const cAdoSession& session);
+  // Made from one query's result, whose values move into the grid, and
+  // the settings it is given.
+  TfrmResult(QWidget* owner, QueryResult result, const ResultWindowSettings& settings);
   ~TfrmResult() override;
 
   // Every result window not yet destroyed, oldest first.
@@ -34,7 +39,7 @@ class TfrmResult : public QMainWindow {
   GridView* VSFlexGrid1() { return grid_; }
   GridStore& Grid() { return grid_->Store(); }
   std::string GetMemoText() const;
-  QAction* Action(const char* name) const;
+  QAction* Action(ResultAction id) const { return actions_[id]; }
   QString StatusText(int panel) const;
   QTabWidget* Pages() { return pgTab_; }
   // Owned by the editor window (TaskbarSeparate off when it was made).
@@ -48,11 +53,8 @@ class TfrmResult : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void SetCaption(const cAdoSession& session);
   void InitGrid(RecordSet& set);
-  void FillGrid(RecordSet& set);
-  void SetSqlText(const std::string& sql);
-  void SetMemoText();
+  void FillGrid(RecordSet& set, bool dispNull);
   void ShowStatus(int recordCount);
   void BuildActions();
   void BuildMenus();
@@ -64,7 +66,6 @@ class TfrmResult : public QMainWindow {
   void acEditDifExecute();
   void acWindowEditorTopExecute();
   void acExcelExcelExecute();
-  void MakeSqlCode(const std::string& sql);
   // The SQL page with the focus, or nullptr.
   QPlainTextEdit* FocusedSqlPage() const;
   bool GridHasFocus() const;
@@ -83,7 +84,7 @@ class TfrmResult : public QMainWindow {
   QPlainTextEdit* redSqlCode_;
   QPlainTextEdit* redMemo_;
   QLabel* panels_[2];
-  ActionMap actions_;
+  ActionSet<ResultAction> actions_;
   bool busy_ = false;  // masking lets events run; the commands wait for it
 };
 

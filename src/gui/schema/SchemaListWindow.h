@@ -19,7 +19,6 @@ class SchemaListWindow : public QMainWindow {
  public:
   GridView* VSFlexGrid1() { return grid_; }
   GridStore& Grid() { return grid_->Store(); }
-  QAction* Action(const char* name) const { return actions_[name]; }
   QString StatusText() const { return panel_->text(); }
 
  protected:
@@ -43,7 +42,6 @@ class SchemaListWindow : public QMainWindow {
   QToolBar* ToolBar1 = nullptr;
   GridView* grid_ = nullptr;
   QLabel* panel_ = nullptr;
-  ActionMap actions_;
 };
 
 }  // namespace tolvane

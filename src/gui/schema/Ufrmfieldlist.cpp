@@ -7,6 +7,8 @@
 
 namespace tolvane {
 
+using enum FieldListAction;
+
 TfrmFieldList::TfrmFieldList(QWidget* owner, const std::string& tableName, const cAdoSession& session)
     : SchemaListWindow(owner, "frmFieldList", "stsFieldList", "ﾌｨｰﾙﾄﾞ数") {
   // Its designed place and size, not centred on the table list.
@@ -21,25 +23,33 @@ TfrmFieldList::TfrmFieldList(QWidget* owner, const std::string& tableName, const
 
 TfrmFieldList::~TfrmFieldList() = default;
 
-void TfrmFieldList::BuildActions() {
-  MakeActions(this, {
-      {"acFileClose", "閉じる(&X)", "閉じる", "", "window-close", "X"},
-      {"acEditCopy", "ｺﾋﾟｰ(&C)", "ｺﾋﾟｰ", "Ctrl+C", "edit-copy", "C"},
-      {"acEditFieldCopy", "ﾌｨｰﾙﾄﾞｺﾋﾟｰ", "ﾌｨｰﾙﾄﾞｺﾋﾟｰ", "", "edit-paste", "F"},
-  }, actions_);
-  connect(actions_["acFileClose"], &QAction::triggered, this, &QWidget::close);
-  connect(actions_["acEditCopy"], &QAction::triggered, this, [this] { acEditCopyExecute(); });
-  connect(actions_["acEditFieldCopy"], &QAction::triggered, this, [this] { acEditFieldCopyExecute(); });
+namespace {
 
-  menuBar()->addMenu(Q("ﾌｧｲﾙ(&F)"))->addAction(actions_["acFileClose"]);
+// Every command of the window: caption, hint, shortcut and icon.
+constexpr auto kActions = std::to_array<ActionDef<FieldListAction>>({
+    {acFileClose, "acFileClose", "閉じる(&X)", "閉じる", "", "window-close", "X"},
+    {acEditCopy, "acEditCopy", "ｺﾋﾟｰ(&C)", "ｺﾋﾟｰ", "Ctrl+C", "edit-copy", "C"},
+    {acEditFieldCopy, "acEditFieldCopy", "ﾌｨｰﾙﾄﾞｺﾋﾟｰ", "ﾌｨｰﾙﾄﾞｺﾋﾟｰ", "", "edit-paste", "F"},
+});
+static_assert(InEnumOrder(kActions));
+
+}  // namespace
+
+void TfrmFieldList::BuildActions() {
+  actions_.Make(this, kActions);
+  connect(actions_[acFileClose], &QAction::triggered, this, &QWidget::close);
+  connect(actions_[acEditCopy], &QAction::triggered, this, [this] { acEditCopyExecute(); });
+  connect(actions_[acEditFieldCopy], &QAction::triggered, this, [this] { acEditFieldCopyExecute(); });
+
+  menuBar()->addMenu(Q("ﾌｧｲﾙ(&F)"))->addAction(actions_[acFileClose]);
   auto* edit = menuBar()->addMenu(Q("編集(&E)"));
-  edit->addAction(actions_["acEditCopy"]);
-  edit->addAction(actions_["acEditFieldCopy"]);
-  ToolBar1->addAction(actions_["acFileClose"]);
+  edit->addAction(actions_[acEditCopy]);
+  edit->addAction(actions_[acEditFieldCopy]);
+  ToolBar1->addAction(actions_[acFileClose]);
   ToolBar1->addSeparator();
-  ToolBar1->addAction(actions_["acEditCopy"]);
-  ToolBar1->addAction(actions_["acEditFieldCopy"]);
-  AttachPopup(grid_, actions_, "pupFieldList", {"acEditCopy", "acEditFieldCopy"});
+  ToolBar1->addAction(actions_[acEditCopy]);
+  ToolBar1->addAction(actions_[acEditFieldCopy]);
+  AttachPopup(grid_, "pupFieldList", {actions_[acEditCopy], actions_[acEditFieldCopy]});
 }
 
 void TfrmFieldList::SetCaption(const cAdoSession& session, const std::string& tableName) {

@@ -11,6 +11,11 @@
 
 namespace tolvane {
 
+// The commands of the window, in the order of its action table.
+enum class FieldListAction {
+  acFileClose, acEditCopy, acEditFieldCopy, Count
+};
+
 class TfrmFieldList : public SchemaListWindow {
   Q_OBJECT
  public:
@@ -25,6 +30,8 @@ class TfrmFieldList : public SchemaListWindow {
 
   void acEditFieldCopyExecute();
 
+  QAction* Action(FieldListAction id) const { return actions_[id]; }
+
  private:
   void BuildActions();
   void SetCaption(const cAdoSession& session, const std::string& tableName);
@@ -32,6 +39,7 @@ class TfrmFieldList : public SchemaListWindow {
 
   std::unique_ptr<cAdox> catalog_;
   std::string tableName_;
+  ActionSet<FieldListAction> actions_;
 };
 
 }  // namespace tolvane

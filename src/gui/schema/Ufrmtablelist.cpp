@@ -9,6 +9,8 @@
 
 namespace tolvane {
 
+using enum TableListAction;
+
 TfrmTableList::TfrmTableList(QWidget* owner, cAdoSession& session)
     : SchemaListWindow(owner, "frmTableList", "stsTableList", "ﾃｰﾌﾞﾙ数") {
   resize(420, 520);
@@ -23,25 +25,33 @@ TfrmTableList::TfrmTableList(QWidget* owner, cAdoSession& session)
 
 TfrmTableList::~TfrmTableList() = default;
 
-void TfrmTableList::BuildActions() {
-  MakeActions(this, {
-      {"acFileClose", "閉じる(&X)", "閉じる", "", "window-close", "X"},
-      {"acEditCopy", "コピー(&C)", "ｺﾋﾟｰ", "Ctrl+C", "edit-copy", "C"},
-      {"acDispField", "フィールド一覧(&L)", "ﾌｨｰﾙﾄﾞ一覧", "Ctrl+L", "view-list-details", "L"},
-  }, actions_);
-  connect(actions_["acFileClose"], &QAction::triggered, this, &QWidget::close);
-  connect(actions_["acEditCopy"], &QAction::triggered, this, [this] { acEditCopyExecute(); });
-  connect(actions_["acDispField"], &QAction::triggered, this, [this] { acDispFieldExecute(); });
+namespace {
 
-  menuBar()->addMenu(Q("ﾌｧｲﾙ(&F)"))->addAction(actions_["acFileClose"]);
-  menuBar()->addMenu(Q("編集(&E)"))->addAction(actions_["acEditCopy"]);
-  menuBar()->addMenu(Q("表示(&D)"))->addAction(actions_["acDispField"]);
-  ToolBar1->addAction(actions_["acFileClose"]);
+// Every command of the window: caption, hint, shortcut and icon.
+constexpr auto kActions = std::to_array<ActionDef<TableListAction>>({
+    {acFileClose, "acFileClose", "閉じる(&X)", "閉じる", "", "window-close", "X"},
+    {acEditCopy, "acEditCopy", "コピー(&C)", "ｺﾋﾟｰ", "Ctrl+C", "edit-copy", "C"},
+    {acDispField, "acDispField", "フィールド一覧(&L)", "ﾌｨｰﾙﾄﾞ一覧", "Ctrl+L", "view-list-details", "L"},
+});
+static_assert(InEnumOrder(kActions));
+
+}  // namespace
+
+void TfrmTableList::BuildActions() {
+  actions_.Make(this, kActions);
+  connect(actions_[acFileClose], &QAction::triggered, this, &QWidget::close);
+  connect(actions_[acEditCopy], &QAction::triggered, this, [this] { acEditCopyExecute(); });
+  connect(actions_[acDispField], &QAction::triggered, this, [this] { acDispFieldExecute(); });
+
+  menuBar()->addMenu(Q("ﾌｧｲﾙ(&F)"))->addAction(actions_[acFileClose]);
+  menuBar()->addMenu(Q("編集(&E)"))->addAction(actions_[acEditCopy]);
+  menuBar()->addMenu(Q("表示(&D)"))->addAction(actions_[acDispField]);
+  ToolBar1->addAction(actions_[acFileClose]);
   ToolBar1->addSeparator();
-  ToolBar1->addAction(actions_["acEditCopy"]);
+  ToolBar1->addAction(actions_[acEditCopy]);
   ToolBar1->addSeparator();
-  ToolBar1->addAction(actions_["acDispField"]);
-  AttachPopup(grid_, actions_, "pupTableList", {"acEditCopy", "-", "acDispField"});
+  ToolBar1->addAction(actions_[acDispField]);
+  AttachPopup(grid_, "pupTableList", {actions_[acEditCopy], nullptr, actions_[acDispField]});
 }
 
 void TfrmTableList::SetCaption(const cAdoSession& session) {

@@ -14,6 +14,11 @@ namespace tolvane {
 
 class TfrmFieldList;
 
+// The commands of the window, in the order of its action table.
+enum class TableListAction {
+  acFileClose, acEditCopy, acDispField, Count
+};
+
 class TfrmTableList : public SchemaListWindow {
   Q_OBJECT
  public:
@@ -30,6 +35,8 @@ class TfrmTableList : public SchemaListWindow {
 
   void acDispFieldExecute();
 
+  QAction* Action(TableListAction id) const { return actions_[id]; }
+
  private:
   void BuildActions();
   void SetCaption(const cAdoSession& session);
@@ -38,6 +45,7 @@ class TfrmTableList : public SchemaListWindow {
   std::unique_ptr<cAdox> catalog_;
   cAdoSession* session_ = nullptr;
   std::weak_ptr<const void> alive_;
+  ActionSet<TableListAction> actions_;
 };
 
 }  // namespace tolvane
