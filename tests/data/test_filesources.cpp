@@ -164,7 +164,7 @@ TEST_F(FileSource, ALargeCsvIsStoredInPartsWithTheKindsOfTheWholeFile) {
   }
   Write(dir + "/big.csv", csv);
   cAdo ado(Descriptor(kCsv, dir));
-  ASSERT_TRUE(ado.Connect()) << Messages();
+  ASSERT_TRUE(test::Ok(ado.Connect()));
   EXPECT_EQ(Grid(ado, "SELECT count(*), sum(id), typeof(id), typeof(n), typeof(code), typeof(mixed) "
                       "FROM [big#csv] WHERE id = 1"),
             "count(*)|sum(id)|typeof(id)|typeof(n)|typeof(code)|typeof(mixed)\n1|1|integer|integer|text|text\n");
