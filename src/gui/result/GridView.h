@@ -4,6 +4,8 @@
 // editing by keyboard and mouse. The store stays the one truth: edits are
 // written to it and the current cell and selection follow the view.
 #include <QAbstractTableModel>
+#include <QPersistentModelIndex>
+#include <QRect>
 #include <QTableView>
 
 #include "result/GridStore.h"
@@ -41,6 +43,12 @@ class GridView : public QTableView {
   // The width of a text in twips, with this view's font.
   int MeasureTwips(std::string_view cp932) const;
 
+ protected:
+  // Shift with a moving key stretches the block from its fixed corner to
+  // where the key leads (Ctrl+Shift+End to the last cell, Shift+PageDown a
+  // page on).
+  void keyPressEvent(QKeyEvent* e) override;
+
  private:
   void SelectionToStore();
   void StoreToSelection();
@@ -49,6 +57,10 @@ class GridView : public QTableView {
   GridStore store_;
   GridModel* model_;
   bool syncing_ = false;
+  // The block the user last chose (view coordinates) and the current index
+  // within it.
+  QRect userBlock_;
+  QPersistentModelIndex userCurrent_;
 };
 
 }  // namespace tolvane
