@@ -433,6 +433,71 @@ TEST_F(ResultTools, DifferenceOfTwoResultsOfOtherSizesAndColumnNames) {
   EXPECT_FALSE(a.Grid().IsMarked(5, 2));
 }
 
+// Whether the colour painted at the right end of the part of a list cell in
+// view, past its text, is the green of the opener's entry (the style may
+// blend in a little of a focus frame).
+bool PaintedGreen(GridView* list, int row, int col) {
+  const QImage shot = list->viewport()->grab().toImage();
+  const QRect cell = list->visualRect(list->model()->index(row, col)) & list->viewport()->rect();
+  const QColor c = shot.pixelColor(cell.right() - 5, cell.center().y());
+  return std::abs(c.red()) < 24 && std::abs(c.green() - 170) < 24 && c.blue() < 40;
+}
+
+TEST_F(ResultTools, ResultListsShowTheFirstColumnMemosOnOneLineAndTheOwnerInGreen) {
+  MakeTable(2);
+  auto w = Connected();
+  TfrmResult& a = RunOne(*w, "SELECT id, name\r\nFROM t ORDER BY id");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return SqlRunner::DateTimeText() != a.DateTimeText(); }, 2000));
+  TfrmResult& b = RunOne(*w, "SELECT name FROM t");
+  // A memo the user wrote on two lines.
+  Page(b, "redMemo")->setPlainText(QStringLiteral("first line\nsecond line"));
+
+  // F4: the result search.
+  bool searched = false;
+  services.RunModal(test::Driving<TfrmResultSearch>([&](TfrmResultSearch& d) {
+    d.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+    GridView* list = d.vfgResult;
+    EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(list->visualRect(list->model()->index(0, 0)).left(), 0) << "the date and time whole in view";
+    EXPECT_TRUE(list->verticalHeader()->isVisible());
+    EXPECT_EQ(list->model()->index(0, 1).data().toString(), QStringLiteral("SELECT id, name FROM t ORDER BY id"));
+    EXPECT_EQ(list->model()->index(1, 1).data().toString(), QStringLiteral("first line second line"));
+    // The cells keep the memos as they are.
+    EXPECT_EQ(list->Store().TextAt(2, 2), "first line\r\nsecond line\r\n");
+    searched = true;
+    return QDialog::Rejected;
+  }));
+  QApplication::setActiveWindow(w.get());
+  QTest::keyClick(w->Editor(), Qt::Key_F4);
+  EXPECT_TRUE(searched);
+
+  // Ctrl+D in the second window: its entry green, selected or not.
+  bool compared = false;
+  services.RunModal(test::Driving<TfrmResultDif>([&](TfrmResultDif& d) {
+    d.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+    GridView* list = d.vfgResult;
+    EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(list->currentIndex().row(), 1) << "the opener's entry is the current one";
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(1));
+    EXPECT_TRUE(PaintedGreen(list, 1, 0));
+    EXPECT_TRUE(PaintedGreen(list, 1, 1));
+    const QModelIndex other = list->model()->index(0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(other).center());
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(0));
+    EXPECT_TRUE(PaintedGreen(list, 1, 0));
+    EXPECT_TRUE(PaintedGreen(list, 1, 1));
+    EXPECT_FALSE(PaintedGreen(list, 0, 0));
+    compared = true;
+    return QDialog::Rejected;
+  }));
+  QApplication::setActiveWindow(&b);
+  b.VSFlexGrid1()->setFocus();
+  QTest::keyClick(b.VSFlexGrid1(), Qt::Key_D, Qt::ControlModifier);
+  EXPECT_TRUE(compared);
+}
+
 TEST_F(ResultTools, DifferenceWithItsOwnEntryMarksNothing) {
   MakeTable(2);
   auto w = Connected();

@@ -27,6 +27,44 @@ Qt::Alignment ToQt(int alignment) {
 
 QColor Rgb(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
+std::string OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool pendingBreak = false;
+  for (char ch : text) {
+    if (ch == '\r' || ch == '\n') {
+      pendingBreak = true;
+      continue;
+    }
+    if (pendingBreak && !out.empty()) out += ' ';
+    pendingBreak = false;
+    out += ch;
+  }
+  return out;
+}
+
+// A cell with a colour of its own (a difference mark, the opener's entry in
+// a list) keeps it when selected; the selection shows as a frame round it.
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!(option.state & QStyle::State_Selected) || !index.data(Qt::BackgroundRole).isValid()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, plain, index);
+    const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    painter->save();
+    painter->setPen(QPen(option.palette.color(group, QPalette::Highlight), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+    painter->restore();
+  }
+};
+
 }  // namespace
 
 GridModel::GridModel(GridStore* store, QObject* parent) : QAbstractTableModel(parent), store_(store) {}
@@ -53,6 +91,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole: {
       std::string scratch;
       std::string_view t = store_->TextViewAt(r, c, scratch);
+      if (singleLine_ && role == Qt::DisplayRole) return ToQ(OneLine(t));
       return ToQ(std::string(t));
     }
     case Qt::TextAlignmentRole:
@@ -112,6 +151,7 @@ void GridModel::CellsChanged(int r1, int c1, int r2, int c2) {
 
 GridView::GridView(QWidget* parent) : QTableView(parent), model_(new GridModel(&store_, this)) {
   setModel(model_);
+  setItemDelegate(new CellDelegate(this));
   setAlternatingRowColors(true);
   QPalette pal = palette();
   pal.setColor(QPalette::AlternateBase, QColor(255, 251, 240));

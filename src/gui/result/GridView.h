@@ -23,6 +23,9 @@ class GridModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   void SetEditable(bool on) { editable_ = on; }
+  // Shows each text on one line: line breaks as a space, none at the end
+  // (lists of memos). The texts themselves are untouched.
+  void SetSingleLine(bool on) { singleLine_ = on; }
   void Reset();
   void CellsChanged(int r1, int c1, int r2, int c2);
 
@@ -30,6 +33,7 @@ class GridModel : public QAbstractTableModel {
   QVariant Alignment(int row, int col) const;
   GridStore* store_;
   bool editable_ = true;
+  bool singleLine_ = false;
 };
 
 class GridView : public QTableView {
