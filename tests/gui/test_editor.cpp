@@ -1,7 +1,15 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFontInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <deque>
 
 #include "common/AboutDialog.h"
@@ -23,7 +31,24 @@ namespace {
 using test::Editor;
 using test::ScriptedPrompter;
 
-TEST_F(Editor, StartWithoutHistoryFileWarnsAndOpensEmpty) {
+TEST_F(Editor, FirstStartWithoutHistoryFileOpensEmptyWithoutAWordAndWritesOne) {
+  const std::string history = home.File("SQLHistory.Dat");
+  ASSERT_NE(::access(history.c_str(), F_OK), 0);
+  {
+    TfrmEditor w;
+    EXPECT_TRUE(prompts.shown.empty()) << (prompts.shown.empty() ? "" : prompts.shown[0].text);
+    EXPECT_EQ(w.History()->GetCount(), 0);
+    EXPECT_EQ(Title(w), Q("tolvane(未接続)"));
+  }
+  // Closing wrote the history: the next start reads it.
+  EXPECT_EQ(test::ReadFile(history), "");
+  TfrmEditor again;
+  EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(Editor, StartWithAHistoryFileThatCannotBeReadWarnsAndOpensEmpty) {
+  // There, but a folder: it cannot be read as a file.
+  ASSERT_EQ(::mkdir(home.File("SQLHistory.Dat").c_str(), 0700), 0);
   TfrmEditor w;
   ASSERT_EQ(prompts.shown.size(), 2u);
   EXPECT_EQ(prompts.shown[0].icon, MsgIcon::Error);
