@@ -1,5 +1,7 @@
 // Editor files, find and replace, and the tab key.
+#include <QApplication>
 #include <QDropEvent>
+#include <QTest>
 #include <random>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -211,6 +213,39 @@ TEST_F(Find, FindDialogSearchesInItsDirection) {
   d->btnFindNext->click();
   EXPECT_EQ(SelStart(), 6);
   EXPECT_EQ(w->FindText(), Q("x"));
+}
+
+TEST_F(Find, FindOrReplaceAgainWhileItsDialogIsOpenTakesTheFocusToTheSearchText) {
+  Text(Q("SELECT 1"), 0);
+  w->SetFindText(Q("SELECT"), 0);
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "Ctrl+R" : "Ctrl+F");
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->Editor()->setFocus();
+    const Qt::Key key = replace ? Qt::Key_R : Qt::Key_F;
+    QTest::keyClick(w->Editor(), key, Qt::ControlModifier);
+    QDialog* dialog = replace ? static_cast<QDialog*>(w->ReplaceDialog()) : w->FindDialog();
+    ASSERT_NE(dialog, nullptr);
+    QLineEdit* field = replace ? w->ReplaceDialog()->edtFind : w->FindDialog()->edtFind;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    EXPECT_EQ(field->selectedText(), Q("SELECT"));
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    // Back in the editor, the dialog still open behind it.
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->Editor()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == w->Editor(); }));
+    ASSERT_TRUE(dialog->isVisible());
+    QTest::keyClick(w->Editor(), key, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    EXPECT_EQ(field->selectedText(), Q("SELECT"));
+    // The next keys are the search text, not SQL.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xyz"));
+    EXPECT_EQ(field->text(), QStringLiteral("xyz"));
+    EXPECT_EQ(w->Editor()->toPlainText(), Q("SELECT 1"));
+    dialog->hide();
+  }
 }
 
 TEST_F(Find, ReplaceAllStartsAtTheTopAndNeverSearchesInsertedText) {

@@ -848,8 +848,7 @@ void TfrmEditor::acFindFindExecute() {
     connect(diaFind_, &TfrmFind::findNext, this, [this] { diaFindFind(); });
   }
   diaFind_->edtFind->setText(QString::fromStdU16String(Find_.findText));
-  diaFind_->show();
-  diaFind_->raise();
+  diaFind_->Present();
 }
 
 void TfrmEditor::diaFindFind() {
@@ -867,8 +866,7 @@ void TfrmEditor::acFindReplaceExecute() {
   }
   diaReplace_->edtFind->setText(QString::fromStdU16String(Find_.findText));
   diaReplace_->edtReplace->setText(QString::fromStdU16String(Find_.replaceText));
-  diaReplace_->show();
-  diaReplace_->raise();
+  diaReplace_->Present();
 }
 
 void TfrmEditor::diaReplaceFind() {
