@@ -277,6 +277,30 @@ TEST_F(ConnectDialogs, ListAddsEditsConnectsAndDeletes) {
   EXPECT_EQ(sessions.GetActiveNo(), 2);
 }
 
+TEST_F(ConnectDialogs, TheStateColumnHasRoomForConnected) {
+  {
+    cAdo ado(Db("a.db"));
+    ASSERT_TRUE(ado.Connect());
+  }
+  SaveSessions("1=db,0;" + Db("a.db") + "\r\n");
+  cBrenmoSessions sessions;
+  sessions.KeepSavedOnDestroy();
+  TfrmConnectList list(nullptr, sessions);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  GridView* grid = list.VSFlexGrid1;
+  const QModelIndex state = grid->model()->index(0, 1);
+  const int before = grid->columnWidth(1);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(state).center());
+  list.btnConnectConnect->click();
+  ASSERT_EQ(state.data().toString(), Q("接続中"));
+  // Shown whole: the column is as wide as the text and its margins, and did
+  // not have to change.
+  EXPECT_GE(grid->columnWidth(1), grid->fontMetrics().horizontalAdvance(Q("接続中")) + 8);
+  EXPECT_EQ(grid->columnWidth(1), before);
+  sessions.Disconnect(1);
+}
+
 TEST_F(ConnectDialogs, EnterOrDoubleClickWithoutSessionsAdds) {
   cBrenmoSessions sessions;
   sessions.KeepSavedOnDestroy();
