@@ -365,3 +365,55 @@ TEST(Fonts, TheDefaultWindowsFaceResolvesToIpaPGothic) {
 }
 
 }  // namespace
+
+namespace {
+
+using test::Editor;
+
+// Moves the pointer onto a tool button and onto a menu item of a window with
+// status panels; the panels stay in view with their texts.
+void HoverToolButtonAndMenuItem(QMainWindow& w, QAction* action, QLabel* panel, const QString& text) {
+  QToolBar* bar = w.findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  QWidget* button = bar->widgetForAction(action);
+  ASSERT_NE(button, nullptr);
+  QTest::mouseMove(button);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button->underMouse(); }));
+  EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty()) << w.statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->text(), text);
+  QTest::mouseMove(w.centralWidget());
+
+  QMenu* menu = nullptr;
+  for (QAction* top : w.menuBar()->actions())
+    if (top->menu() && top->menu()->actions().contains(action)) menu = top->menu();
+  ASSERT_NE(menu, nullptr);
+  menu->popup(w.mapToGlobal(QPoint(10, 10)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  QTest::mouseMove(menu, menu->actionGeometry(action).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->activeAction() == action; }));
+  EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty()) << w.statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(panel->isVisible());
+  menu->close();
+}
+
+TEST_F(Editor, TheStatusPanelsStayWhileThePointerIsOnAToolButtonOrAMenuItem) {
+  MakeTable(3);
+  auto w = Connected();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  auto* path = w->findChild<QLabel*>(QStringLiteral("panel0"));
+  ASSERT_NE(path, nullptr);
+  HoverToolButtonAndMenuItem(*w, w->Action("acFileNew"), path, Q("Untitled"));
+  Run(*w, "SELECT id FROM t");
+  ASSERT_EQ(w->ResultWindows().size(), 1u);
+  TfrmResult& r = *w->ResultWindows().back();
+  // Side by side: the pointer finds the window it is moved onto.
+  w->setGeometry(0, 0, 390, 400);
+  r.setGeometry(400, 0, 390, 400);
+  r.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
+  QLabel* count = r.statusBar()->findChildren<QLabel*>().first();
+  HoverToolButtonAndMenuItem(r, r.Action("acEditCopy"), count, Q("3件処理しました。"));
+}
+
+}  // namespace

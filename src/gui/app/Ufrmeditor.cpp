@@ -219,6 +219,7 @@ void TfrmEditor::BuildLayout() {
     }
   }
   setStatusBar(status);
+  KeepStatusPanels(this);
 
   // The editor's text, selection and undo state drive the standard edit
   // commands, as the platform's edit actions do.

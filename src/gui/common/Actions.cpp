@@ -1,6 +1,7 @@
 #include "common/Actions.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QMenu>
 #include <stdexcept>
 
@@ -34,6 +35,20 @@ void MakeActions(QObject* parent, const std::vector<ActionDef>& defs, ActionMap&
     map.Add(d.name, a);
   }
 }
+
+namespace {
+
+class StatusTipFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    return e->type() == QEvent::StatusTip || QObject::eventFilter(o, e);
+  }
+};
+
+}  // namespace
+
+void KeepStatusPanels(QWidget* window) { window->installEventFilter(new StatusTipFilter(window)); }
 
 void AttachPopup(QWidget* target, const ActionMap& map, const char* objectName,
                  std::vector<const char*> items) {

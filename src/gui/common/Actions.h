@@ -39,6 +39,11 @@ class ActionMap {
 // hint shows the caption as tool tip; an empty icon name gives no icon.
 void MakeActions(QObject* parent, const std::vector<ActionDef>& defs, ActionMap& map);
 
+// Keeps the status panels of a window in view: the long hints that menu
+// items and tool buttons send as status tips while the pointer is on them
+// are not written over the panels (the tool tips show the hints).
+void KeepStatusPanels(QWidget* window);
+
 // Shows a menu of the named actions ("-" for a separator) when the widget
 // asks for its context menu.
 void AttachPopup(QWidget* target, const ActionMap& map, const char* objectName,

@@ -90,6 +90,7 @@ TfrmResult::TfrmResult(QWidget* owner, const std::string& dateTimeText, RecordSe
   status->addWidget(panels_[0], 1);
   status->addPermanentWidget(panels_[1]);
   setStatusBar(status);
+  KeepStatusPanels(this);
 
   BuildActions();
   BuildMenus();
