@@ -325,6 +325,8 @@ void TfrmResult::acEditCensoredWordsExecute() {
       last = std::chrono::steady_clock::now();
     }
   });
+  // The masked values count no longer among those Shift-JIS cannot hold.
+  ShowStatus(Grid().Rows() - 1);
 }
 
 void TfrmResult::closeEvent(QCloseEvent* event) {
