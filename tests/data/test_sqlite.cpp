@@ -184,8 +184,8 @@ TEST_F(Sqlite, ErrorsCarryTheLibrarysTextAndExtendedCode) {
   EXPECT_FALSE(ado.OpenQuery("SELECT nope FROM u", set));
   EXPECT_FALSE(set.Active());
   ASSERT_EQ(shown.messages.size(), 2u);
-  EXPECT_EQ(shown.messages[0], "UNIQUE constraint failed: u.k (SQLite 2067)");
-  EXPECT_EQ(shown.messages[1], "no such column: nope (SQLite 1)");
+  EXPECT_EQ(shown.messages[0], std::string("SQL 文を実行できません。\nUNIQUE constraint failed: u.k (SQLite 2067)"));
+  EXPECT_EQ(shown.messages[1], std::string("SQL 文を実行できません。\nno such column: nope (SQLite 1)"));
 }
 
 TEST_F(Sqlite, ALockedDatabaseIsWaitedForThenReported) {
@@ -213,7 +213,7 @@ TEST_F(Sqlite, ALockedDatabaseIsWaitedForThenReported) {
   EXPECT_GE(waited, std::chrono::milliseconds(SqliteConnection::kBusyTimeoutMs - 200));
   EXPECT_LT(waited, std::chrono::milliseconds(SqliteConnection::kBusyTimeoutMs * 3));
   ASSERT_EQ(shown.messages.size(), 1u);
-  EXPECT_EQ(shown.messages[0], "database is locked (SQLite 5)");
+  EXPECT_EQ(shown.messages[0], std::string("SQL 文を実行できません。\ndatabase is locked (SQLite 5)"));
 }
 
 TEST_F(Sqlite, CancelStopsARunningQuery) {

@@ -525,6 +525,22 @@ TEST_F(Office, AnOfficeErrorIsShownAndTheDialogStaysUsable) {
   EXPECT_TRUE(r->link.Ok(o));  // a second try works
 }
 
+TEST_F(Office, AWorkbookTheOfficeCannotOpenIsNamedInOurWords) {
+  // A folder named like a workbook: there, readable, and no workbook.
+  const std::string folder = dir_.File("folder.xls");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  auto r = Started(1);
+  ExcelLinkOptions o;
+  o.fileMode = kFileExisting;
+  o.sheetMode = kSheetNew;
+  o.srcFile = folder;
+  EXPECT_FALSE(r->link.Ok(o));
+  ASSERT_EQ(r->host.shown.size(), 2u) << Shown(r->host);
+  EXPECT_EQ(r->host.shown[1], "W:" + S("ｴｸｾﾙ連携に失敗しました。") + "\n" + S("ファイル ") + folder +
+                                  S(" を LibreOffice Calc で開けません。"));
+  EXPECT_FALSE(r->link.Pasted());
+}
+
 TEST_F(Office, TheLinkingModuleLoadsAndAMissingOfficeIsReported) {
   // The module the program loads (TOLVANE_CALC_MODULE, set by the test command).
   std::unique_ptr<ISpreadsheet> loaded = LoadCalcSpreadsheet();

@@ -171,7 +171,10 @@ TEST_F(Editor, AFailingStatementBetweenTwoGoodOnes) {
   auto w = Connected();
   Run(*w, "SELECT id FROM t;SELECT nosuch FROM t;DELETE FROM t WHERE id = 3;");
   ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_NE(prompts.shown[0].text.find("nosuch"), std::string::npos);
+  // An error box that says what failed, then the library's own text.
+  EXPECT_EQ(prompts.shown[0].caption, S("エラー"));
+  EXPECT_EQ(prompts.shown[0].icon, MsgIcon::Error);
+  EXPECT_EQ(prompts.shown[0].text, S("SQL 文を実行できません。\nno such column: nosuch (SQLite 1)"));
   EXPECT_EQ(w->Monitor()->toPlainText().split(QLatin1Char('\n')).size(), 4);
   EXPECT_EQ(w->ResultWindows().size(), 1u);
   EXPECT_EQ(w->History()->GetCount(), 2);

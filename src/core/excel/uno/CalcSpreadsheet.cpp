@@ -747,11 +747,21 @@ void CalcSpreadsheet::OpenWorkbook(const std::string& path) {
       }
     }
     const auto args = Props({Prop("Hidden", uno::Any(true))});
-    Doc doc = desktop_->loadComponentFromURL(url, "_blank", 0, args);
-    if (!doc.is()) Fail("cannot open " + path);
+    // The office's own reasons ("type detection failed" and the like) say
+    // nothing to a user.
+    const std::string cannotOpen = "ファイル " + path + " を LibreOffice Calc で開けません。";
+    Doc doc;
+    try {
+      doc = desktop_->loadComponentFromURL(url, "_blank", 0, args);
+    } catch (const lang::IllegalArgumentException&) {
+      Fail(cannotOpen);
+    } catch (const io::IOException&) {
+      Fail(cannotOpen);
+    }
+    if (!doc.is()) Fail(cannotOpen);
     if (!Reference<sheet::XSpreadsheetDocument>(doc, UNO_QUERY).is()) {
       Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
-      Fail("not a workbook: " + path);
+      Fail("ファイル " + path + " は表計算のブックではありません。");
     }
     borrowed_ = false;
     Track(doc);
