@@ -186,8 +186,8 @@ TEST_F(Sqlite, ErrorsCarryTheLibrarysTextAndExtendedCode) {
   RecordSet set;
   const StatementRun column = ado.OpenQuery("SELECT nope FROM u", set);
   EXPECT_FALSE(set.Active());
-  EXPECT_EQ(unique.status.Message(), "UNIQUE constraint failed: u.k (SQLite 2067)");
-  EXPECT_EQ(column.status.Message(), "no such column: nope (SQLite 1)");
+  EXPECT_EQ(unique.status.Message(), "SQL 文を実行できません。\nUNIQUE constraint failed: u.k (SQLite 2067)");
+  EXPECT_EQ(column.status.Message(), "SQL 文を実行できません。\nno such column: nope (SQLite 1)");
   for (const StatementRun& run : {unique, column}) {
     EXPECT_EQ(run.status.GetKind(), DbStatus::Kind::Failed);
     EXPECT_EQ(run.status.SqlState(), "") << "SQLite names no SQLSTATE";
@@ -220,7 +220,7 @@ TEST_F(Sqlite, ALockedDatabaseIsWaitedForThenReported) {
   EXPECT_GE(waited, std::chrono::milliseconds(SqliteConnection::kBusyTimeoutMs - 200));
   EXPECT_LT(waited, std::chrono::milliseconds(SqliteConnection::kBusyTimeoutMs * 3));
   EXPECT_EQ(locked.status.GetKind(), DbStatus::Kind::Failed);
-  EXPECT_EQ(locked.status.Message(), "database is locked (SQLite 5)");
+  EXPECT_EQ(locked.status.Message(), "SQL 文を実行できません。\ndatabase is locked (SQLite 5)");
 }
 
 TEST_F(Sqlite, CancelStopsARunningQuery) {

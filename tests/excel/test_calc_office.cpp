@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -524,6 +525,22 @@ TEST_F(Office, AnOfficeErrorIsShownAndTheDialogStaysUsable) {
   EXPECT_TRUE(r->link.Ok(o));  // a second try works
 }
 
+TEST_F(Office, AWorkbookTheOfficeCannotOpenIsNamedInOurWords) {
+  // A folder named like a workbook: there, readable, and no workbook.
+  const std::string folder = dir_.File("folder.xls");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  auto r = Started(1);
+  ExcelLinkOptions o;
+  o.fileMode = kFileExisting;
+  o.sheetMode = kSheetNew;
+  o.srcFile = folder;
+  EXPECT_FALSE(r->link.Ok(o));
+  ASSERT_EQ(r->host.shown.size(), 2u) << Shown(r->host);
+  EXPECT_EQ(r->host.shown[1], "W:" + S("ｴｸｾﾙ連携に失敗しました。") + "\n" + S("ファイル ") + folder +
+                                  S(" を LibreOffice Calc で開けません。"));
+  EXPECT_FALSE(r->link.Pasted());
+}
+
 TEST_F(Office, TheLinkingModuleLoadsAndAMissingOfficeIsReported) {
   // The module the program loads (TOLVANE_CALC_MODULE, set by the test command).
   std::unique_ptr<ISpreadsheet> loaded = LoadCalcSpreadsheet();
@@ -559,6 +576,50 @@ TEST_F(Office, TheLinkingModuleLoadsAndAMissingOfficeIsReported) {
   std::unique_ptr<ISpreadsheet> again = LoadCalcSpreadsheet();
   again->Start(Options(profile_->path()));
   again->Release();
+}
+
+// A visible office on the test's X server (ctest runs these under xvfb-run
+// with TOLVANE_OFFICE_SHOWN set): what a person sees once the rows are pasted.
+class OfficeShown : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("TOLVANE_OFFICE_SHOWN") || !std::getenv("DISPLAY"))
+      GTEST_SKIP() << "needs an X server: the office_shown test runs it under xvfb-run";
+  }
+};
+
+TEST_F(OfficeShown, AfterAPasteIntoALaterSheetTheOfficeShowsThatSheet) {
+  TempDir dir;
+  std::vector<pid_t> offices;
+  KillOffices kill{offices};
+  SpreadsheetStart options;
+  options.profileDir = dir.File("profile");
+  options.timeoutSeconds = 120;
+  CalcSpreadsheet app;
+  RecordingLinkHost host;
+  GridStore grid = Result(2);
+  cExcelLink link(app, host, grid, 3);
+  ASSERT_TRUE(link.Start(options)) << Shown(host);
+  offices.push_back(app.OfficePid());
+  // A workbook whose file shows its first sheet, "在庫"; the rows go to "売上".
+  const std::string book = dir.File("book.xls");
+  app.AddWorkbook();
+  app.RenameSheet(app.ActiveSheetName(), "売上");
+  app.RenameSheet(app.AddSheet(), "在庫");
+  app.PutValues("在庫", "A1:A1", {{T("old stock")}});
+  app.SaveCopyAs(book);
+  app.CloseWorkbook();
+  ASSERT_TRUE(link.ListSheets(book));
+  ASSERT_EQ(link.SheetList(), (std::vector<std::string>{"在庫", "売上"}));
+  ExcelLinkOptions o;
+  o.fileMode = kFileExisting;
+  o.sheetMode = kSheetExisting;
+  o.srcFile = book;
+  o.srcSheet = "売上";
+  ASSERT_TRUE(link.Ok(o)) << Shown(host);
+  EXPECT_EQ(Show(app.ReadValues("売上", "A1:C1")), Show({{N(1), T("名前1"), N(1.5)}}));
+  EXPECT_EQ(app.LastWorkbookShownSheet(), "売上");
+  app.Terminate();
 }
 
 }  // namespace

@@ -335,6 +335,7 @@ TEST(ExcelLink, TransferForEachFileAndSheetMode) {
            ") Activate(S1) Clear(S1) Put(S1,A1:B3) "
            "Select(S1,A1) "},
   };
+  WriteFile(src, "a workbook");
   for (const auto& c : cases) {
     WriteFile(dest, "an older file");
     Link l;
@@ -385,16 +386,19 @@ TEST(ExcelLink, StartFailuresSayWhatIsNeededAndTheDialogIsNotShown) {
 }
 
 TEST(ExcelLink, AnErrorDuringTheTransferIsShownOnceAndEverythingComesBack) {
+  TempDir dir;
+  const std::string src = dir.File("src.xls");
+  WriteFile(src, "a workbook");
   for (const char* failing : {"Put", "Rename"}) {
     Link l;
-    l.app.files["src.xls"] = {"S1"};
+    l.app.files[src] = {"S1"};
     l.app.failOn = failing;
     l.app.failDetail = "refused";
     l.grid.Select(3, 2, 3, 2);
     ExcelLinkOptions o;
     o.fileMode = kFileExisting;
     o.sheetMode = kSheetCopy;
-    o.srcFile = "src.xls";
+    o.srcFile = src;
     o.srcSheet = "S1";
     o.destSheet = "S2";
     EXPECT_FALSE(l.link.Ok(o));
@@ -411,6 +415,33 @@ TEST(ExcelLink, AnErrorDuringTheTransferIsShownOnceAndEverythingComesBack) {
     EXPECT_EQ(l.grid.Row(), 3);
     l.link.Cancel();
     EXPECT_EQ(l.app.calls.back(), "Quit");
+  }
+}
+
+TEST(ExcelLink, ASourceWorkbookGoneSinceItsSheetsWereListedIsNamedInJapanese) {
+  TempDir dir;
+  const std::string book = dir.File("gone.xls");
+  WriteFile(book, "a workbook");
+  for (int mode : {kFileExisting, kFileCopy}) {
+    Link l;
+    l.app.files[book] = {"S1"};
+    ASSERT_TRUE(l.link.ListSheets(book));
+    ASSERT_EQ(::unlink(book.c_str()), 0);
+    ExcelLinkOptions o;
+    o.fileMode = mode;
+    o.sheetMode = kSheetExisting;
+    o.srcFile = book;
+    o.destFile = dir.File("copy.xls");
+    o.srcSheet = "S1";
+    l.app.calls.clear();
+    EXPECT_FALSE(l.link.Ok(o));
+    ASSERT_EQ(l.host.shown.size(), 2u);  // the question, then the failure
+    EXPECT_EQ(l.host.shown[1], "W:" + S("ｴｸｾﾙ連携に失敗しました。") + "\n" + S("ファイル ") + book +
+                                   S(" を開けません。そのようなファイルやディレクトリはありません。"));
+    EXPECT_EQ(Calls(l.app).find("Open("), std::string::npos) << "the application is not asked";
+    EXPECT_FALSE(l.link.Pasted());
+    EXPECT_FALSE(l.link.Closing());  // the dialog stays open for another try
+    WriteFile(book, "a workbook");
   }
 }
 

@@ -109,12 +109,7 @@ class Editor : public HomeTest {
     ASSERT_FALSE(w.Running()) << "the run did not end";
   }
 
-  class PromptDisplay : public IExceptionDisplay {
-   public:
-    void ShowException(const std::string& m) override {
-      RunOnWindowThread([&] { Prompter().Show(m, "tolvane", MsgIcon::Error, kButtonsOk, nullptr); });
-    }
-  } display_;
+  GuiExceptionDisplay display_;
   ScriptedPrompter prompts;
   // Services the test replaces (modal dialogs, for one); put back at its end.
   ScopedServices services;

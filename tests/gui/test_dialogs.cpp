@@ -1,12 +1,18 @@
 // The connection dialogs, the settings dialog and the result search.
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <sys/stat.h>
 #include <xlsxwriter.h>
 
 #include "connect/Ufrmconnectlist.h"
+#include "data/cAdo.h"
 #include "connect/Ufrmconnectsetting.h"
 #include "common/QtPlatform.h"
 #include "gui/GuiFixture.h"
+#include "gui/ModalDriver.h"
 #include "result/Ufrmresult.h"
 #include "result/Ufrmresultsearch.h"
 #include "settings/Ufrmsetting.h"
@@ -271,6 +277,30 @@ TEST_F(ConnectDialogs, ListAddsEditsConnectsAndDeletes) {
   EXPECT_EQ(sessions.GetActiveNo(), 2);
 }
 
+TEST_F(ConnectDialogs, TheStateColumnHasRoomForConnected) {
+  {
+    cAdo ado(Db("a.db"));
+    ASSERT_TRUE(ado.Connect());
+  }
+  SaveSessions("1=db,0;" + Db("a.db") + "\r\n");
+  cBrenmoSessions sessions;
+  sessions.KeepSavedOnDestroy();
+  TfrmConnectList list(nullptr, sessions);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  GridView* grid = list.VSFlexGrid1;
+  const QModelIndex state = grid->model()->index(0, 1);
+  const int before = grid->columnWidth(1);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(state).center());
+  list.btnConnectConnect->click();
+  ASSERT_EQ(state.data().toString(), Q("接続中"));
+  // Shown whole: the column is as wide as the text and its margins, and did
+  // not have to change.
+  EXPECT_GE(grid->columnWidth(1), grid->fontMetrics().horizontalAdvance(Q("接続中")) + 8);
+  EXPECT_EQ(grid->columnWidth(1), before);
+  sessions.Disconnect(1);
+}
+
 TEST_F(ConnectDialogs, EnterOrDoubleClickWithoutSessionsAdds) {
   cBrenmoSessions sessions;
   sessions.KeepSavedOnDestroy();
@@ -415,6 +445,82 @@ TEST_F(Settings, CancelDropsAChosenFont) {
   EXPECT_EQ(GetFontSize(), 9);
   struct stat st {};
   EXPECT_NE(::stat(IniPath().c_str(), &st), 0);
+}
+
+TEST_F(Settings, ApplyByItsKeyReadsANumberStillBeingTypedAndClampsIt) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    int written;
+  } cases[] = {
+      {"history", "5", 20},    {"history", "300", 256}, {"history", "999", 256}, {"history", "45", 45},
+      {"alpha", "10", 20},     {"alpha", "300", 255},   {"alpha", "128", 128},   {"maxrow", "0", 1},
+      {"maxrow", "5000", 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    SetAlphaBlend(true);
+    SetAlphaValue(100);
+    SetHistoryNum(30);
+    SetMaxRow(100);
+    TfrmSetting d(nullptr);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    const std::string field = c.field;
+    QSpinBox* spin = field == "history" ? d.cspHistory : field == "alpha" ? d.cspAlphaValue : d.cspMaxRow;
+    d.pgConfig->setCurrentWidget(spin->parentWidget()->parentWidget());
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, QString::fromLatin1(c.typed));
+    ASSERT_EQ(QApplication::focusWidget(), spin);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    // A mnemonic presses its button visibly, then clicks it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }));
+    const int written = field == "history" ? GetHistoryNum() : field == "alpha" ? GetAlphaValue() : GetMaxRow();
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(spin->value(), c.written) << "the field shows what was written";
+  }
+}
+
+TEST_F(Settings, TheFontDialogOpensOnTheConfiguredFontAndOkKeepsIt) {
+  // The real font dialog, answered as a person does.
+  ScopedServices real;
+  real.Dialogs(&QtFileDialogs());
+  TfrmSetting d(nullptr);
+  d.show();
+  ASSERT_EQ(d.edFontName->text(), Q("ＭＳ Ｐゴシック"));
+  QString offered;
+  int offeredSize = 0;
+  test::ModalDriver driver;
+  driver.Then<QFontDialog>([&](QFontDialog* f) {
+    offered = f->currentFont().family();
+    offeredSize = f->currentFont().pointSize();
+    f->accept();
+  });
+  d.btFont->click();
+  ASSERT_TRUE(driver.Done());
+  // The installed face the configured name stands for, not a default one.
+  EXPECT_EQ(offered, QFontInfo(d.font()).family());
+  EXPECT_EQ(offered, QStringLiteral("IPAPGothic"));
+  EXPECT_EQ(offeredSize, 9);
+  EXPECT_EQ(d.edFontName->text(), Q("ＭＳ Ｐゴシック"));
+  d.btWrite->click();
+  EXPECT_EQ(GetFontName(), S("ＭＳ Ｐゴシック"));
+  EXPECT_EQ(GetFontSize(), 9);
+
+  // Another face chosen in the dialog is taken.
+  TfrmSetting again(nullptr);
+  again.show();
+  driver.Then<QFontDialog>([&](QFontDialog* f) {
+    QFont other(QStringLiteral("IPAGothic"), 11);
+    f->setCurrentFont(other);
+    f->accept();
+  });
+  again.btFont->click();
+  again.btWrite->click();
+  EXPECT_EQ(GetFontName(), "IPAGothic");
+  EXPECT_EQ(GetFontSize(), 11);
 }
 
 TEST_F(Settings, ResultSearchListsTheWindowsAndRaisesTheChosenOne) {

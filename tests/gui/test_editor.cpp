@@ -1,7 +1,15 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFontInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <deque>
 
 #include "common/AboutDialog.h"
@@ -23,7 +31,24 @@ namespace {
 using test::Editor;
 using test::ScriptedPrompter;
 
-TEST_F(Editor, StartWithoutHistoryFileWarnsAndOpensEmpty) {
+TEST_F(Editor, FirstStartWithoutHistoryFileOpensEmptyWithoutAWordAndWritesOne) {
+  const std::string history = home.File("SQLHistory.Dat");
+  ASSERT_NE(::access(history.c_str(), F_OK), 0);
+  {
+    TfrmEditor w;
+    EXPECT_TRUE(prompts.shown.empty()) << (prompts.shown.empty() ? "" : prompts.shown[0].text);
+    EXPECT_EQ(w.History()->GetCount(), 0);
+    EXPECT_EQ(Title(w), Q("tolvane(未接続)"));
+  }
+  // Closing wrote the history: the next start reads it.
+  EXPECT_EQ(test::ReadFile(history), "");
+  TfrmEditor again;
+  EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(Editor, StartWithAHistoryFileThatCannotBeReadWarnsAndOpensEmpty) {
+  // There, but a folder: it cannot be read as a file.
+  ASSERT_EQ(::mkdir(home.File("SQLHistory.Dat").c_str(), 0700), 0);
   TfrmEditor w;
   ASSERT_EQ(prompts.shown.size(), 2u);
   EXPECT_EQ(prompts.shown[0].icon, MsgIcon::Error);
@@ -147,7 +172,10 @@ TEST_F(Editor, AFailingStatementBetweenTwoGoodOnes) {
   auto w = Connected();
   Run(*w, "SELECT id FROM t;SELECT nosuch FROM t;DELETE FROM t WHERE id = 3;");
   ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_NE(prompts.shown[0].text.find("nosuch"), std::string::npos);
+  // An error box that says what failed, then the library's own text.
+  EXPECT_EQ(prompts.shown[0].caption, S("エラー"));
+  EXPECT_EQ(prompts.shown[0].icon, MsgIcon::Error);
+  EXPECT_EQ(prompts.shown[0].text, S("SQL 文を実行できません。\nno such column: nosuch (SQLite 1)"));
   EXPECT_EQ(w->Monitor()->toPlainText().split(QLatin1Char('\n')).size(), 4);
   EXPECT_EQ(w->ResultWindows().size(), 1u);
   EXPECT_EQ(w->History()->GetCount(), 2);
@@ -341,6 +369,58 @@ TEST(Fonts, TheDefaultWindowsFaceResolvesToIpaPGothic) {
   QFont f(Q("ＭＳ Ｐゴシック"));
   f.setPointSize(9);
   EXPECT_EQ(QFontInfo(f).family(), QStringLiteral("IPAPGothic"));
+}
+
+}  // namespace
+
+namespace {
+
+using test::Editor;
+
+// Moves the pointer onto a tool button and onto a menu item of a window with
+// status panels; the panels stay in view with their texts.
+void HoverToolButtonAndMenuItem(QMainWindow& w, QAction* action, QLabel* panel, const QString& text) {
+  QToolBar* bar = w.findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  QWidget* button = bar->widgetForAction(action);
+  ASSERT_NE(button, nullptr);
+  QTest::mouseMove(button);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button->underMouse(); }));
+  EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty()) << w.statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->text(), text);
+  QTest::mouseMove(w.centralWidget());
+
+  QMenu* menu = nullptr;
+  for (QAction* top : w.menuBar()->actions())
+    if (top->menu() && top->menu()->actions().contains(action)) menu = top->menu();
+  ASSERT_NE(menu, nullptr);
+  menu->popup(w.mapToGlobal(QPoint(10, 10)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  QTest::mouseMove(menu, menu->actionGeometry(action).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->activeAction() == action; }));
+  EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty()) << w.statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(panel->isVisible());
+  menu->close();
+}
+
+TEST_F(Editor, TheStatusPanelsStayWhileThePointerIsOnAToolButtonOrAMenuItem) {
+  MakeTable(3);
+  auto w = Connected();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  auto* path = w->findChild<QLabel*>(QStringLiteral("panel0"));
+  ASSERT_NE(path, nullptr);
+  HoverToolButtonAndMenuItem(*w, w->Action("acFileNew"), path, Q("Untitled"));
+  Run(*w, "SELECT id FROM t");
+  ASSERT_EQ(w->ResultWindows().size(), 1u);
+  TfrmResult& r = *w->ResultWindows().back();
+  // Side by side: the pointer finds the window it is moved onto.
+  w->setGeometry(0, 0, 390, 400);
+  r.setGeometry(400, 0, 390, 400);
+  r.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
+  QLabel* count = r.statusBar()->findChildren<QLabel*>().first();
+  HoverToolButtonAndMenuItem(r, r.Action("acEditCopy"), count, Q("3件処理しました。"));
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 // Editor files, find and replace, and the tab key.
+#include <QApplication>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 #include <random>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -8,6 +14,8 @@
 
 #include "app/PaneText.h"
 #include "gui/GuiFixture.h"
+#include "gui/ModalDriver.h"
+#include "result/Ufrmresult.h"
 #include "sqltext/cText.h"
 
 #include <sys/stat.h>
@@ -135,6 +143,63 @@ TEST_F(Files, DroppingSeveralFilesLoadsTheFirst) {
   EXPECT_EQ(w->StatusText(0), ToQ(home.File("one.sql")));
 }
 
+// Qt's own file dialog, as the text save shows it: the kinds in Japanese,
+// and the size, kind and date columns wide enough for their texts.
+TEST_F(Files, TheFileDialogNamesFoldersInJapaneseAndShowsSizesAndKindsWhole) {
+  ::mkdir(home.File("sub").c_str(), 0700);
+  test::WriteFile(home.File("a.csv"), std::string(28, 'x'));
+  MakeTable(1);
+  auto w = Connected();
+  Run(*w, "SELECT id FROM t");
+  ASSERT_EQ(w->ResultWindows().size(), 1u);
+  ScopedServices real;
+  real.Dialogs(&QtFileDialogs());
+  test::ModalDriver driver;
+  std::map<QString, QString> kinds;
+  bool whole = true;
+  std::string cut;
+  driver.Then<QFileDialog>([&](QFileDialog* d) {
+    if (auto* detail = d->findChild<QToolButton*>(QStringLiteral("detailModeButton"))) detail->click();
+    auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = d->findChild<QFileSystemModel*>();
+    if (!tree || !files) {
+      ADD_FAILURE() << "not Qt's own file dialog";
+      d->reject();
+      return;
+    }
+    // Columns as narrow as a first use may find them (Qt keeps the widths a
+    // person last gave them), then the folder is opened.
+    for (int c = 1; c <= 3; ++c) tree->setColumnWidth(c, 30);
+    d->setDirectory(ToQ(home.path()));
+    const QModelIndex root = files->index(ToQ(home.path()));
+    // The folder is read in the background; its sizes and kinds with it.
+    const bool read = QTest::qWaitFor([&] {
+      return files->rowCount(root) >= 2 && !files->index(0, 2, root).data().toString().isEmpty();
+    });
+    EXPECT_TRUE(read);
+    QTest::qWait(200);
+    for (int r = 0; r < files->rowCount(root); ++r) {
+      const QString name = files->index(r, 0, root).data().toString();
+      kinds[name] = files->index(r, 2, root).data().toString();
+      for (int c = 1; c <= 3; ++c) {
+        const QString text = files->index(r, c, root).data().toString();
+        if (tree->columnWidth(c) < tree->fontMetrics().horizontalAdvance(text) + 6) {
+          whole = false;
+          cut += name.toStdString() + " column " + std::to_string(c) + " '" + text.toStdString() + "' in " +
+                 std::to_string(tree->columnWidth(c)) + "; ";
+        }
+      }
+    }
+    d->reject();
+  });
+  // The text save of a result window (Ctrl+S), cancelled.
+  w->ResultWindows().back()->Action("acFileTextSave")->trigger();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(kinds[QStringLiteral("sub")], Q("フォルダ"));
+  EXPECT_FALSE(kinds[QStringLiteral("a.csv")].isEmpty());
+  EXPECT_TRUE(whole) << cut;
+}
+
 class Find : public Files {
  protected:
   void SetUp() override {
@@ -211,6 +276,39 @@ TEST_F(Find, FindDialogSearchesInItsDirection) {
   d->btnFindNext->click();
   EXPECT_EQ(SelStart(), 6);
   EXPECT_EQ(w->FindText(), Q("x"));
+}
+
+TEST_F(Find, FindOrReplaceAgainWhileItsDialogIsOpenTakesTheFocusToTheSearchText) {
+  Text(Q("SELECT 1"), 0);
+  w->SetFindText(Q("SELECT"), 0);
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "Ctrl+R" : "Ctrl+F");
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->Editor()->setFocus();
+    const Qt::Key key = replace ? Qt::Key_R : Qt::Key_F;
+    QTest::keyClick(w->Editor(), key, Qt::ControlModifier);
+    QDialog* dialog = replace ? static_cast<QDialog*>(w->ReplaceDialog()) : w->FindDialog();
+    ASSERT_NE(dialog, nullptr);
+    QLineEdit* field = replace ? w->ReplaceDialog()->edtFind : w->FindDialog()->edtFind;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    EXPECT_EQ(field->selectedText(), Q("SELECT"));
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    // Back in the editor, the dialog still open behind it.
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->Editor()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == w->Editor(); }));
+    ASSERT_TRUE(dialog->isVisible());
+    QTest::keyClick(w->Editor(), key, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    EXPECT_EQ(field->selectedText(), Q("SELECT"));
+    // The next keys are the search text, not SQL.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xyz"));
+    EXPECT_EQ(field->text(), QStringLiteral("xyz"));
+    EXPECT_EQ(w->Editor()->toPlainText(), Q("SELECT 1"));
+    dialog->hide();
+  }
 }
 
 TEST_F(Find, ReplaceAllStartsAtTheTopAndNeverSearchesInsertedText) {

@@ -126,6 +126,11 @@ TEST_P(Misfits, TheResultWindowShowsCopiesCountsMasksAndSaves) {
   QTest::keyClick(grid, Qt::Key_W, Qt::ControlModifier);
   EXPECT_EQ(m->index(0, 0).data().toString(), Q("***※**"));
   EXPECT_EQ(r.Grid().MisfitCount(1), 2u) << "Zoë and the emoji";
+  EXPECT_EQ(r.StatusText(0), Q("4件処理しました。（Shift-JIS で表せない文字を含む値 2 件）"));
+  // Everything masked: nothing left that Shift-JIS cannot hold.
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(grid, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(r.StatusText(0), Q("4件処理しました。"));
 }
 
 TEST_P(Misfits, F5RunsEveryCharacterAsWrittenAndTheHistoryRecallsIt) {

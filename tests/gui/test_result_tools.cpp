@@ -2,9 +2,11 @@
 // names, masking, text save, the program-code page and the difference
 // dialog. Prompts, file dialogs and the clipboard are answered or read
 // through their seams.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include "data/cAdo.h"
@@ -13,6 +15,7 @@
 #include "run/SqlRunner.h"
 #include "result/Ufrmresult.h"
 #include "result/Ufrmresultdif.h"
+#include "result/Ufrmresultsearch.h"
 #include "settings/Fbrenmoini.h"
 #include "sqltext/cText.h"
 #include "gui/GuiFixture.h"
@@ -81,6 +84,175 @@ TEST_F(ResultTools, CopyAndCopyWithFieldNamesFromTheGrid) {
   EXPECT_EQ(r.VSFlexGrid1()->selectionModel()->selectedIndexes().size(), 6);
   r.Action(ResultAction::acEditCopy)->trigger();
   EXPECT_EQ(Clipboard().GetText(), S("名前5") + "\t10\r\t12\r" + S("名前7") + "\t14");
+}
+
+// The whole grid as the clipboard gets it: rows 1..n of id, name, twice
+// (the name empty on even rows), cells by TAB, rows by CR.
+std::string AllRows(int first, int last, bool twice = true) {
+  std::string out;
+  for (int i = first; i <= last; ++i) {
+    if (i > first) out += '\r';
+    out += std::to_string(i) + '\t' + (i % 2 ? S("名前") + std::to_string(i) : std::string());
+    if (twice) out += '\t' + std::to_string(i * 2);
+  }
+  return out;
+}
+
+void ClickCell(GridView* grid, int row, int col) {
+  const QModelIndex i = grid->model()->index(row - 1, col - 1);
+  grid->scrollTo(i);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(i).center());
+}
+
+TEST_F(ResultTools, SelectAllThenCopyCopyWithFieldNamesOrMaskCoversTheWholeGrid) {
+  MakeTable(300);
+  auto w = Connected();
+  enum Command { kCopy, kCopyWithNames, kMask };
+  enum How { kCtrlA, kCorner };
+  struct Case {
+    int row, col;
+    How how;
+    Command command;
+  } cases[] = {
+      {3, 2, kCtrlA, kCopy},          {250, 3, kCtrlA, kCopy},     {3, 2, kCorner, kCopyWithNames},
+      {120, 1, kCtrlA, kCopyWithNames}, {3, 2, kCtrlA, kMask},   {300, 3, kCorner, kMask},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cell " + std::to_string(c.row) + "," + std::to_string(c.col) + " command " +
+                 std::to_string(c.command) + (c.how == kCtrlA ? " Ctrl+A" : " corner"));
+    TfrmResult& r = RunOne(*w, "SELECT id, name, id * 2 AS twice FROM t ORDER BY id");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
+    GridView* grid = r.VSFlexGrid1();
+    ClickCell(grid, c.row, c.col);
+    ASSERT_EQ(grid->currentIndex(), grid->model()->index(c.row - 1, c.col - 1));
+    if (c.how == kCtrlA) {
+      QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    } else {
+      auto* corner = grid->findChild<QAbstractButton*>();
+      ASSERT_NE(corner, nullptr);
+      QTest::mouseClick(corner, Qt::LeftButton);
+    }
+    const int top = grid->rowAt(0);
+    Clipboard().SetText("unchanged");
+    switch (c.command) {
+      case kCopy:
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(Clipboard().GetText(), AllRows(1, 300));
+        break;
+      case kCopyWithNames:
+        QTest::keyClick(grid, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_EQ(Clipboard().GetText(), "id\tname\ttwice\r" + AllRows(1, 300));
+        break;
+      case kMask: {
+        QTest::keyClick(grid, Qt::Key_W, Qt::ControlModifier);
+        GridStore& g = r.Grid();
+        int unmasked = 0;
+        for (int row = 1; row < g.Rows(); ++row)
+          for (int col = 1; col < g.Cols(); ++col)
+            if (g.TextAt(row, col).find_first_not_of(S("*※")) != std::string::npos) ++unmasked;
+        EXPECT_EQ(unmasked, 0);
+        EXPECT_EQ(g.TextAt(299, 3), "***");
+        EXPECT_EQ(g.TextAt(0, 2), "name");  // the field names stay
+        break;
+      }
+    }
+    if (c.command != kMask) {
+      // The whole grid stays highlighted, the current cell and the scroll
+      // position where they were.
+      const QItemSelection sel = grid->selectionModel()->selection();
+      ASSERT_EQ(sel.size(), 1);
+      EXPECT_EQ(sel[0].top(), 0);
+      EXPECT_EQ(sel[0].left(), 0);
+      EXPECT_EQ(sel[0].bottom(), 299);
+      EXPECT_EQ(sel[0].right(), 2);
+      EXPECT_EQ(grid->currentIndex(), grid->model()->index(c.row - 1, c.col - 1));
+      EXPECT_EQ(grid->rowAt(0), top);
+      // Copying again copies the same.
+      Clipboard().SetText("unchanged");
+      QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+      EXPECT_EQ(Clipboard().GetText(), AllRows(1, 300));
+    }
+  }
+}
+
+TEST_F(ResultTools, AHeaderClickSelectsTheWholeColumnOrRow) {
+  MakeTable(200);
+  auto w = Connected();
+  TfrmResult& r = RunOne(*w, "SELECT id, name FROM t ORDER BY id");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
+  GridView* grid = r.VSFlexGrid1();
+  grid->scrollTo(grid->model()->index(150, 0));  // the column's first rows out of view
+  QHeaderView* columns = grid->horizontalHeader();
+  QTest::mouseClick(columns->viewport(), Qt::LeftButton, {},
+                    QPoint(columns->sectionViewportPosition(0) + columns->sectionSize(0) / 2, columns->height() / 2));
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  std::string ids;
+  for (int i = 1; i <= 200; ++i) ids += (i > 1 ? "\r" : "") + std::to_string(i);
+  EXPECT_EQ(Clipboard().GetText(), ids);
+  // A whole row, clicked on its number.
+  QHeaderView* rows = grid->verticalHeader();
+  const int row = rows->logicalIndexAt(rows->height() / 2);
+  ASSERT_GT(row, 100);
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                    QPoint(rows->width() / 2, rows->sectionViewportPosition(row) + rows->sectionSize(row) / 2));
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(Clipboard().GetText(), AllRows(row + 1, row + 1, false));
+}
+
+TEST_F(ResultTools, ShiftWithAMovingKeyStretchesTheSelectionFromItsFixedCorner) {
+  MakeTable(300);
+  auto w = Connected();
+  TfrmResult& r = RunOne(*w, "SELECT id, name, id * 2 AS twice FROM t ORDER BY id");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
+  GridView* grid = r.VSFlexGrid1();
+  GridStore& g = r.Grid();
+  struct Step {
+    int key;
+    Qt::KeyboardModifiers mods;
+    int row, col, rowSel, colSel;  // the store's selection afterwards
+  };
+  const Qt::KeyboardModifiers shift = Qt::ShiftModifier, ctrlShift = Qt::ShiftModifier | Qt::ControlModifier;
+  struct Case {
+    int row, col;  // the clicked cell
+    std::vector<Step> steps;
+  } cases[] = {
+      {2, 1, {{Qt::Key_End, ctrlShift, 2, 1, 300, 3}}},
+      {5, 2, {{Qt::Key_Home, ctrlShift, 5, 2, 1, 1}}},
+      {1, 1, {{Qt::Key_Down, shift, 1, 1, 2, 1}, {Qt::Key_Right, shift, 1, 1, 2, 2},
+              {Qt::Key_End, shift, 1, 1, 2, 3}, {Qt::Key_Up, shift, 1, 1, 1, 3}}},
+      {10, 3, {{Qt::Key_End, ctrlShift, 10, 3, 300, 3}, {Qt::Key_Home, ctrlShift, 10, 3, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("from " + std::to_string(c.row) + "," + std::to_string(c.col));
+    ClickCell(grid, c.row, c.col);
+    for (const Step& s : c.steps) {
+      QTest::keyClick(grid, static_cast<Qt::Key>(s.key), s.mods);
+      EXPECT_EQ(g.Row(), s.row);
+      EXPECT_EQ(g.Col(), s.col);
+      EXPECT_EQ(g.RowSel(), s.rowSel);
+      EXPECT_EQ(g.ColSel(), s.colSel);
+      // The far corner is in view.
+      EXPECT_TRUE(grid->viewport()->rect().intersects(
+          grid->visualRect(grid->model()->index(s.rowSel - 1, s.colSel - 1))));
+    }
+  }
+  // Shift+PageDown from the first row: a page of rows, further each time.
+  ClickCell(grid, 1, 1);
+  QTest::keyClick(grid, Qt::Key_PageDown, shift);
+  const int page = g.RowSel();
+  EXPECT_GT(page, 5);
+  EXPECT_EQ(g.Row(), 1);
+  QTest::keyClick(grid, Qt::Key_PageDown, shift);
+  EXPECT_GT(g.RowSel(), page);
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  std::string ids;
+  for (int i = 1; i <= g.RowSel(); ++i) ids += (i > 1 ? "\r" : "") + std::to_string(i);
+  EXPECT_EQ(Clipboard().GetText(), ids);
+  // Ctrl+Shift+End then copy: every row from the clicked one on.
+  ClickCell(grid, 2, 1);
+  QTest::keyClick(grid, Qt::Key_End, ctrlShift);
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(Clipboard().GetText(), AllRows(2, 300));
 }
 
 TEST_F(ResultTools, SqlPagesCopyTheirSelectedTextAndTheMemoNothing) {
@@ -259,6 +431,71 @@ TEST_F(ResultTools, DifferenceOfTwoResultsOfOtherSizesAndColumnNames) {
   // The rows only the larger result has stay unmarked.
   EXPECT_FALSE(a.Grid().IsMarked(4, 0));
   EXPECT_FALSE(a.Grid().IsMarked(5, 2));
+}
+
+// Whether the colour painted at the right end of the part of a list cell in
+// view, past its text, is the green of the opener's entry (the style may
+// blend in a little of a focus frame).
+bool PaintedGreen(GridView* list, int row, int col) {
+  const QImage shot = list->viewport()->grab().toImage();
+  const QRect cell = list->visualRect(list->model()->index(row, col)) & list->viewport()->rect();
+  const QColor c = shot.pixelColor(cell.right() - 5, cell.center().y());
+  return std::abs(c.red()) < 24 && std::abs(c.green() - 170) < 24 && c.blue() < 40;
+}
+
+TEST_F(ResultTools, ResultListsShowTheFirstColumnMemosOnOneLineAndTheOwnerInGreen) {
+  MakeTable(2);
+  auto w = Connected();
+  TfrmResult& a = RunOne(*w, "SELECT id, name\r\nFROM t ORDER BY id");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return SqlRunner::DateTimeText() != a.DateTimeText(); }, 2000));
+  TfrmResult& b = RunOne(*w, "SELECT name FROM t");
+  // A memo the user wrote on two lines.
+  Page(b, "redMemo")->setPlainText(QStringLiteral("first line\nsecond line"));
+
+  // F4: the result search.
+  bool searched = false;
+  services.RunModal(test::Driving<TfrmResultSearch>([&](TfrmResultSearch& d) {
+    d.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+    GridView* list = d.vfgResult;
+    EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(list->visualRect(list->model()->index(0, 0)).left(), 0) << "the date and time whole in view";
+    EXPECT_TRUE(list->verticalHeader()->isVisible());
+    EXPECT_EQ(list->model()->index(0, 1).data().toString(), QStringLiteral("SELECT id, name FROM t ORDER BY id"));
+    EXPECT_EQ(list->model()->index(1, 1).data().toString(), QStringLiteral("first line second line"));
+    // The cells keep the memos as they are.
+    EXPECT_EQ(list->Store().TextAt(2, 2), "first line\r\nsecond line\r\n");
+    searched = true;
+    return QDialog::Rejected;
+  }));
+  QApplication::setActiveWindow(w.get());
+  QTest::keyClick(w->Editor(), Qt::Key_F4);
+  EXPECT_TRUE(searched);
+
+  // Ctrl+D in the second window: its entry green, selected or not.
+  bool compared = false;
+  services.RunModal(test::Driving<TfrmResultDif>([&](TfrmResultDif& d) {
+    d.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+    GridView* list = d.vfgResult;
+    EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(list->currentIndex().row(), 1) << "the opener's entry is the current one";
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(1));
+    EXPECT_TRUE(PaintedGreen(list, 1, 0));
+    EXPECT_TRUE(PaintedGreen(list, 1, 1));
+    const QModelIndex other = list->model()->index(0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(other).center());
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(0));
+    EXPECT_TRUE(PaintedGreen(list, 1, 0));
+    EXPECT_TRUE(PaintedGreen(list, 1, 1));
+    EXPECT_FALSE(PaintedGreen(list, 0, 0));
+    compared = true;
+    return QDialog::Rejected;
+  }));
+  QApplication::setActiveWindow(&b);
+  b.VSFlexGrid1()->setFocus();
+  QTest::keyClick(b.VSFlexGrid1(), Qt::Key_D, Qt::ControlModifier);
+  EXPECT_TRUE(compared);
 }
 
 TEST_F(ResultTools, DifferenceWithItsOwnEntryMarksNothing) {

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "history/cAdoSqlHistorys.h"
 #include "settings/Fbrenmoini.h"
@@ -111,10 +112,15 @@ TEST_F(History, EmptyHistorySavesAnEmptyFileAndLoadsBackEmpty) {
   EXPECT_TRUE(shown.messages.empty());
 }
 
-TEST_F(History, MissingFileIsReportedAndLoadsNothing) {
+TEST_F(History, AMissingFileIsAnEmptyHistoryAndADanglingLinkIsReported) {
   cAdoSqlHistorys h(30);
-  EXPECT_FALSE(h.LoadFromFile(Path()));
+  EXPECT_TRUE(h.LoadFromFile(Path()));
+  EXPECT_TRUE(h.LoadFromFile(home.File("no/such/folder/SQLHistory.Dat")));
   EXPECT_EQ(h.GetCount(), 0);
+  EXPECT_TRUE(shown.messages.empty());
+  // A name that is there but leads nowhere is not a history not written yet.
+  ASSERT_EQ(::symlink(home.File("gone").c_str(), Path().c_str()), 0);
+  EXPECT_FALSE(h.LoadFromFile(Path()));
   EXPECT_EQ(shown.messages.size(), 1u);
 }
 

@@ -263,6 +263,33 @@ INSTANTIATE_TEST_SUITE_P(Databases, CatalogOn, ::testing::Range(0, 4), [](const 
   return test::AllBackends("/")[static_cast<size_t>(info.param)].name;
 });
 
+// A data file is read by a reader of its own, not opened by a library: the
+// message names the file and no library call.
+TEST(CatalogFileSource, AFileThatCannotBeReadIsNamedWithoutALibraryCall) {
+  test::TempDir dir;
+  struct {
+    const char* kind;
+    std::string descriptor, named;
+  } cases[] = {
+      {"HTML", "Microsoft.Jet.OLEDB.4.0," + dir.File("gone.html") + ",,,HTML Import", dir.File("gone.html")},
+      {"CSV", "Microsoft.Jet.OLEDB.4.0," + dir.File("no-folder") + ",,,Text", dir.File("no-folder")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    cAdoSession session(3, "file", c.descriptor);
+    cAdox catalog(session);
+    try {
+      catalog.GetTables();
+      ADD_FAILURE() << "no error";
+    } catch (const EError& e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind("カタログを読めません。\n", 0), 0u) << m;
+      EXPECT_EQ(m.find("sqlite3"), std::string::npos) << m;
+      EXPECT_NE(m.find(c.named), std::string::npos) << m;
+    }
+  }
+}
+
 // Access through MDBTools, read-only, when the sample database is at hand.
 TEST(CatalogAccess, TablesOfEveryTypeAndColumnsOfNwind) {
   const char* mdb = std::getenv("TOLVANE_TEST_MDB");

@@ -197,11 +197,12 @@ SqliteConnection::~SqliteConnection() {
   }
 }
 
-void SqliteConnection::Raise(int rc, const char* fallback) const {
+void SqliteConnection::Raise(int rc, const char* what) const {
+  // What failed in the user's words, then the library's own text.
   std::string text = db_ ? sqlite3_errmsg(db_) : "";
   if (text.empty()) text = sqlite3_errstr(rc);
-  if (text.empty()) throw EError(fallback);
-  throw EError(std::string(text) + " (SQLite " + std::to_string(rc) + ")");
+  if (text.empty()) throw EError(what);
+  throw EError(std::string(what) + "\n" + text + " (SQLite " + std::to_string(rc) + ")");
 }
 
 void SqliteConnection::RaiseCatalog(const char* call) const {

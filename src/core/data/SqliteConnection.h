@@ -62,7 +62,7 @@ class SqliteConnection : public IConnection {
   sqlite3_stmt* Prepare(const char*& tail, const char* end);
   // Reads the data file again when it changed since it was loaded.
   void Refresh();
-  [[noreturn]] void Raise(int rc, const char* fallback) const;
+  [[noreturn]] void Raise(int rc, const char* what) const;
   [[noreturn]] void RaiseCatalog(const char* call) const;
 
   bool createMissing_ = false;

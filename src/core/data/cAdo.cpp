@@ -127,8 +127,9 @@ const char* OpenCallOf(SourceCode code) {
   FileSourceKind kind = FileSourceKind::Csv;
   switch (RouteOf(code, kind)) {
     case Route::Sqlite:
-    case Route::FileSource:
       return "sqlite3_open_v2";
+    case Route::FileSource:
+      return "";  // a reader of the file: its error names the file
     case Route::Postgres:
       return "PQconnectStartParams";
     case Route::Mysql:

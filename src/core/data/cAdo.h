@@ -41,7 +41,8 @@ std::string ShownConnectionString(SourceCode code, const Descriptor& fields);
 // The call that opens a connection of the type, for messages: the ODBC
 // driver manager's "SQLDriverConnect", the SQLite library's
 // "sqlite3_open_v2", libpq's "PQconnectStartParams" or Connector/C's
-// "mysql_real_connect".
+// "mysql_real_connect"; empty for a file source, which no library opens
+// (its reader's error names the file).
 const char* OpenCallOf(SourceCode code);
 
 class cAdo {

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/Encoding.h"
+#include "platform/SystemError.h"
 
 namespace tolvane {
 namespace {
@@ -259,6 +261,12 @@ void cExcelLink::Transfer(const ExcelLinkOptions& o) {
     app_.AddWorkbook();
     sheet = app_.ActiveSheetName();
   } else {
+    // Gone or unreadable since its sheets were listed: said in our words,
+    // not in the application's.
+    if (::access(o.srcFile.c_str(), R_OK) != 0)
+      throw ESpreadsheetError(ESpreadsheetError::kApplication,
+                              std::string("ファイル ") + o.srcFile + std::string(" を開けません。") +
+                                  SystemErrorText(errno));
     app_.OpenWorkbook(o.srcFile);
     if (o.fileMode == kFileCopy) {
       ::unlink(o.destFile.c_str());  // the copy replaces it; a failure shows in SaveCopyAs

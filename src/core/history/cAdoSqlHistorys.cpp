@@ -301,6 +301,10 @@ void cAdoSqlHistorys::ParseText(std::string_view all) {
 }
 
 bool cAdoSqlHistorys::LoadFromFile(const std::string& path) {
+  // A history not written yet (the very first start) is an empty one: only
+  // a file that is there and cannot be read is reported.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
   FileLock lock;
   std::string text;
   if (!LockAndRead(lock, path, LOCK_SH, text, OpenFailed)) return false;

@@ -45,6 +45,8 @@ class cAdoSqlHistorys {
   bool Next();
   std::string GetCurrentSql() const;
 
+  // Adds the records of the file; a missing file adds none and is no
+  // failure. False (shown) when the file is there and cannot be read.
   bool LoadFromFile(const std::string& path);
   bool SaveToFile(const std::string& path) const;
 

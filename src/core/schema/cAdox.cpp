@@ -26,7 +26,9 @@ IConnection& cAdox::Attach() {
     connection_ = OpenConnectionFor(typeCode_, typeName_, fields_, MissingDatabase::Refuse);
   } catch (const std::exception& e) {
     connection_.reset();
-    throw EError(std::string("カタログを読めません（") + OpenCallOf(typeCode_) + std::string("）。\n") + e.what());
+    const std::string call = OpenCallOf(typeCode_);
+    throw EError(std::string("カタログを読めません") + (call.empty() ? std::string() : "（" + call + "）") +
+                 std::string("。\n") + e.what());
   }
   if (!counted_) {
     counted_ = true;

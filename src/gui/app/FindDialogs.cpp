@@ -2,13 +2,44 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QMetaObject>
 #include <QVBoxLayout>
 
 #include "app/PaneText.h"
 #include "common/QtText.h"
 
 namespace tolvane {
+namespace {
+
+// Selects the whole search text when the field next gains the focus: a
+// window that was behind another becomes active a moment after it is asked
+// to, and its activation leaves the field's text unselected.
+class SelectOnFocus : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn) {
+      o->removeEventFilter(this);
+      deleteLater();
+      QMetaObject::invokeMethod(o, [field = static_cast<QLineEdit*>(o)] { field->selectAll(); },
+                                Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
+void Present(QDialog* dialog, QLineEdit* field) {
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+  field->setFocus(Qt::ActiveWindowFocusReason);
+  field->selectAll();
+  if (!field->hasFocus()) field->installEventFilter(new SelectOnFocus(field));
+}
+
+}  // namespace
 
 TfrmFind::TfrmFind(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("diaFind"));
@@ -81,6 +112,10 @@ TfrmReplace::TfrmReplace(QWidget* owner) : QDialog(owner) {
   connect(btnReplaceAll, &QPushButton::clicked, this, [this] { emit replace(true); });
   connect(close, &QPushButton::clicked, this, &QDialog::hide);
 }
+
+void TfrmFind::Present() { tolvane::Present(this, edtFind); }
+
+void TfrmReplace::Present() { tolvane::Present(this, edtFind); }
 
 int TfrmReplace::Options() const {
   return (chkWholeWord->isChecked() ? kFindWholeWord : 0) | (chkMatchCase->isChecked() ? kFindMatchCase : 0);

@@ -19,6 +19,8 @@ class TfrmFind : public QDialog {
   QRadioButton* rbDown;
   QPushButton* btnFindNext;
   int Options() const;
+  // Shows the dialog in front with the search text selected, ready for typing.
+  void Present();
  signals:
   void findNext();
 };
@@ -35,6 +37,7 @@ class TfrmReplace : public QDialog {
   QPushButton* btnReplace;
   QPushButton* btnReplaceAll;
   int Options() const;
+  void Present();
  signals:
   void findNext();
   void replace(bool all);

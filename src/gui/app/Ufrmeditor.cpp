@@ -221,6 +221,7 @@ void TfrmEditor::BuildLayout() {
     }
   }
   setStatusBar(status);
+  KeepStatusPanels(this);
 
   // The editor's text, selection and undo state drive the standard edit
   // commands, as the platform's edit actions do.
@@ -855,8 +856,7 @@ void TfrmEditor::acFindFindExecute() {
     connect(diaFind_, &TfrmFind::findNext, this, [this] { diaFindFind(); });
   }
   diaFind_->edtFind->setText(QString::fromStdU16String(Find_.findText));
-  diaFind_->show();
-  diaFind_->raise();
+  diaFind_->Present();
 }
 
 void TfrmEditor::diaFindFind() {
@@ -874,8 +874,7 @@ void TfrmEditor::acFindReplaceExecute() {
   }
   diaReplace_->edtFind->setText(QString::fromStdU16String(Find_.findText));
   diaReplace_->edtReplace->setText(QString::fromStdU16String(Find_.replaceText));
-  diaReplace_->show();
-  diaReplace_->raise();
+  diaReplace_->Present();
 }
 
 void TfrmEditor::diaReplaceFind() {

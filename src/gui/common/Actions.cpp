@@ -1,6 +1,7 @@
 #include "common/Actions.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QMenu>
 #include <vector>
 
@@ -22,6 +23,20 @@ QAction* MakeAction(QObject* parent, const char* name, const char* caption, cons
   if (*shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
   return a;
 }
+
+namespace {
+
+class StatusTipFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    return e->type() == QEvent::StatusTip || QObject::eventFilter(o, e);
+  }
+};
+
+}  // namespace
+
+void KeepStatusPanels(QWidget* window) { window->installEventFilter(new StatusTipFilter(window)); }
 
 void AttachPopup(QWidget* target, const char* objectName, std::initializer_list<QAction*> items) {
   std::vector<QAction*> actions(items);

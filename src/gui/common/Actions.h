@@ -66,6 +66,11 @@ class ActionSet {
   std::array<QAction*, kCount> actions_{};
 };
 
+// Keeps the status panels of a window in view: the long hints that menu
+// items and tool buttons send as status tips while the pointer is on them
+// are not written over the panels (the tool tips show the hints).
+void KeepStatusPanels(QWidget* window);
+
 // Shows a menu of the actions (nullptr for a separator) when the widget asks
 // for its context menu.
 void AttachPopup(QWidget* target, const char* objectName, std::initializer_list<QAction*> items);

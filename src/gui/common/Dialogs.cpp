@@ -1,6 +1,9 @@
 #include "common/Dialogs.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFontDialog>
 #include <QRegularExpression>
 #include <QStringList>
@@ -12,12 +15,25 @@ namespace {
 // "a.mdb" too.
 void CaseInsensitive(QFileDialog& d) { d.setFilter(d.filter() & ~QDir::CaseSensitive); }
 
+// Qt's own dialog (where the desktop offers none of its own): the size, type
+// and date columns of its detail view are widened to their texts whenever a
+// folder has been read, so that "28 バイト" or "CSV ドキュメント" are never cut.
+void Prepare(QFileDialog& d) {
+  CaseInsensitive(d);
+  auto* details = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* files = d.findChild<QFileSystemModel*>();
+  if (!details || !files) return;
+  QObject::connect(files, &QFileSystemModel::directoryLoaded, details, [details] {
+    for (int column = 1; column < details->header()->count(); ++column) details->resizeColumnToContents(column);
+  });
+}
+
 class QtDialogs : public IDialogs {
  public:
   std::optional<QString> OpenFile(QWidget* owner, const QString& dir, const QString& filter,
                                   const QString& defaultSuffix) override {
     QFileDialog d(owner, QString(), dir, filter);
-    CaseInsensitive(d);
+    Prepare(d);
     d.setAcceptMode(QFileDialog::AcceptOpen);
     d.setFileMode(QFileDialog::ExistingFile);
     if (!defaultSuffix.isEmpty()) d.setDefaultSuffix(defaultSuffix);
@@ -28,7 +44,7 @@ class QtDialogs : public IDialogs {
                                   const QString& filter, const QString& defaultSuffix,
                                   bool confirmOverwrite) override {
     QFileDialog d(owner, QString(), dir, filter);
-    CaseInsensitive(d);
+    Prepare(d);
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
     if (!defaultSuffix.isEmpty()) d.setDefaultSuffix(defaultSuffix);

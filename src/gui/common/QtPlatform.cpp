@@ -10,6 +10,9 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstring>
+#include <utility>
+
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
 #include "data/cAdo.h"
@@ -28,7 +31,7 @@ void RunOnWindowThread(const std::function<void()>& fn) {
 }
 
 void GuiExceptionDisplay::ShowException(const std::string& message) {
-  RunOnWindowThread([&] { Prompter().Show(message, "tolvane", MsgIcon::Error, kButtonsOk, nullptr); });
+  RunOnWindowThread([&] { Prompter().Show(message, std::string("エラー"), MsgIcon::Error, kButtonsOk, nullptr); });
 }
 
 bool Succeeded(const DbStatus& status) {
@@ -64,6 +67,29 @@ void InstallFontSubstitutions() {
   QFont::insertSubstitutions(Q("MS UI Gothic"), {Q("IPAPGothic")});
 }
 
+namespace {
+
+// The kinds of entry the file dialogs name (their "type" column), which Qt's
+// own Japanese translations lack.
+class FileKindTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    if (std::strcmp(context, "QAbstractFileIconProvider") != 0) return QString();
+    static const std::pair<const char*, const char*> kTexts[] = {
+        {"Folder", "フォルダ"}, {"File Folder", "フォルダ"}, {"Drive", "ドライブ"},
+        {"File", "ファイル"},   {"Shortcut", "ショートカット"}, {"Alias", "エイリアス"},
+        {"Unknown", "不明"},
+    };
+    for (const auto& [english, japanese] : kTexts)
+      if (std::strcmp(source, english) == 0) return QString::fromUtf8(japanese);
+    return QString();
+  }
+};
+
+}  // namespace
+
 bool InstallJapaneseTranslations() {
   const QLocale japanese(QLocale::Japanese, QLocale::Japan);
   QLocale::setDefault(japanese);
@@ -76,6 +102,7 @@ bool InstallJapaneseTranslations() {
     return false;
   }
   QCoreApplication::installTranslator(t);
+  QCoreApplication::installTranslator(new FileKindTexts(QCoreApplication::instance()));
   qtbase = t;
   return true;
 }

@@ -16,7 +16,8 @@ namespace tolvane {
 // windows' thread waits for without processing events.
 void RunOnWindowThread(const std::function<void()>& fn);
 
-// Shows on the windows' thread whatever thread the failure comes from.
+// Shows on the windows' thread whatever thread the failure comes from, in
+// an error box captioned "エラー".
 class GuiExceptionDisplay : public IExceptionDisplay {
  public:
   void ShowException(const std::string& message) override;

@@ -137,6 +137,8 @@ void TfrmConnectList::FillGrid() {
   }
   g.SetClip(clip);
   g.AutoSize(1, g.Cols() - 1, [this](std::string_view t) { return VSFlexGrid1->MeasureTwips(t); });
+  // Connecting writes "接続中" later: the column has room for it from the start.
+  g.SetColWidth(2, std::max(g.ColWidth(2), VSFlexGrid1->MeasureTwips(std::string("接続中"))));
   g.Select(1, 1, 1, 1);
 }
 

@@ -4,8 +4,11 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include "common/QtText.h"
 #include "common/WindowKinds.h"
@@ -23,6 +26,44 @@ Qt::Alignment ToQt(int alignment) {
 }
 
 QColor Rgb(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+std::string OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool pendingBreak = false;
+  for (char ch : text) {
+    if (ch == '\r' || ch == '\n') {
+      pendingBreak = true;
+      continue;
+    }
+    if (pendingBreak && !out.empty()) out += ' ';
+    pendingBreak = false;
+    out += ch;
+  }
+  return out;
+}
+
+// A cell with a colour of its own (a difference mark, the opener's entry in
+// a list) keeps it when selected; the selection shows as a frame round it.
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!(option.state & QStyle::State_Selected) || !index.data(Qt::BackgroundRole).isValid()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, plain, index);
+    const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    painter->save();
+    painter->setPen(QPen(option.palette.color(group, QPalette::Highlight), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+    painter->restore();
+  }
+};
 
 }  // namespace
 
@@ -50,6 +91,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole: {
       std::string scratch;
       std::string_view t = store_->TextViewAt(r, c, scratch);
+      if (singleLine_ && role == Qt::DisplayRole) return ToQ(OneLine(t));
       return ToQ(std::string(t));
     }
     case Qt::TextAlignmentRole:
@@ -109,6 +151,7 @@ void GridModel::CellsChanged(int r1, int c1, int r2, int c2) {
 
 GridView::GridView(QWidget* parent) : QTableView(parent), model_(new GridModel(&store_, this)) {
   setModel(model_);
+  setItemDelegate(new CellDelegate(this));
   setAlternatingRowColors(true);
   QPalette pal = palette();
   pal.setColor(QPalette::AlternateBase, QColor(255, 251, 240));
@@ -165,20 +208,64 @@ void GridView::ApplyColumn(int col) {
   setColumnHidden(col - 1, store_.ColHidden(col));
 }
 
+void GridView::keyPressEvent(QKeyEvent* e) {
+  if ((e->modifiers() & Qt::ShiftModifier) && selectionMode() == QAbstractItemView::ContiguousSelection) {
+    CursorAction action = MoveDown;
+    bool moves = true;
+    switch (e->key()) {
+      case Qt::Key_Up: action = MoveUp; break;
+      case Qt::Key_Down: action = MoveDown; break;
+      case Qt::Key_Left: action = MoveLeft; break;
+      case Qt::Key_Right: action = MoveRight; break;
+      case Qt::Key_Home: action = MoveHome; break;
+      case Qt::Key_End: action = MoveEnd; break;
+      case Qt::Key_PageUp: action = MovePageUp; break;
+      case Qt::Key_PageDown: action = MovePageDown; break;
+      default: moves = false;
+    }
+    const QModelIndex to = moves && currentIndex().isValid() ? moveCursor(action, e->modifiers()) : QModelIndex();
+    if (to.isValid()) {
+      // The store's current cell is the corner that stays.
+      const QModelIndex anchor = model_->index(std::max(1, store_.Row()) - 1, std::max(1, store_.Col()) - 1);
+      selectionModel()->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
+      selectionModel()->select(QItemSelection(anchor, to), QItemSelectionModel::ClearAndSelect);
+      e->accept();
+      return;
+    }
+  }
+  QTableView::keyPressEvent(e);
+}
+
 void GridView::ApplyColumnLayout() {
   for (int c = 0; c < store_.Cols(); ++c) ApplyColumn(c);
 }
+
+namespace {
+
+// The block a selection covers (the view keeps one contiguous block).
+QItemSelectionRange Bounds(const QItemSelection& sel) {
+  int top = sel.first().top(), bottom = sel.first().bottom();
+  int left = sel.first().left(), right = sel.first().right();
+  for (const QItemSelectionRange& r : sel) {
+    top = std::min(top, r.top());
+    bottom = std::max(bottom, r.bottom());
+    left = std::min(left, r.left());
+    right = std::max(right, r.right());
+  }
+  const QAbstractItemModel* m = sel.first().model();
+  return QItemSelectionRange(m->index(top, left), m->index(bottom, right));
+}
+
+}  // namespace
 
 void GridView::SelectionToStore() {
   if (syncing_) return;
   QModelIndex cur = currentIndex();
   if (!cur.isValid()) return;
-  // The far corner is where the pointer or the keyboard is (the current
-  // index); the current cell is the opposite corner of the block.
   int top = cur.row(), bottom = cur.row(), left = cur.column(), right = cur.column();
   const QItemSelection sel = selectionModel()->selection();
   if (!sel.isEmpty()) {
-    const QItemSelectionRange& range = sel.last();
+    const QItemSelectionRange range = Bounds(sel);
     if (range.contains(cur)) {
       top = range.top();
       bottom = range.bottom();
@@ -186,11 +273,31 @@ void GridView::SelectionToStore() {
       right = range.right();
     }
   }
-  int row = (cur.row() == top ? bottom : top) + 1;
-  int col = (cur.column() == left ? right : left) + 1;
+  int row, col, rowSel, colSel;
+  const bool atCorner = (cur.row() == top || cur.row() == bottom) &&
+                        (cur.column() == left || cur.column() == right);
+  if (atCorner) {
+    // The far corner is where the pointer or the keyboard is (the current
+    // index); the current cell is the opposite corner of the block.
+    row = (cur.row() == top ? bottom : top) + 1;
+    col = (cur.column() == left ? right : left) + 1;
+    rowSel = cur.row() + 1;
+    colSel = cur.column() + 1;
+  } else {
+    // A block chosen around the current index (select all, a whole column
+    // or row): the store takes it from its top left to its bottom right.
+    row = top + 1;
+    col = left + 1;
+    rowSel = bottom + 1;
+    colSel = right + 1;
+  }
   syncing_ = true;
-  store_.Select(row, col, cur.row() + 1, cur.column() + 1);
+  store_.Select(row, col, rowSel, colSel);
   syncing_ = false;
+  // What the user chose, so that a command which moves the store's
+  // selection and puts it back leaves the view as the user had it.
+  userBlock_ = QRect(QPoint(left, top), QPoint(right, bottom));
+  userCurrent_ = cur;
 }
 
 void GridView::StoreToSelection() {
@@ -201,14 +308,20 @@ void GridView::StoreToSelection() {
   c1 = std::max(1, c1);
   if (r2 < 1 || c2 < 1 || r2 > model_->rowCount() || c2 > model_->columnCount()) return;
   syncing_ = true;
-  QItemSelection sel(model_->index(r1 - 1, c1 - 1), model_->index(r2 - 1, c2 - 1));
-  selectionModel()->setCurrentIndex(model_->index(std::max(1, store_.RowSel()) - 1,
-                                                  std::max(1, store_.ColSel()) - 1),
-                                    QItemSelectionModel::NoUpdate);
+  const QRect block(QPoint(c1 - 1, r1 - 1), QPoint(c2 - 1, r2 - 1));
+  QModelIndex current = model_->index(std::max(1, store_.RowSel()) - 1, std::max(1, store_.ColSel()) - 1);
+  if (block == userBlock_ && userCurrent_.isValid()) current = userCurrent_;
+  // Moving the store's cells never scrolls the view: the grid's ShowCell
+  // and TopRow do that.
+  const bool scrolls = hasAutoScroll();
+  setAutoScroll(false);
+  selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+  setAutoScroll(scrolls);
   // A grid that selects whole rows shows the current row whole.
   QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
   if (selectionBehavior() == QAbstractItemView::SelectRows) how |= QItemSelectionModel::Rows;
-  selectionModel()->select(sel, how);
+  selectionModel()->select(QItemSelection(model_->index(r1 - 1, c1 - 1), model_->index(r2 - 1, c2 - 1)),
+                           how);
   syncing_ = false;
 }
 

@@ -4,6 +4,8 @@
 // editing by keyboard and mouse. The store stays the one truth: edits are
 // written to it and the current cell and selection follow the view.
 #include <QAbstractTableModel>
+#include <QPersistentModelIndex>
+#include <QRect>
 #include <QTableView>
 
 #include "result/GridStore.h"
@@ -21,6 +23,9 @@ class GridModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   void SetEditable(bool on) { editable_ = on; }
+  // Shows each text on one line: line breaks as a space, none at the end
+  // (lists of memos). The texts themselves are untouched.
+  void SetSingleLine(bool on) { singleLine_ = on; }
   void Reset();
   void CellsChanged(int r1, int c1, int r2, int c2);
 
@@ -28,6 +33,7 @@ class GridModel : public QAbstractTableModel {
   QVariant Alignment(int row, int col) const;
   GridStore* store_;
   bool editable_ = true;
+  bool singleLine_ = false;
 };
 
 class GridView : public QTableView {
@@ -41,6 +47,12 @@ class GridView : public QTableView {
   // The width of a text in twips, with this view's font.
   int MeasureTwips(std::string_view cp932) const;
 
+ protected:
+  // Shift with a moving key stretches the block from its fixed corner to
+  // where the key leads (Ctrl+Shift+End to the last cell, Shift+PageDown a
+  // page on).
+  void keyPressEvent(QKeyEvent* e) override;
+
  private:
   void SelectionToStore();
   void StoreToSelection();
@@ -49,6 +61,10 @@ class GridView : public QTableView {
   GridStore store_;
   GridModel* model_;
   bool syncing_ = false;
+  // The block the user last chose (view coordinates) and the current index
+  // within it.
+  QRect userBlock_;
+  QPersistentModelIndex userCurrent_;
 };
 
 }  // namespace tolvane

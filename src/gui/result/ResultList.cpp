@@ -14,6 +14,7 @@ GridView* MakeResultList(QDialog* dialog) {
   auto* list = new GridView(dialog);
   list->setObjectName(QStringLiteral("vfgResult"));
   list->Model()->SetEditable(false);
+  list->Model()->SetSingleLine(true);  // a memo's line breaks would show as a cut second line
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   auto* layout = new QVBoxLayout(dialog);

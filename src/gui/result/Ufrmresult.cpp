@@ -91,6 +91,7 @@ TfrmResult::TfrmResult(QWidget* owner, QueryResult result, const ResultWindowSet
   status->addWidget(panels_[0], 1);
   status->addPermanentWidget(panels_[1]);
   setStatusBar(status);
+  KeepStatusPanels(this);
 
   BuildActions();
   BuildMenus();
@@ -308,6 +309,8 @@ void TfrmResult::acEditCensoredWordsExecute() {
       last = std::chrono::steady_clock::now();
     }
   });
+  // The masked values count no longer among those Shift-JIS cannot hold.
+  ShowStatus(Grid().Rows() - 1);
 }
 
 void TfrmResult::closeEvent(QCloseEvent* event) {

@@ -25,6 +25,7 @@ SchemaListWindow::SchemaListWindow(QWidget* owner, const char* objectName, const
   panel_ = new QLabel(Q(statusDesign), status);
   status->addWidget(panel_, 1);
   setStatusBar(status);
+  KeepStatusPanels(this);
 }
 
 void SchemaListWindow::InitGrid(const ListRow& header) {

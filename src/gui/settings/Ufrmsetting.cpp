@@ -1,5 +1,6 @@
 #include "settings/Ufrmsetting.h"
 
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -205,11 +206,19 @@ void TfrmSetting::FirstPaint() {
 }
 
 void TfrmSetting::btFontClick() {
-  auto chosen = Dialogs().ChooseFont(this, font());
+  // The setting may name a Windows face that stands for an installed one
+  // here: the dialog opens on the installed face, and choosing it again
+  // keeps the name the setting had.
+  QFont shown = font();
+  const QString installed = QFontInfo(shown).family();
+  shown.setFamily(installed);
+  auto chosen = Dialogs().ChooseFont(this, shown);
   if (!chosen) return;
-  setFont(*chosen);
-  edFontName->setText(chosen->family());
-  edFontSize->setText(QString::number(chosen->pointSize()));
+  QFont f = *chosen;
+  if (f.family() == installed) f.setFamily(font().family());
+  setFont(f);
+  edFontName->setText(f.family());
+  edFontSize->setText(QString::number(f.pointSize()));
 }
 
 void TfrmSetting::chkMaxRowClick() {
@@ -253,6 +262,9 @@ bool TfrmSetting::RefuseMisfits() {
 
 void TfrmSetting::btWriteClick() {
   FirstPaint();  // the font fields hold the dialog's font from here on
+  // A number still being typed counts, clamped to its range, however Apply
+  // was given (Alt+A leaves the focus in the field).
+  for (QSpinBox* number : {cspHistory, cspMaxRow, cspAlphaValue}) number->interpretText();
   if (RefuseMisfits()) return;
   try {
     // Every setting of the dialog is one write of the file.

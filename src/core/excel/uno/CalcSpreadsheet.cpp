@@ -27,6 +27,8 @@
 #include <thread>
 #include <type_traits>
 
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XToolkitExperimental.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -46,7 +48,9 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
@@ -670,12 +674,28 @@ void CalcSpreadsheet::SetVisible(bool visible) {
   if (!visible || headless_ || !last_.is()) return;
   Bounded(options_.callSeconds, [&] {
     Reference<frame::XModel> model(last_, UNO_QUERY_THROW);
-    Reference<frame::XFrame> frame = model->getCurrentController()->getFrame();
+    Reference<frame::XController> controller = model->getCurrentController();
+    // The view of a workbook loaded hidden takes the sheet the file last
+    // showed when its window first appears: the sheet worked on (where the
+    // rows went) is made the shown one again, with its selection.
+    Reference<sheet::XSpreadsheetView> view(controller, UNO_QUERY);
+    Reference<sheet::XSpreadsheet> sheet = view.is() ? view->getActiveSheet() : nullptr;
+    Reference<view::XSelectionSupplier> selection(controller, UNO_QUERY);
+    const uno::Any selected = selection.is() ? selection->getSelection() : uno::Any();
+    Reference<frame::XFrame> frame = controller->getFrame();
     Reference<awt::XWindow> window = frame->getContainerWindow();
     window->setVisible(true);
     Reference<awt::XTopWindow> top(window, UNO_QUERY);
     if (top.is()) top->toFront();
     frame->activate();
+    if (sheet.is()) {
+      // The view switches when the office handles the window's first
+      // events: let it, then show the sheet again.
+      Reference<awt::XToolkitExperimental> toolkit(awt::Toolkit::create(ctx_), UNO_QUERY);
+      if (toolkit.is()) toolkit->processEventsToIdle();
+      view->setActiveSheet(sheet);
+      if (selected.hasValue()) selection->select(selected);
+    }
   });
 }
 
@@ -727,11 +747,21 @@ void CalcSpreadsheet::OpenWorkbook(const std::string& path) {
       }
     }
     const auto args = Props({Prop("Hidden", uno::Any(true))});
-    Doc doc = desktop_->loadComponentFromURL(url, "_blank", 0, args);
-    if (!doc.is()) Fail("cannot open " + path);
+    // The office's own reasons ("type detection failed" and the like) say
+    // nothing to a user.
+    const std::string cannotOpen = "ファイル " + path + " を LibreOffice Calc で開けません。";
+    Doc doc;
+    try {
+      doc = desktop_->loadComponentFromURL(url, "_blank", 0, args);
+    } catch (const lang::IllegalArgumentException&) {
+      Fail(cannotOpen);
+    } catch (const io::IOException&) {
+      Fail(cannotOpen);
+    }
+    if (!doc.is()) Fail(cannotOpen);
     if (!Reference<sheet::XSpreadsheetDocument>(doc, UNO_QUERY).is()) {
       Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
-      Fail("not a workbook: " + path);
+      Fail("ファイル " + path + " は表計算のブックではありません。");
     }
     borrowed_ = false;
     Track(doc);
@@ -1019,6 +1049,20 @@ SheetTable CalcSpreadsheet::ReadValues(const std::string& sheetName, const std::
     }
     return table;
   });
+}
+
+std::string CalcSpreadsheet::LastWorkbookShownSheet() {
+  Doc keep = doc_;
+  doc_ = doc_.is() ? doc_ : last_;
+  std::string name;
+  try {
+    name = ActiveSheetName();
+  } catch (...) {
+    doc_ = keep;
+    throw;
+  }
+  doc_ = keep;
+  return name;
 }
 
 std::vector<std::string> CalcSpreadsheet::LastWorkbookSheets() {

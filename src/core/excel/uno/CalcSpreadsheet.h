@@ -59,6 +59,8 @@ class CalcSpreadsheet : public ISpreadsheet {
   // process, when this link started it.
   SheetTable ReadValues(const std::string& sheet, const std::string& address);
   std::vector<std::string> LastWorkbookSheets();
+  // The sheet the window of the last workbook worked on shows.
+  std::string LastWorkbookShownSheet();
   pid_t OfficePid() { return OfficeIsOurs() ? pid_.load() : 0; }
   // Ends the office whatever it holds (tests clean up with it).
   void Terminate();
