@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -99,8 +100,15 @@ bool StopGroup(pid_t pgid) {
     glob_t g{};
     if (::glob("/proc/[0-9]*/task/[0-9]*/stat", 0, nullptr, &g) == 0) {
       for (size_t i = 0; i < g.gl_pathc; ++i) {
-        std::ifstream in(g.gl_pathv[i]);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A thread that ends meanwhile fails the read (ESRCH): it runs no more.
+        std::string text;
+        const int fd = ::open(g.gl_pathv[i], O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buf[1024];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        ::close(fd);
+        if (n <= 0) continue;
+        text.assign(buf, static_cast<size_t>(n));
         std::istringstream fields(text.substr(text.rfind(')') + 1));  // the name holds anything
         char state = 0;
         pid_t parent = 0, group = 0;
