@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "app/Application.h"
@@ -107,6 +108,15 @@ class YesPrompter : public IPrompter {
   }
 };
 
+// The main window on a saved session of a SQLite file, shown and painted.
+std::unique_ptr<TfrmEditor> ShownOn(const char* db) {
+  WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + std::string(db) + ",,,");
+  auto w = std::make_unique<TfrmEditor>();
+  w->show();
+  QCoreApplication::processEvents();
+  return w;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,10 +180,8 @@ int main(int argc, char** argv) {
   }
   if (mode == "monitor" && argc > 3) {
     const int n = std::atoi(argv[2]);
-    WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + std::string(argv[3]) + ",,,");
-    TfrmEditor w;
-    w.show();
-    QCoreApplication::processEvents();
+    auto shown = ShownOn(argv[3]);
+    TfrmEditor& w = *shown;
     QString chunk;
     for (int i = 0; i < n / 10; ++i) chunk += QStringLiteral("UPDATE t SET a = a WHERE 1 = 0;\n");
     for (int part = 0; part < 10; ++part) {
@@ -190,10 +198,8 @@ int main(int argc, char** argv) {
   }
   if (mode == "run" && argc > 3) {
     const int n = std::atoi(argv[2]);
-    WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + std::string(argv[3]) + ",,,");
-    TfrmEditor w;
-    w.show();
-    QCoreApplication::processEvents();
+    auto shown = ShownOn(argv[3]);
+    TfrmEditor& w = *shown;
     const QString statement = QStringLiteral("UPDATE t SET a = a WHERE 1 = 0");
     QString text;
     text.reserve(n * (statement.size() + 2));
@@ -274,10 +280,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "tables" && argc > 2) {
-    WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + std::string(argv[2]) + ",,,");
-    TfrmEditor w;
-    w.show();
-    QCoreApplication::processEvents();
+    auto shown = ShownOn(argv[2]);
+    TfrmEditor& w = *shown;
     auto t0 = std::chrono::steady_clock::now();
     w.Action(EditorAction::actDispTable)->trigger();
     auto lists = w.TableLists();

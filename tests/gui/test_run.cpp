@@ -1,7 +1,5 @@
 // The run seen from the window: F5 works on a worker thread while the window
 // stays usable; a run can be cancelled and the window closed under it.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -316,17 +314,8 @@ TEST_F(RunWindow, AReloadOfADataFileShowsItsProgressAndStopsOnEsc) {
 }
 
 TEST_F(RunWindow, AServerThatNeverAnswersFailsTheConnectWithinTheLoginTimeout) {
-  // A loopback listener that accepts connections and never says a word.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(fd, 8), 0);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const std::string port = std::to_string(ntohs(addr.sin_port));
+  test::SilentListener silent;
+  const std::string& port = silent.Port();
 
   SetLoginTimeout(2);
   // Both client libraries: libpq and MariaDB Connector/C.
@@ -347,7 +336,6 @@ TEST_F(RunWindow, AServerThatNeverAnswersFailsTheConnectWithinTheLoginTimeout) {
     EXPECT_FALSE(w.Sessions()->IsActiveConnected());
     EXPECT_TRUE(Title(w).endsWith(Q("(未接続)")));
   }
-  ::close(fd);
 }
 
 TEST_F(RunWindow, LoginTimeoutDefaultsToFifteenSeconds) {
