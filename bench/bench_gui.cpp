@@ -7,6 +7,10 @@
 //   bench_gui bare              a bare QMainWindow until its first paint; then quits
 //   bench_gui monitor N DB      F5 on N commands; prints the time of each tenth, which
 //                               stays flat when monitor entries are appended in O(1)
+//   bench_gui run N DB          one F5 of N commands "UPDATE t SET a = a WHERE 1 = 0;"
+//                               until the run has ended; prints the time, whether the
+//                               monitor holds every entry in order, and the longest
+//                               time the window went without painting meanwhile
 //   bench_gui open FILE         the editor's open command on FILE until the text is
 //                               painted, then the caret to the end and painted again;
 //                               prints both times and peak memory
@@ -19,13 +23,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QMainWindow>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
 
 #include "app/Application.h"
 #include "common/MessageBoxes.h"
@@ -41,11 +50,37 @@ using namespace tolvane;
 
 namespace {
 
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
 long PeakKb() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   return ru.ru_maxrss;
 }
+
+// The times at which any widget of a window was painted (an application
+// event filter sees every widget's paint).
+class PaintLog : public QObject {
+ public:
+  explicit PaintLog(QWidget* window) : window_(window) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() == window_)
+      times.push_back(std::chrono::steady_clock::now());
+    return false;
+  }
+  QWidget* window_;
+  std::vector<std::chrono::steady_clock::time_point> times;
+};
 
 // Quits the application at the first paint of the watched window.
 class FirstPaint : public QObject {
@@ -72,6 +107,15 @@ class YesPrompter : public IPrompter {
     return b == kButtonsYesNo || b == kButtonsYesNoCancel ? kIdYes : kIdOk;
   }
 };
+
+// The main window on a saved session of a SQLite file, shown and painted.
+std::unique_ptr<TfrmEditor> ShownOn(const char* db) {
+  WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + std::string(db) + ",,,");
+  auto w = std::make_unique<TfrmEditor>();
+  w->show();
+  QCoreApplication::processEvents();
+  return w;
+}
 
 }  // namespace
 
@@ -136,10 +180,8 @@ int main(int argc, char** argv) {
   }
   if (mode == "monitor" && argc > 3) {
     const int n = std::atoi(argv[2]);
-    WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + std::string(argv[3]) + ",,,");
-    TfrmEditor w;
-    w.show();
-    QCoreApplication::processEvents();
+    auto shown = ShownOn(argv[3]);
+    TfrmEditor& w = *shown;
     QString chunk;
     for (int i = 0; i < n / 10; ++i) chunk += QStringLiteral("UPDATE t SET a = a WHERE 1 = 0;\n");
     for (int part = 0; part < 10; ++part) {
@@ -153,6 +195,47 @@ int main(int argc, char** argv) {
                   w.Monitor()->blockCount());
     }
     return 0;
+  }
+  if (mode == "run" && argc > 3) {
+    const int n = std::atoi(argv[2]);
+    auto shown = ShownOn(argv[3]);
+    TfrmEditor& w = *shown;
+    const QString statement = QStringLiteral("UPDATE t SET a = a WHERE 1 = 0");
+    QString text;
+    text.reserve(n * (statement.size() + 2));
+    for (int i = 0; i < n; ++i) text += statement + QStringLiteral(";\n");
+    w.Editor()->setPlainText(text);
+    QCoreApplication::processEvents();
+    PaintLog paints(&w);
+    app.installEventFilter(&paints);
+    const double cpu0 = ProcessCpuSeconds(), window0 = ThreadCpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    w.Action(EditorAction::acSqlExecute)->trigger();
+    while (w.Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const auto t1 = std::chrono::steady_clock::now();
+    const double window = ThreadCpuSeconds() - window0, cpu = ProcessCpuSeconds() - cpu0;
+    app.removeEventFilter(&paints);
+    // Longest stretch without a paint, from the start to the end of the run.
+    std::chrono::steady_clock::duration longest{};
+    auto last = t0, longestFrom = t0;
+    for (auto t : paints.times) {
+      if (t > t1) break;
+      if (t - last > longest) longest = t - last, longestFrom = last;
+      last = t;
+    }
+    if (t1 - last > longest) longest = t1 - last, longestFrom = last;
+    // Every entry, in order: the statement, then its count line.
+    const QTextDocument* doc = w.Monitor()->document();
+    int entries = 0;
+    bool ordered = doc->blockCount() == 2 * n;
+    for (QTextBlock b = doc->begin(); ordered && b.isValid(); b = b.next().next(), ++entries)
+      ordered = b.text() == statement && b.next().text().startsWith(Q("0件処理しました。"));
+    std::printf("F5 of %d commands: %.3f s; monitor %d entries in order: %s; %zu paints, longest "
+                "without one %.0f ms (from %.3f s on); CPU %.3f s, of which the window's thread %.3f s\n",
+                n, std::chrono::duration<double>(t1 - t0).count(), entries, ordered ? "yes" : "NO",
+                paints.times.size(), std::chrono::duration<double, std::milli>(longest).count(),
+                std::chrono::duration<double>(longestFrom - t0).count(), cpu, window);
+    return ordered ? 0 : 1;
   }
   if ((mode == "open" || mode == "plain") && argc > 2) {
     const QString path = QFile::decodeName(argv[2]);
@@ -197,10 +280,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "tables" && argc > 2) {
-    WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + std::string(argv[2]) + ",,,");
-    TfrmEditor w;
-    w.show();
-    QCoreApplication::processEvents();
+    auto shown = ShownOn(argv[2]);
+    TfrmEditor& w = *shown;
     auto t0 = std::chrono::steady_clock::now();
     w.Action(EditorAction::actDispTable)->trigger();
     auto lists = w.TableLists();

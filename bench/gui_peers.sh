@@ -3,7 +3,11 @@
 #   1. F5 on SELECT * FROM t (1,000,000 rows x 8 columns) until the result window is
 #      shown, against sqlite3 -csv on the same file; peak memory per cell;
 #   2. start-up to the first paint with 5 saved sessions (all reconnected) and a full
-#      history, against a bare Qt main window.
+#      history, against a bare Qt main window;
+#   3. monitor appends, 100,000 commands in ten F5s of 10,000;
+#   4. one F5 of 100,000 commands (UPDATE t SET a = a WHERE 1 = 0;) in the window,
+#      against tolvane-cli run of the same script: the time, every entry in the
+#      monitor in order, and the longest the window went without painting.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=bench/peers.sh
@@ -57,3 +61,23 @@ awk -v o="$ours" -v b="$bare" 'BEGIN {
 sqlite3 "$work/small.db" 'CREATE TABLE IF NOT EXISTS t (a INTEGER)'
 rm -rf "$home"; mkdir -p "$home"
 TOLVANE_HOME="$home" "$build/bin/bench_gui" monitor 100000 "$work/small.db" 2>/dev/null | grep statements
+
+# One F5 of 100,000 commands against tolvane-cli run of the same script on the
+# same database, best of $RUNS each, alternating so that both meet the same load.
+n=100000
+python3 -c "import sys; sys.stdout.write('UPDATE t SET a = a WHERE 1 = 0;\n' * $n)" > "$work/commands.sql"
+rm -rf "$home"; mkdir -p "$home"
+gui_best=""; cli_best=""; gui_line=""
+for _ in $(seq 1 "$runs"); do
+  line=$(TOLVANE_HOME="$home" "$build/bin/bench_gui" run "$n" "$work/small.db" 2>/dev/null | grep '^F5 of')
+  t=$(echo "$line" | awk '{ print $5 }')
+  if [ -z "$gui_best" ] || awk -v a="$t" -v b="$gui_best" 'BEGIN { exit !(a < b) }'; then gui_best=$t; gui_line=$line; fi
+  s=$(date +%s.%N)
+  TOLVANE_HOME="$home" "$cli" run --descriptor "{SQLite3 ODBC Driver},$work/small.db,,," "$work/commands.sql" > /dev/null
+  e=$(date +%s.%N)
+  t=$(awk -v a="$s" -v b="$e" 'BEGIN { print b - a }')
+  if [ -z "$cli_best" ] || awk -v a="$t" -v b="$cli_best" 'BEGIN { exit !(a < b) }'; then cli_best=$t; fi
+done
+echo "$gui_line"
+awk -v g="$gui_best" -v c="$cli_best" 'BEGIN {
+  printf "F5 of 100,000 commands: window %.3f s, tolvane-cli run %.3f s, ratio %.2f\n", g, c, g / c }'

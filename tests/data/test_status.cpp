@@ -1,9 +1,5 @@
 // What a database call came to, as a value: the kind follows from the error
 // raised, and a login that no server answers times out.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <stdexcept>
 
 #include "data/cAdo.h"
@@ -51,26 +47,16 @@ class Timeout : public test::HomeTest {};
 // A loopback listener that accepts and never says a word: both client
 // libraries give up at the login timeout, and the status says it timed out.
 TEST_F(Timeout, ALoginNoServerAnswersTimesOut) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(fd, 8), 0);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const std::string port = std::to_string(ntohs(addr.sin_port));
+  test::SilentListener silent;
   SetLoginTimeout(1);
   for (const std::string provider : {"PostgreSQL OLE DB Provider", "{MySQL ODBC 5.1 Driver}"}) {
-    cAdo ado(provider + ",127.0.0.1:" + port + "@db,u,p,");
+    cAdo ado(provider + ",127.0.0.1:" + silent.Port() + "@db,u,p,");
     const DbStatus status = ado.Connect();
     EXPECT_TRUE(status.IsTimedOut()) << provider << ": " << status.Message();
     EXPECT_EQ(status.SqlState(), "HYT00") << provider;
     EXPECT_NE(status.Message().find("timeout"), std::string::npos) << status.Message();
     EXPECT_FALSE(ado.IsConnected());
   }
-  ::close(fd);
 }
 
 }  // namespace

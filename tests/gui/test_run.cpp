@@ -1,7 +1,5 @@
 // The run seen from the window: F5 works on a worker thread while the window
 // stays usable; a run can be cancelled and the window closed under it.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 
 #include "GuiFixture.h"
 #include "history/cAdoSqlHistorys.h"
+#include "result/Ufrmresult.h"
 #include "settings/Fpath.h"
 #include "support/Backends.h"
 
@@ -141,13 +140,11 @@ TEST_F(RunWindow, F5DuringARunDoesNothingAndSessionCommandsWait) {
   QTest::keyClick(w->Editor(), Qt::Key_F5);
   w->ExecuteSql();
   WaitForRun(*w);
-  // The status bar told which statement ran and for how long.
-  for (int k = 1; k <= 6; ++k) {
-    const QString part = Q("%1 / 6 文目").arg(k);
-    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
-                            [&](const QString& m) { return m.contains(part) && m.contains(Q("経過")); }))
-        << part.toStdString() << " in " << messages.join(QLatin1Char('|')).toStdString();
-  }
+  // The status bar told which statement ran and for how long (statement
+  // starts are shown in batches: the latest of each).
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const QString& m) {
+    return m.contains(Q(" / 6 文目")) && m.contains(Q("経過"));
+  })) << messages.join(QLatin1Char('|')).toStdString();
   WaitForRun(*w);
   EXPECT_EQ(FinishedEntries(*w), 6) << "every statement ran exactly once";
   EXPECT_EQ(w->History()->GetCount(), 6);
@@ -158,6 +155,72 @@ TEST_F(RunWindow, F5DuringARunDoesNothingAndSessionCommandsWait) {
   EXPECT_TRUE(w->SessionSelector()->isEnabled());
   EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
   EXPECT_TRUE(prompts.shown.empty());
+}
+
+// While the window asks about statement k, its status line names statement
+// k, and the monitor holds the entries of the statements before it and no
+// later one: the worker waits for the answer.
+TEST_F(RunWindow, AQuestionOrAFailureIsShownAfterEverythingBeforeItAndHoldsTheRun) {
+  MakeTable(10);
+  SetMaxRow(5);
+  auto w = Connected();
+  w->Editor()->setPlainText(QStringLiteral(
+      "UPDATE t SET name = name WHERE id = 1;SELECT * FROM t;UPDATE t SET name = name WHERE id = 2;"
+      "SELECT nosuch FROM t;UPDATE t SET name = name WHERE id = 3;"));
+  std::vector<std::pair<QString, int>> seen;  // status line and entries, at each box
+  prompts.whileShown = [&] {
+    seen.emplace_back(w->statusBar()->currentMessage(), FinishedEntries(*w));
+    QTest::qWait(100);  // the worker would go on now if it did not wait
+    EXPECT_EQ(FinishedEntries(*w), seen.back().second) << "nothing runs while the box is open";
+  };
+  prompts.answers = {kIdYes};
+  w->Action(EditorAction::acSqlExecute)->trigger();
+  WaitForRun(*w);
+  prompts.whileShown = nullptr;
+  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(prompts.shown[0].caption, S("表示件数の確認"));
+  EXPECT_EQ(prompts.shown[1].text, "no such column: nosuch (SQLite 1)");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].first.contains(Q("2 / 5 文目"))) << seen[0].first.toStdString();
+  EXPECT_EQ(seen[0].second, 1);
+  EXPECT_TRUE(seen[1].first.contains(Q("4 / 5 文目"))) << seen[1].first.toStdString();
+  EXPECT_EQ(seen[1].second, 3);
+  EXPECT_EQ(FinishedEntries(*w), 4);
+  EXPECT_EQ(w->ResultWindows().size(), 1u);
+}
+
+// A run that floods the window: every entry reaches the monitor, in order,
+// and the result windows come in statement order among them.
+TEST_F(RunWindow, EveryMonitorEntryArrivesInOrder) {
+  MakeTable(10);
+  auto w = Connected();
+  const int n = 3000;
+  std::string text;
+  for (int i = 1; i <= n; ++i) {
+    text += "UPDATE t SET name = name WHERE id = " + std::to_string(-i) + ";\n";
+    if (i % 1000 == 0) text += "SELECT " + std::to_string(i) + " AS n;\n";
+  }
+  w->Editor()->setPlainText(ToQ(text));
+  w->Action(EditorAction::acSqlExecute)->trigger();
+  WaitForRun(*w);
+  const QStringList lines = w->Monitor()->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2 * (n + 3));
+  int update = 0, select = 0;
+  for (int i = 0; i < lines.size(); i += 2) {
+    if (lines[i].startsWith(QStringLiteral("SELECT"))) {
+      select += 1000;
+      EXPECT_EQ(lines[i], QStringLiteral("SELECT %1 AS n").arg(select));
+      EXPECT_EQ(update, select) << "a query's entry follows the commands before it";
+    } else {
+      ++update;
+      ASSERT_EQ(lines[i], QStringLiteral("UPDATE t SET name = name WHERE id = %1").arg(-update));
+    }
+    EXPECT_TRUE(lines[i + 1].startsWith(Q("0件処理しました。")) || lines[i + 1].startsWith(Q("1件処理しました。")));
+  }
+  EXPECT_EQ(update, n);
+  const auto results = w->ResultWindows();
+  ASSERT_EQ(results.size(), 3u);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(results[k]->Grid().TextAt(1, 1), std::to_string(1000 * (k + 1)));
 }
 
 TEST_F(RunWindow, EscInTheEditorCancelsALongPostgreSqlQueryWithinASecond) {
@@ -251,17 +314,8 @@ TEST_F(RunWindow, AReloadOfADataFileShowsItsProgressAndStopsOnEsc) {
 }
 
 TEST_F(RunWindow, AServerThatNeverAnswersFailsTheConnectWithinTheLoginTimeout) {
-  // A loopback listener that accepts connections and never says a word.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(fd, 8), 0);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const std::string port = std::to_string(ntohs(addr.sin_port));
+  test::SilentListener silent;
+  const std::string& port = silent.Port();
 
   SetLoginTimeout(2);
   // Both client libraries: libpq and MariaDB Connector/C.
@@ -282,7 +336,6 @@ TEST_F(RunWindow, AServerThatNeverAnswersFailsTheConnectWithinTheLoginTimeout) {
     EXPECT_FALSE(w.Sessions()->IsActiveConnected());
     EXPECT_TRUE(Title(w).endsWith(Q("(未接続)")));
   }
-  ::close(fd);
 }
 
 TEST_F(RunWindow, LoginTimeoutDefaultsToFifteenSeconds) {

@@ -92,6 +92,21 @@ int CountReplacements(const std::string& folder, const std::string& name, Action
   return count;
 }
 
+// A loopback listener that takes connections and never says a word: a
+// server that does not answer. Closed when destroyed.
+class SilentListener {
+ public:
+  SilentListener();
+  ~SilentListener();
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  const std::string& Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::string port_;
+};
+
 class FailWrites {
  public:
   FailWrites();

@@ -1,6 +1,5 @@
 #include "app/Ufrmeditor.h"
 
-#include <chrono>
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -14,13 +13,13 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QThread>
 
 #include "common/AboutDialog.h"
 #include "common/Actions.h"
 #include "common/Dialogs.h"
 #include "common/ElidedLabel.h"
 #include "app/PaneText.h"
+#include "app/RunAdapter.h"
 #include "common/Icons.h"
 #include "common/MessageBoxes.h"
 #include "common/QtPlatform.h"
@@ -113,12 +112,8 @@ TfrmEditor::TfrmEditor(const QString& argument) : QMainWindow(nullptr) {
 
 TfrmEditor::~TfrmEditor() {
   // Never free what a worker still uses: stop the run first.
-  if (Running()) {
-    closeAfterRun_ = false;
-    discardResults_ = true;
-    RequestCancel();
-    WaitForRun();
-  }
+  // Never free what the worker still uses: the run stops first.
+  run_->StopAndWait();
   FormClose();
   for (auto& w : results_)
     if (w) delete w.data();
@@ -178,9 +173,12 @@ void TfrmEditor::BuildLayout() {
   redEditor_->setTabChangesFocus(false);
   redEditor_->setLineWrapMode(QPlainTextEdit::NoWrap);
   redEditor_->addAction(actions_[acSqlCancel]);
+  // The elapsed time shows tenths of a second: it is written as often.
   runTimer_ = new QTimer(this);
-  runTimer_->setInterval(200);
+  runTimer_->setInterval(100);
   connect(runTimer_, &QTimer::timeout, this, [this] { ShowRunStatus(); });
+  run_ = new RunAdapter(this);
+  ConnectRun();
   redMoniter_ = new QPlainTextEdit(this);
   redMoniter_->setObjectName(QStringLiteral("redMoniter"));
   redMoniter_->setReadOnly(true);
@@ -446,57 +444,49 @@ void TfrmEditor::ApplyAlphaBlend() {
 
 void TfrmEditor::ExecuteSql() {
   if (Running() || !Sessions_->IsActiveConnected()) return;
-  // Nothing runs that the conversion to Shift-JIS would change.
-  std::string text = FromQ(redEditor_->toPlainText());
-  runner_ = std::make_unique<SqlRunner>(*Sessions_, *History_, *this);
   runStatement_ = 0;
   runCount_ = 0;
-  runStart_ = std::chrono::steady_clock::now();
+  run_->Start(*Sessions_, *History_, FromQ(redEditor_->toPlainText()));
   RefreshActions();
   ShowRunStatus();
   runTimer_->start();
-  // The statements run on the worker; every window matter comes back to this
-  // thread through the host calls below.
-  SqlRunner* runner = runner_.get();
-  worker_ = std::thread([this, runner, text = std::move(text)] {
-    try {
-      runner->Run(text);
-    } catch (const std::exception& e) {
-      ShowException(e.what());
-    }
-    QMetaObject::invokeMethod(this, [this] { RunFinished(); }, Qt::QueuedConnection);
+}
+
+void TfrmEditor::acSqlCancelExecute() { run_->Cancel(); }
+
+bool TfrmEditor::Running() const { return run_->Running(); }
+
+void TfrmEditor::ConnectRun() {
+  connect(run_, &RunAdapter::statementStarted, this, [this](int k, int n) {
+    runStatement_ = k;
+    runCount_ = n;
+    ShowRunStatus();
   });
-}
-
-void TfrmEditor::acSqlCancelExecute() { RequestCancel(); }
-
-void TfrmEditor::RequestCancel() {
-  // The driver's cancel may wait on the network; the window never does. The
-  // thread ends before the run does: the worker cannot leave a statement
-  // while the driver is cancelling it, so RunFinished's join is short.
-  if (!runner_ || cancelThread_.joinable()) return;
-  cancelThread_ = std::thread([runner = runner_.get()] { runner->Cancel(); });
-}
-
-void TfrmEditor::RunFinished() {
-  if (worker_.joinable()) worker_.join();
-  if (cancelThread_.joinable()) cancelThread_.join();
-  runner_.reset();
-  runTimer_->stop();
-  statusBar()->clearMessage();
-  RefreshActions();
-  if (closeAfterRun_) close();
-}
-
-void TfrmEditor::WaitForRun() {
-  // The worker's end arrives as an event: sleep until events come.
-  while (Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  connect(run_, &RunAdapter::monitorAppended, this, [this](const QString& entries) {
+    redMoniter_->appendPlainText(entries);
+    QScrollBar* bar = redMoniter_->verticalScrollBar();
+    bar->setValue(bar->maximum());
+  });
+  connect(run_, &RunAdapter::resultReady, this, [this](QueryResult& result) {
+    auto* w = new TfrmResult(this, std::move(result), ReadResultWindowSettings());
+    results_.emplace_back(w);
+    w->show();
+  });
+  connect(run_, &RunAdapter::rowCountAsked, this, [](const std::string& message, bool* yes) {
+    *yes = MsgYesNo(message, std::string("表示件数の確認"), MsgIcon::Information) == kIdYes;
+  });
+  connect(run_, &RunAdapter::failed, this, [](const DbStatus& status) { Succeeded(status); });
+  connect(run_, &RunAdapter::finished, this, [this] {
+    runTimer_->stop();
+    statusBar()->clearMessage();
+    RefreshActions();
+  });
+  connect(run_, &RunAdapter::closeReady, this, [this] { close(); });
 }
 
 void TfrmEditor::ShowRunStatus() {
   if (!Running()) return;
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart_).count();
+  const double seconds = run_->Seconds();
   const int k = runStatement_, n = runCount_;
   QString text = n > 0 ? Q("SQL実行中: %1 / %2 文目  経過 %3 秒").arg(k).arg(n).arg(seconds, 0, 'f', 1)
                        : Q("SQL実行中  経過 %1 秒").arg(seconds, 0, 'f', 1);
@@ -506,46 +496,8 @@ void TfrmEditor::ShowRunStatus() {
     text += Q("  ファイル読み込み中: %1 行").arg(static_cast<qulonglong>(load.rows));
     if (load.percent >= 0) text += Q(" (%1%)").arg(load.percent);
   }
-  if (runner_->CancelRequested()) text += Q("  (中止しています)");
+  if (run_->CancelRequested()) text += Q("  (中止しています)");
   statusBar()->showMessage(text);
-}
-
-void TfrmEditor::StatementStarting(int k, int n) {
-  runStatement_ = k;
-  runCount_ = n;
-  // Shown at once, not only at the next tick: a quick statement is seen too.
-  QMetaObject::invokeMethod(this, [this] { ShowRunStatus(); }, Qt::QueuedConnection);
-}
-
-bool TfrmEditor::ConfirmRowCount(const std::string& message) {
-  bool yes = false;
-  RunOnWindowThread([&] {
-    // A run being cancelled asks nothing more.
-    if (runner_ && runner_->CancelRequested()) return;
-    yes = MsgYesNo(message, std::string("表示件数の確認"), MsgIcon::Information) == kIdYes;
-  });
-  return yes;
-}
-
-void TfrmEditor::ReportFailure(const DbStatus& status) {
-  RunOnWindowThread([&] { Succeeded(status); });
-}
-
-void TfrmEditor::AppendMonitor(const std::string& entry) {
-  RunOnWindowThread([&] {
-    redMoniter_->appendPlainText(ToQ(entry));
-    QScrollBar* bar = redMoniter_->verticalScrollBar();
-    bar->setValue(bar->maximum());
-  });
-}
-
-void TfrmEditor::ShowResult(QueryResult result) {
-  RunOnWindowThread([&] {
-    if (discardResults_) return;
-    auto* w = new TfrmResult(this, std::move(result), ReadResultWindowSettings());
-    results_.emplace_back(w);
-    w->show();
-  });
 }
 
 std::vector<TfrmResult*> TfrmEditor::ResultWindows() const {
@@ -678,21 +630,12 @@ void TfrmEditor::FormClose() {
 }
 
 void TfrmEditor::closeEvent(QCloseEvent* e) {
-  if (Running()) {
-    // The window closes once the worker has stopped (RunFinished).
+  // During a run the window closes once the run has stopped (closeReady).
+  if (!run_->MayClose([] {
+        return MsgYesNo(std::string("SQLを実行中です。実行を中止して終了しますか？"), std::string("確認"),
+                        MsgIcon::Question) == kIdYes;
+      })) {
     e->ignore();
-    if (closeAfterRun_) return;
-    if (MsgYesNo(std::string("SQLを実行中です。実行を中止して終了しますか？"), std::string("確認"), MsgIcon::Question) !=
-        kIdYes)
-      return;
-    // The question runs events: the run may have ended meanwhile.
-    if (!Running()) {
-      QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
-      return;
-    }
-    closeAfterRun_ = true;
-    discardResults_ = true;
-    RequestCancel();
     return;
   }
   FormClose();

@@ -11,20 +11,16 @@
 #include <QToolBar>
 #include <QTimer>
 #include <QUrl>
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/Actions.h"
 #include "app/FindDialogs.h"
 #include "common/HtmlHelp.h"
 #include "app/SqlEditor.h"
-#include "run/SqlRunner.h"
 #include "data/cAdoSessions.h"
 #include "editor/EditorDocument.h"
 #include "editor/FindReplace.h"
@@ -32,6 +28,7 @@
 
 namespace tolvane {
 
+class RunAdapter;
 class TfrmResult;
 class TfrmTableList;
 
@@ -45,7 +42,7 @@ enum class EditorAction {
   acHelpContents, Count
 };
 
-class TfrmEditor : public QMainWindow, public ISqlRunHost {
+class TfrmEditor : public QMainWindow {
   Q_OBJECT
  public:
   // Restores the sessions, loads the history and starts an untitled text;
@@ -89,12 +86,12 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   }
 
   // Commands.
-  // Starts a run of the editor's text on a worker thread; does nothing while
+  // Starts a run of the editor's text (see RunController); does nothing while
   // one is going on.
   void ExecuteSql();
   // Cancels the run going on (Esc in the editor, the tool-bar button).
   void acSqlCancelExecute();
-  bool Running() const { return runner_ != nullptr; }
+  bool Running() const;
   void cboSessionsChange();
   void acConnectConnectExecute();
   void acConnectDisConnectExecute();
@@ -116,12 +113,6 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   void acConnectSettingExecute();
   void acOptionOptionExecute();
 
-  // ISqlRunHost
-  bool ConfirmRowCount(const std::string& message) override;
-  void ReportFailure(const DbStatus& status) override;
-  void AppendMonitor(const std::string& entry) override;
-  void ShowResult(QueryResult result) override;
-  void StatementStarting(int k, int n) override;
 
 
   // For tests and the other windows.
@@ -159,13 +150,9 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   void NotYet();
   // Table lists whose session is gone close with it.
   void CloseTableListsOfRemovedSessions();
-  // The run's end, on the window's thread.
-  void RunFinished();
+  // Connects the window to what its runs hand out.
+  void ConnectRun();
   void ShowRunStatus();
-  // Waits for the worker to stop while the window's events go on.
-  void WaitForRun();
-  // Cancels the run from a thread of its own.
-  void RequestCancel();
 
   std::unique_ptr<cBrenmoSessions> Sessions_;
   std::unique_ptr<cAdoSqlHistorys> History_;
@@ -190,16 +177,11 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   TfrmFind* diaFind_ = nullptr;
   TfrmReplace* diaReplace_ = nullptr;
 
-  // The run going on: the worker uses the sessions and the history until it
-  // has ended, so neither goes before RunFinished.
-  std::unique_ptr<SqlRunner> runner_;
-  std::thread worker_;
-  std::thread cancelThread_;  // the driver's cancel, off the window's thread
-  std::atomic<int> runStatement_{0}, runCount_{0};
-  std::chrono::steady_clock::time_point runStart_;
-  QTimer* runTimer_ = nullptr;
-  bool closeAfterRun_ = false;
-  bool discardResults_ = false;  // the window is going: no new result windows
+  // F5's runs: the sessions and the history are the run's until it has
+  // ended, so the window's destructor stops it before anything else.
+  RunAdapter* run_ = nullptr;
+  int runStatement_ = 0, runCount_ = 0;  // as the latest statement start said
+  QTimer* runTimer_ = nullptr;           // the status line's elapsed time
 };
 
 // The one main window, for the other windows to reach.
