@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/TextColumn.h"
+#include "platform/TextColumn.h"
 
 namespace tolvane {
 

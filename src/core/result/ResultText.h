@@ -4,10 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "data/RecordSet.h"
 #include "result/GridStore.h"
 
 namespace tolvane {
+
+class RecordSet;
 
 // Puts the field names of the selected columns, one CR, and the selected
 // block on the clipboard (cells joined by TAB, rows by CR, nothing after the
