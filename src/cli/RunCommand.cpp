@@ -70,9 +70,7 @@ class Output {
   size_t SafeCut() const {
     size_t lf = buf_.rfind('\n');
     if (lf != std::string::npos) return lf + 1;
-    size_t i = buf_.size();
-    while (i > 0 && (static_cast<unsigned char>(buf_[i - 1]) & 0xC0) == 0x80) --i;
-    return i > 0 && static_cast<unsigned char>(buf_[i - 1]) >= 0xC0 ? i - 1 : buf_.size();
+    return WholeUtf8Prefix(buf_);
   }
   bool utf8_;
   std::string buf_;

@@ -66,7 +66,7 @@ TEST_F(ConnectDialogs, ValidationOrderAndFocus) {
       prompts.shown.clear();
       button->click();
       ASSERT_EQ(prompts.shown.size(), 1u) << c.message;
-      EXPECT_EQ(prompts.shown[0].utf8, c.message);
+      EXPECT_EQ(prompts.shown[0].text, c.message);
       EXPECT_EQ(prompts.shown[0].caption, S("警告"));
       EXPECT_EQ(d.focusWidget(), d.*c.focus) << c.message;
     }

@@ -1,7 +1,5 @@
 #include "support/TestSupport.h"
 
-#include "data/cAdo.h"
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,13 +41,9 @@ HomeTest::HomeTest() {
     hadSaved_ = true;
   }
   ::setenv("TOLVANE_HOME", home.path().c_str(), 1);
-  // Tests make their SQLite databases by connecting, as tolvane-cli does; a
-  // test of the question installs its own.
-  SetCreateDatabaseQuestion([](const std::string&) { return true; });
 }
 
 HomeTest::~HomeTest() {
-  SetCreateDatabaseQuestion(nullptr);
   if (hadSaved_) ::setenv("TOLVANE_HOME", saved_.c_str(), 1);
   else ::unsetenv("TOLVANE_HOME");
 }

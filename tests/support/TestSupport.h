@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "data/cAdo.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
+#include "platform/ScopedOverride.h"
 
 namespace tolvane::test {
 
@@ -21,13 +23,14 @@ inline std::string Sjis(std::string_view utf8) { return Utf8ToCp932(utf8); }
 // Bytes written as hexadecimal, for readable failure messages.
 std::string Hex(std::string_view bytes);
 
-// Collects what the core shows instead of printing it.
+// Collects what the core shows instead of printing it, while it lives.
 class RecordingDisplay : public IExceptionDisplay {
  public:
-  RecordingDisplay() { SetExceptionDisplay(this); }
-  ~RecordingDisplay() override { SetExceptionDisplay(nullptr); }
   void ShowException(const std::string& message) override { messages.push_back(message); }
   std::vector<std::string> messages;
+
+ private:
+  ScopedOverride<IExceptionDisplay*> installed_{SetExceptionDisplay, this};
 };
 
 // A fresh folder, removed afterwards.
@@ -56,6 +59,10 @@ class HomeTest : public ::testing::Test {
  private:
   std::string saved_;
   bool hadSaved_ = false;
+  // Tests make their SQLite databases by connecting, as tolvane-cli does; a
+  // test of the question installs its own.
+  ScopedOverride<CreateDatabaseQuestion> createDatabases_{SetCreateDatabaseQuestion,
+                                                          [](const std::string&) { return true; }};
 };
 
 std::string ReadFile(const std::string& path);

@@ -1,7 +1,7 @@
 #pragma once
 // One open link to a database, whatever reaches it: the ODBC driver manager
 // or the SQLite library in this process. cAdo and everything above it talk
-// to this interface only. Every failure is raised as EError; texts are CP932.
+// to this interface only. Every failure is raised as EError; texts are UTF-8.
 #include <string>
 
 #include "data/Catalog.h"

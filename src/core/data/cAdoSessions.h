@@ -82,7 +82,7 @@ struct SessionFields {
 enum class SessionField { Name, DataSource, UserId, Password };
 struct FieldProblem {
   SessionField field;
-  std::string message;  // CP932, as shown to the user
+  std::string message;  // as shown to the user
 };
 // The first reason the fields cannot make a session, in the order the dialog
 // checks them: required fields, then the separators "," and ";" that the saved

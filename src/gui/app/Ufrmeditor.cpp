@@ -338,8 +338,6 @@ void TfrmEditor::BuildMenusAndBars() {
   connect(cboSessions_, &QComboBox::activated, this, [this] { cboSessionsChange(); });
 }
 
-void TfrmEditor::NotYet() { MsgInfo(std::string("この機能はまだ使えません。")); }
-
 // --- window operations ---
 
 void TfrmEditor::NewFile() {

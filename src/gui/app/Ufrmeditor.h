@@ -58,9 +58,6 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   void ApplyAlphaBlend();
   // Loads a file into the editor, guessing its character code.
   void LoadEditorFile(const QString& path);
-  // Writes the editor's text (lines joined by CR LF) in code 1 (Shift-JIS) or
-  // 2 (EUC-JP). A character that Shift-JIS cannot hold is named and nothing
-  // is written.
   // Shows what a save refused; true when it wrote.
   bool Saved(const EditorDocument::SaveResult& result);
 
@@ -136,8 +133,6 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   void dropEvent(QDropEvent* e) override;
 
  private:
-  // When the editor text holds a character Shift-JIS cannot hold: says which
-  // and where, puts the caret there, and gives true (the command does nothing).
   void BuildActions();
   void BuildMenusAndBars();
   void BuildLayout();
@@ -145,7 +140,6 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   QPlainTextEdit* FocusedPane() const;
   void FormClose();
   void LayoutPanes();
-  void NotYet();
   // Table lists whose session is gone close with it.
   void CloseTableListsOfRemovedSessions();
   // The run's end, on the window's thread.
@@ -190,7 +184,5 @@ class TfrmEditor : public QMainWindow, public ISqlRunHost {
   bool closeAfterRun_ = false;
   bool discardResults_ = false;  // the window is going: no new result windows
 };
-
-// The one main window, for the other windows to reach.
 
 }  // namespace tolvane

@@ -132,7 +132,7 @@ bool TfrmConnectSetting::Validate() {
   if (const auto misfit = FindSessionFieldMisfit(
           edtConnectName->text().toStdString(), edtDataSourceName->text().toStdString(),
           edtUserName->text().toStdString(), edtPassword->text().toStdString())) {
-    MsgWarningUtf8(misfit->messageUtf8, this);
+    MsgWarningOwner(misfit->messageUtf8, this);
     edits[static_cast<int>(misfit->field)]->setFocus();
     return false;
   }

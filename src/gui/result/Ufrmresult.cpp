@@ -373,6 +373,4 @@ void TfrmResult::acExcelExcelExecute() {
   if (dialog.Start()) RunModal(dialog);
 }
 
-void TfrmResult::NotYet() { MsgInfo(std::string("この機能はまだ使えません。")); }
-
 }  // namespace tolvane
