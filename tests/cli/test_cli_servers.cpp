@@ -1,9 +1,6 @@
 // PostgreSQL and MariaDB through their own client libraries: values printed
 // by tolvane-cli byte for byte as the servers' own clients print them, the
 // field list's types, a silent server within the login timeout, and cancel.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -175,31 +172,8 @@ TEST_F(CliServer, TheFieldListTypesComeFromTheServersTypes) {
 }
 
 // A loopback listener that takes connections and never says a word.
-class SilentListener {
- public:
-  SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 8);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = std::to_string(ntohs(addr.sin_port));
-  }
-  ~SilentListener() { ::close(fd_); }
-  SilentListener(const SilentListener&) = delete;
-  SilentListener& operator=(const SilentListener&) = delete;
-  const std::string& Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  std::string port_;
-};
-
 TEST_F(CliServer, ASilentServerFailsTheConnectWithinTheLoginTimeout) {
-  SilentListener silent;
+  test::SilentListener silent;
   SetLoginTimeout(2);
   for (const Server* s : {&kPostgres, &kMaria}) {
     const std::string descriptor =
