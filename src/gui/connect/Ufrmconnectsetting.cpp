@@ -25,7 +25,7 @@ TfrmConnectSetting::TfrmConnectSetting(QWidget* owner, int number, cBrenmoSessio
     : QDialog(owner), sessions_(sessions), number_(number) {
   Build();
   if (number > 0) {
-    SessionFields f = sessions_.GetSessionFields(std::to_string(number));
+    SessionFields f = sessions_.GetSessionFields(number);
     edtConnectName->setText(ToQ(f.name));
     edtDataSourceName->setText(ToQ(f.dataSource));
     edtUserName->setText(ToQ(f.userId));
