@@ -5,31 +5,26 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "CliSession.h"
 #include "run/SqlRunner.h"
 #include "data/cAdoSessions.h"
 #include "history/cAdoSqlHistorys.h"
-#include "platform/ByteText.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 #include "settings/Fbrenmoini.h"
-#include "sqltext/cSQL.h"
-#include "sqltext/cText.h"
 
 namespace tolvane::cli {
 namespace {
 
-constexpr const char* kRunUsage =
-    "usage: tolvane-cli run (--session N | --descriptor TEXT) [--password-file FILE]\n"
-    "                       [--history] [--utf8] [FILE]\n";
+const std::string kRunUsage = std::string("usage: tolvane-cli run ") + kSessionUsage +
+                              "\n                       [--history] [--utf8] [FILE]\n";
 
 // Buffered standard output: UTF-8 as it is, or CP932 with the geta mark for
 // each character CP932 cannot hold.
@@ -70,9 +65,7 @@ class Output {
   size_t SafeCut() const {
     size_t lf = buf_.rfind('\n');
     if (lf != std::string::npos) return lf + 1;
-    size_t i = buf_.size();
-    while (i > 0 && (static_cast<unsigned char>(buf_[i - 1]) & 0xC0) == 0x80) --i;
-    return i > 0 && static_cast<unsigned char>(buf_[i - 1]) >= 0xC0 ? i - 1 : buf_.size();
+    return WholeUtf8Prefix(buf_);
   }
   bool utf8_;
   std::string buf_;
@@ -150,73 +143,9 @@ class CliHost : public ISqlRunHost, public RowSink {
   size_t misfits_ = 0;
 };
 
-bool ReadAll(const std::string& file, std::string& text) {
-  return file.empty() ? cFileIO::ReadStdin(text) : cFileIO::ReadText(file, text);
-}
-
-// A connection that failed: its reason on standard error (a declined
-// question has none), exit status 1.
-int Failed(const DbStatus& status) {
-  if (!status.IsCancelled()) ShowException(status.Message());
-  return 1;
-}
-
 int Usage(const std::string& problem) {
   std::cerr << "tolvane-cli run: " << problem << "\n" << kRunUsage;
   return 2;
-}
-
-// The first line of a password file, as the terminal's UTF-8.
-bool ReadPasswordFile(const std::string& path, std::string& password) {
-  std::string bytes;
-  if (!cFileIO::ReadText(path, bytes)) return false;
-  size_t eol = bytes.find_first_of("\r\n");
-  password = std::string(bytes.substr(0, eol));
-  return true;
-}
-
-// The saved forms of a descriptor (history, section Connect) separate
-// fields with "," and ";": a field given here must hold neither.
-bool CheckFields(const std::string& descriptor, const Descriptor& d) {
-  struct {
-    const std::string& value;
-    const char* message;
-  } fields[] = {
-      {d.provider, "ﾌﾟﾛﾊﾞｲﾀﾞに「,」や「;」は使えません。"},
-      {d.dataSource, "ﾃﾞｰﾀｿｰｽ名に「,」や「;」は使えません。"},
-      {d.userId, "ﾕｰｻﾞｰ名に「,」や「;」は使えません。"},
-      {d.password, "ﾊﾟｽﾜｰﾄﾞに「,」や「;」は使えません。"},
-      {d.extendedProperties, "拡張ﾌﾟﾛﾊﾟﾃｨに「,」や「;」は使えません。"},
-  };
-  // A comma inside a field shows as a comma past the fourth.
-  size_t commas = 0;
-  for (char c : descriptor) commas += c == ',';
-  for (const auto& f : fields) {
-    const bool extraComma = &f.value == &d.extendedProperties && commas > 4;
-    if (extraComma || f.value.find_first_of(",;") != std::string::npos) {
-      ShowException(f.message);
-      return false;
-    }
-  }
-  return true;
-}
-
-// Overwrites the password field of a descriptor in the process's argument
-// memory (shown by ps) with "x"; the argument keeps its other fields.
-void HidePassword(char* arg) {
-  std::string text(arg);
-  size_t start = 0;
-  for (int i = 0; i < 3; ++i) {
-    start = text.find(',', start);
-    if (start == std::string::npos) return;
-    ++start;
-  }
-  size_t end = text.find(',', start);
-  if (end == std::string::npos) end = text.size();
-  if (end == start) return;
-  std::string masked = text.substr(0, start) + "x" + text.substr(end);
-  std::memcpy(arg, masked.data(), masked.size());
-  std::memset(arg + masked.size(), 0, text.size() - masked.size());
 }
 
 constexpr int kInterruptedStatus = 128 + SIGINT;
@@ -280,26 +209,13 @@ class InterruptWatch {
 }  // namespace
 
 int RunCommand(int argc, char** args) {
-  std::string sessionText, descriptor, file, passwordFile;
-  bool haveSession = false, haveDescriptor = false, history = false, utf8 = false;
-  bool havePasswordFile = false;
-  int descriptorArg = -1;
+  SessionOptions session;
+  std::string file;
+  bool history = false, utf8 = false;
   for (int i = 0; i < argc; ++i) {
     const std::string a = args[i];
-    if (a == "--session" || a == "--descriptor" || a == "--password-file") {
-      if (i + 1 >= argc) return Usage(a + " needs a value");
-      ++i;
-      if (a == "--session") {
-        sessionText = args[i];
-        haveSession = true;
-      } else if (a == "--descriptor") {
-        descriptor = args[i];
-        haveDescriptor = true;
-        descriptorArg = i;
-      } else {
-        passwordFile = args[i];
-        havePasswordFile = true;
-      }
+    if (session.Take(argc, args, i)) {
+      continue;
     } else if (a == "--history") {
       history = true;
     } else if (a == "--utf8") {
@@ -312,57 +228,18 @@ int RunCommand(int argc, char** args) {
       return Usage("only one FILE may be given");
     }
   }
-  if (haveSession == haveDescriptor) return Usage("give one of --session N or --descriptor TEXT");
-  if (havePasswordFile && !haveDescriptor) return Usage("--password-file goes with --descriptor");
-  int sessionNo = 0;
-  if (haveSession && !ParseDecimal(sessionText, sessionNo))
-    return Usage("--session needs a session number");
-
-  Descriptor fields;
-  if (haveDescriptor) {
-    fields = ParseDescriptor(std::string(descriptor));
-    if (!fields.password.empty()) {
-      // Other users see the arguments: the password goes from there now.
-      HidePassword(args[descriptorArg]);
-      std::cerr << "tolvane-cli: warning: a password on the command line can be seen by other "
-                   "users; use TOLVANE_PASSWORD or --password-file instead\n";
-    } else if (havePasswordFile) {
-      if (!ReadPasswordFile(passwordFile, fields.password)) return 1;
-    } else if (const char* env = std::getenv("TOLVANE_PASSWORD"); env && *env) {
-      fields.password = std::string(env);
-    }
-    const bool fieldsOk = CheckFields(std::string(descriptor), fields);
-    descriptor.clear();
-    if (!fieldsOk) return 1;
-  }
+  if (const std::string problem = session.UsageProblem(); !problem.empty()) return Usage(problem);
+  // The descriptor goes into the history, whose records end at ";".
+  if (!session.Settle(args, true)) return 1;
 
   InterruptWatch interrupt;
-  std::string raw;
-  if (!ReadAll(file, raw)) return 1;
-  // Shift-JIS or EUC-JP, guessed like the editor does when it opens a file.
-  std::string text = cText(raw).GetText();
+  std::string text;
+  if (!ReadSqlInput(file, text)) return 1;
 
   // A SQLite database file that does not exist is created, as the sqlite3
   // shell does.
-  SetCreateDatabaseQuestion([](const std::string&) { return true; });
-  std::unique_ptr<cAdoSessions> sessions;
-  if (haveSession) {
-    // Only the session asked for connects; those marked for reconnection
-    // are the window's business.
-    auto saved = std::make_unique<cBrenmoSessions>(false);
-    saved->KeepSavedOnDestroy();
-    if (!saved->Find(sessionNo)) {
-      ShowException(std::string("セッション ") + sessionText + std::string(" は保存されていません。"));
-      return 1;
-    }
-    saved->SetActive(sessionNo);
-    if (DbStatus s = saved->ConnectActive(); !s) return Failed(s);
-    sessions = std::move(saved);
-  } else {
-    sessions = std::make_unique<cAdoSessions>();
-    sessions->Add(1, "cli", fields.Join());
-    if (DbStatus s = sessions->ConnectActive(); !s) return Failed(s);
-  }
+  std::unique_ptr<cAdoSessions> sessions = session.Open(true, MissingDatabase::Create);
+  if (!sessions) return 1;
 
   const std::string historyPath = HistoryFileName();
   cAdoSqlHistorys historyList;

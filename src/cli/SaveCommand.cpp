@@ -17,8 +17,8 @@
 namespace tolvane::cli {
 namespace {
 
-constexpr const char* kSaveUsage =
-    "usage: tolvane-cli save (--session N | --descriptor TEXT) --out FILE [QUERY-FILE]\n";
+const std::string kSaveUsage =
+    std::string("usage: tolvane-cli save ") + kSessionUsage + " --out FILE [QUERY-FILE]\n";
 
 int Usage(const std::string& problem) {
   std::cerr << "tolvane-cli save: " << problem << "\n" << kSaveUsage;
@@ -27,17 +27,18 @@ int Usage(const std::string& problem) {
 
 }  // namespace
 
-int SaveCommand(const std::vector<std::string>& args) {
-  std::string sessionText, descriptor, out, file;
-  bool haveSession = false, haveDescriptor = false, haveOut = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--session" || a == "--descriptor" || a == "--out") {
-      if (i + 1 >= args.size()) return Usage(a + " needs a value");
-      const std::string& v = args[++i];
-      if (a == "--session") sessionText = v, haveSession = true;
-      else if (a == "--descriptor") descriptor = v, haveDescriptor = true;
-      else out = v, haveOut = true;
+int SaveCommand(int argc, char** args) {
+  SessionOptions session;
+  std::string out, file;
+  bool haveOut = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = args[i];
+    if (session.Take(argc, args, i)) {
+      continue;
+    } else if (a == "--out") {
+      if (i + 1 >= argc) return Usage(a + " needs a value");
+      out = args[++i];
+      haveOut = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return Usage("unknown option " + a);
     } else if (file.empty()) {
@@ -46,16 +47,14 @@ int SaveCommand(const std::vector<std::string>& args) {
       return Usage("only one QUERY-FILE may be given");
     }
   }
-  if (haveSession == haveDescriptor) return Usage("give one of --session N or --descriptor TEXT");
-  int sessionNo = 0;
-  if (haveSession && !ParseDecimal(sessionText, sessionNo))
-    return Usage("--session needs a session number");
+  if (const std::string problem = session.UsageProblem(); !problem.empty()) return Usage(problem);
   if (!haveOut || out.empty()) return Usage("--out FILE is required");
+  if (!session.Settle(args, false)) return 1;
 
   std::string text;
   if (!ReadSqlInput(file, text)) return 1;
 
-  std::unique_ptr<cAdoSessions> sessions = ConnectSession(haveSession, sessionText, descriptor);
+  std::unique_ptr<cAdoSessions> sessions = session.Open(true);
   if (!sessions) return 1;
   // Cleaned and split as F5 does on this session; exactly one statement, and
   // a query. Text after the last terminator, which F5 drops, counts here as a

@@ -14,7 +14,7 @@ namespace {
 
 int Usage(const std::string& command, const std::string& problem) {
   std::cerr << "tolvane-cli " << command << ": " << problem << "\n"
-            << "usage: tolvane-cli " << command << " (--session N | --descriptor TEXT) [--utf8]"
+            << "usage: tolvane-cli " << command << " " << kSessionUsage << " [--utf8]"
             << (command == "columns" ? " TABLE" : "") << "\n";
   return 2;
 }
@@ -29,15 +29,14 @@ void AppendRow(const ListRow& row, std::string& out) {
 
 }  // namespace
 
-int SchemaCommand(const std::string& command, const std::vector<std::string>& args) {
-  SessionChoice choice;
+int SchemaCommand(const std::string& command, int argc, char** args) {
+  SessionOptions session;
   std::vector<std::string> tables;
-  std::string problem;
   bool utf8 = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (TakeSessionOption(args, i, choice, problem)) {
-      if (!problem.empty()) return Usage(command, problem);
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = args[i];
+    if (session.Take(argc, args, i)) {
+      continue;
     } else if (a == "--utf8") {
       utf8 = true;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -46,13 +45,15 @@ int SchemaCommand(const std::string& command, const std::vector<std::string>& ar
       tables.push_back(a);
     }
   }
-  problem = CheckSessionChoice(choice);
-  if (!problem.empty()) return Usage(command, problem);
+  if (const std::string problem = session.UsageProblem(); !problem.empty())
+    return Usage(command, problem);
   const bool columns = command == "columns";
   if (columns && tables.size() != 1) return Usage(command, "give one TABLE");
   if (!columns && !tables.empty()) return Usage(command, "takes no TABLE");
+  if (!session.Settle(args, false)) return 1;
 
-  auto sessions = OpenSessions(choice);
+  // The catalog opens a connection of its own from the session.
+  auto sessions = session.Open(false);
   if (!sessions) return 1;
   std::string out;
   try {

@@ -41,20 +41,15 @@ constexpr const char* kUsage =
     "  detect FILE                     print SHIFT-JIS or EUC as guessed from the bytes\n"
     "  convert --to sjis|euc|utf8 [FILE] write the text in the requested character code\n"
     "  format [FILE]                   run the SQL formatter (words of section SQL)\n"
-    "  run (--session N | --descriptor TEXT) [--password-file FILE] [--history]\n"
-    "      [--utf8] [FILE]             run SQL like F5 on a saved session or a\n"
-    "                                  descriptor (provider,source,user,password,ext);\n"
-    "                                  prints results and monitor entries. An empty\n"
-    "                                  password field is taken from --password-file\n"
-    "                                  (its first line) or $TOLVANE_PASSWORD\n"
-    "  save (--session N | --descriptor TEXT) --out FILE [QUERY-FILE]\n"
+    "  run SESSION [--history] [--utf8] [FILE]\n"
+    "                                  run SQL like F5 on the session; prints results\n"
+    "                                  and monitor entries\n"
+    "  save SESSION --out FILE [QUERY-FILE]\n"
     "                                  run one query and write its result to FILE as\n"
     "                                  the result window's text save does (CSV, CR\n"
     "                                  row ends, character code of SaveType)\n"
-    "  tables (--session N | --descriptor TEXT) [--utf8]\n"
-    "                                  print the table list: row number, name, type\n"
-    "  columns (--session N | --descriptor TEXT) [--utf8] TABLE\n"
-    "                                  print the field list of TABLE: row number,\n"
+    "  tables SESSION [--utf8]         print the table list: row number, name, type\n"
+    "  columns SESSION [--utf8] TABLE  print the field list of TABLE: row number,\n"
     "                                  name, type, digits, scale\n"
     "  init-sample                     on a first run (no tolvane.ini yet), make the\n"
     "                                  SQLite sample database and its saved session\n"
@@ -62,10 +57,15 @@ constexpr const char* kUsage =
     "                                  does (headless), make and close a workbook in\n"
     "                                  it and end it: tells whether the link works\n"
     "\n"
-    "options:\n"
+    "SESSION is (--session N | --descriptor TEXT) [--password-file FILE]:\n"
     "  --session N         saved session N of tolvane.ini (no other is connected)\n"
-    "  --descriptor TEXT   provider,data source,user,password,extended properties\n"
-    "  --password-file F   the password, first line of F (or $TOLVANE_PASSWORD)\n"
+    "  --descriptor TEXT   provider,data source,user,password,extended properties;\n"
+    "                      a password given here is blanked out of the process list\n"
+    "                      (ps), with a warning\n"
+    "  --password-file F   an empty password field of the descriptor is taken from\n"
+    "                      the first line of F, or else from $TOLVANE_PASSWORD\n"
+    "\n"
+    "options:\n"
     "  --history           record the statements that succeed in SQLHistory.Dat\n"
     "  --utf8              write UTF-8 instead of CP932\n"
     "  --to sjis|euc|utf8  the character code convert writes\n"
@@ -233,9 +233,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "run" || cmd == "save") {
-    const std::vector<std::string> args(argv + 2, argv + argc);
     try {
-      return cmd == "run" ? cli::RunCommand(argc - 2, argv + 2) : cli::SaveCommand(args);
+      return cmd == "run" ? cli::RunCommand(argc - 2, argv + 2)
+                          : cli::SaveCommand(argc - 2, argv + 2);
     } catch (const std::exception& e) {
       ShowException(e.what());
       return 1;
@@ -245,8 +245,7 @@ int main(int argc, char** argv) {
     if (argc > 2) return Usage("check-office takes no arguments");
     return CmdCheckOffice();
   }
-  if (cmd == "tables" || cmd == "columns")
-    return cli::SchemaCommand(cmd, std::vector<std::string>(argv + 2, argv + argc));
+  if (cmd == "tables" || cmd == "columns") return cli::SchemaCommand(cmd, argc - 2, argv + 2);
   std::vector<std::string> files;
   std::string to;
   std::string dialect;

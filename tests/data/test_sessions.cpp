@@ -197,27 +197,46 @@ TEST_F(Sessions, SaveDoesNothingWhenTheSectionCannotBeErased) {
   EXPECT_TRUE(s.IsConnected(2)) << "nothing was saved, so nothing was closed";
 }
 
-TEST_F(Sessions, DisplayTexts) {
+TEST_F(Sessions, RowsForTheSelectorAndTheList) {
   cBrenmoSessions s;
   s.Add(1, "Sales", "SQLOLEDB,srv@sales,sa,pw,");
   s.Add(2, S("開発"), Db("dev.db"));
+  // A name as the settings file may hold it: separators of the old list
+  // text stay inside the name.
+  s.Add(7, "a\tb:c", Db("tab.db"));
   ASSERT_TRUE(s.Connect(2));
-  std::vector<std::string> items{"kept"};
-  s.ListSessions(items);
-  EXPECT_EQ(items, (std::vector<std::string>{"kept", "1:Sales", "2:" + S("開発")}));
-  EXPECT_EQ(s.GetListText(), "1\t\tSales\tsrv@sales\tSQLServer\tsa\tpw\r\n2\t" + S("接続中") + "\t" +
-                                 S("開発") + "\t" + home.File("dev.db") +
-                                 "\tSQLite(SQLite3 ODBC Driver)\t\t\r\n");
-  SessionFields f = s.GetSessionFields("1");
+  const std::vector<SessionRow> rows = s.ListSessions();
+  ASSERT_EQ(rows.size(), 3u);
+  const struct {
+    int number;
+    std::string name, state, dataSource, typeName, userId, password, selector;
+  } expected[] = {
+      {1, "Sales", "", "srv@sales", "SQLServer", "sa", "pw", "1:Sales"},
+      {2, S("開発"), S("接続中"), home.File("dev.db"), "SQLite(SQLite3 ODBC Driver)", "", "",
+       "2:" + S("開発")},
+      {7, "a\tb:c", "", home.File("tab.db"), "SQLite(SQLite3 ODBC Driver)", "", "", "7:a\tb:c"},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto& e = expected[i];
+    EXPECT_EQ(rows[i].number, e.number);
+    EXPECT_EQ(rows[i].name, e.name);
+    EXPECT_EQ(rows[i].StateText(), e.state);
+    EXPECT_EQ(rows[i].connected, !e.state.empty());
+    EXPECT_EQ(rows[i].dataSource, e.dataSource);
+    EXPECT_EQ(rows[i].typeName, e.typeName);
+    EXPECT_EQ(rows[i].userId, e.userId);
+    EXPECT_EQ(rows[i].password, e.password);
+    EXPECT_EQ(rows[i].SelectorText(), e.selector);
+  }
+  SessionFields f = s.GetSessionFields(1);
   EXPECT_EQ(f.name, "Sales");
   EXPECT_EQ(f.typeName, "SQLServer");
   EXPECT_EQ(f.dataSource, "srv@sales");
   EXPECT_EQ(f.userId, "sa");
   EXPECT_EQ(f.password, "pw");
-  SessionFields none = s.GetSessionFields("01");
-  EXPECT_EQ(none.name, "");
+  EXPECT_EQ(s.GetSessionFields(3).name, "") << "no session 3";
   s.Clear();
-  EXPECT_EQ(s.GetListText(), "");
+  EXPECT_TRUE(s.ListSessions().empty());
 }
 
 TEST(ParseDecimal, Strict) {

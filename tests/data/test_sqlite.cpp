@@ -261,11 +261,11 @@ TEST_F(Sqlite, AMissingFileIsRefusedAskedAboutOrCreated) {
   }
   std::vector<std::string> asked;
   bool answer = false;
-  SetCreateDatabaseQuestion([&](const std::string& p) {
-    asked.push_back(p);
-    return answer;
-  });
   {
+    ScopedOverride question(SetCreateDatabaseQuestion, [&](const std::string& p) {
+      asked.push_back(p);
+      return answer;
+    });
     cAdo ado(descriptor);
     const DbStatus declined = ado.Connect();
     EXPECT_FALSE(declined) << "the user said no";
@@ -284,9 +284,9 @@ TEST_F(Sqlite, AMissingFileIsRefusedAskedAboutOrCreated) {
     EXPECT_TRUE(ado.Connect(MissingDatabase::Refuse));
     EXPECT_EQ(asked.size(), 2u);
   }
-  SetCreateDatabaseQuestion(nullptr);
   {
     // Without a question, asking refuses.
+    ScopedOverride none(SetCreateDatabaseQuestion, CreateDatabaseQuestion());
     cAdo ado(Db("none.db"));
     EXPECT_FALSE(ado.Connect());
     EXPECT_FALSE(Exists(home.File("none.db")));

@@ -26,16 +26,11 @@ class ScriptedPrompter : public IPrompter {
     std::string text, caption;
     MsgIcon icon;
     MsgButtons buttons;
-    std::string utf8;  // the text as shown, for a text given in UTF-8
   };
   ScriptedPrompter() { scope_.Prompter(this); }
   int Show(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons,
            QWidget*) override {
-    return Record({text, caption, icon, buttons, std::string(text)});
-  }
-  int ShowUtf8(const std::string& utf8, const std::string& caption, MsgIcon icon,
-               MsgButtons buttons, QWidget*) override {
-    return Record({std::string(utf8), caption, icon, buttons, utf8});
+    return Record({text, caption, icon, buttons});
   }
   int Record(Shown s) {
     const MsgButtons buttons = s.buttons;

@@ -2,6 +2,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QSpinBox>
 #include <QTest>
 #include <sys/stat.h>
@@ -72,7 +73,7 @@ TEST_F(ConnectDialogs, ValidationOrderAndFocus) {
       prompts.shown.clear();
       button->click();
       ASSERT_EQ(prompts.shown.size(), 1u) << c.message;
-      EXPECT_EQ(prompts.shown[0].utf8, c.message);
+      EXPECT_EQ(prompts.shown[0].text, c.message);
       EXPECT_EQ(prompts.shown[0].caption, S("警告"));
       EXPECT_EQ(d.focusWidget(), d.*c.focus) << c.message;
     }
@@ -551,6 +552,46 @@ TEST_F(Settings, ResultSearchListsTheWindowsAndRaisesTheChosenOne) {
 }  // namespace
 
 namespace {
+
+// The selector and the list keep each session's number with its item or row:
+// a name holding a TAB or a ":" (the settings file takes both) shows whole
+// and picks its own session.
+TEST_F(ConnectDialogs, SessionsAreKeptByNumberInTheSelectorAndTheList) {
+  SaveSessions("3=a\tb,0;{SQLite3 ODBC Driver}," + home.File("three.db") + ",,,\r\n" +
+               "7=12:x,0;{SQLite3 ODBC Driver}," + home.File("seven.db") + ",u,pw,\r\n");
+  TfrmEditor w;
+  QComboBox* sel = w.SessionSelector();
+  ASSERT_EQ(sel->count(), 2);
+  EXPECT_EQ(sel->itemText(0), QStringLiteral("3:a\tb"));
+  EXPECT_EQ(sel->itemData(0).toInt(), 3);
+  EXPECT_EQ(sel->itemText(1), QStringLiteral("7:12:x"));
+  EXPECT_EQ(sel->itemData(1).toInt(), 7);
+  EXPECT_EQ(sel->currentIndex(), 1) << "the last restored is active";
+  sel->setFocus();
+  QTest::keyClick(sel, Qt::Key_Up);
+  EXPECT_EQ(w.Sessions()->GetActiveNo(), 3);
+  QTest::keyClick(sel, Qt::Key_Down);
+  EXPECT_EQ(w.Sessions()->GetActiveNo(), 7);
+
+  TfrmConnectList list(nullptr, *w.Sessions());
+  GridStore& g = list.VSFlexGrid1->Store();
+  ASSERT_EQ(g.Rows(), 3);
+  const std::string rows[2][7] = {
+      {"3", "", "a\tb", home.File("three.db"), "SQLite(SQLite3 ODBC Driver)", "", ""},
+      {"7", "", "12:x", home.File("seven.db"), "SQLite(SQLite3 ODBC Driver)", "u", "pw"},
+  };
+  for (int r = 1; r <= 2; ++r)
+    for (int c = 1; c <= 7; ++c) EXPECT_EQ(g.TextAt(r, c), rows[r - 1][c - 1]) << r << ", " << c;
+  g.Select(1, 1, 1, 1);
+  EXPECT_EQ(list.CurrentNumber(), 3);
+  prompts.answers = {kIdNo};
+  list.Action("acEditDelete")->trigger();
+  EXPECT_EQ(prompts.shown.back().text, "ID=3" + S("のセッションを削除します。よろしいですか？"));
+  ASSERT_EQ(w.Sessions()->GetActiveNo(), 7);
+  list.accept();
+  EXPECT_EQ(w.Sessions()->GetActiveNo(), 3)
+      << "closing the list makes the chosen row's session active";
+}
 
 TEST_F(ConnectDialogs, SelectorItemsStayWhenTheCountDoesNot) {
   SaveSessions("1=one,0;{SQLite3 ODBC Driver}," + home.File("one.db") + ",,,\r\n");

@@ -14,6 +14,7 @@
 #include "excel/FakeSpreadsheet.h"
 #include "excel/SpreadsheetFactory.h"
 #include "excel/Ufrmexcellink.h"
+#include "platform/ScopedOverride.h"
 #include "result/Ufrmresult.h"
 
 using namespace tolvane;
@@ -23,18 +24,6 @@ namespace {
 
 class ExcelDialog : public Editor {
  protected:
-  void SetUp() override {
-    Editor::SetUp();
-    SetSpreadsheetFactory([this] {
-      auto f = std::make_unique<FakeSpreadsheet>(app);
-      f->mirror = &calls;
-      return f;
-    });
-  }
-  void TearDown() override {
-    SetSpreadsheetFactory(nullptr);
-    Editor::TearDown();
-  }
   TfrmResult& Result(TfrmEditor& w) {
     Run(w, "SELECT id, name FROM t ORDER BY id");
     EXPECT_EQ(w.ResultWindows().size(), 1u);
@@ -68,6 +57,12 @@ class ExcelDialog : public Editor {
   FakeSpreadsheet app;  // what every new application starts as
   std::vector<std::string> calls;
   ScriptedDialogs dialogs;
+  // Every link of the test gets a recording application.
+  ScopedOverride<SpreadsheetFactory> factory_{SetSpreadsheetFactory, [this] {
+    auto f = std::make_unique<FakeSpreadsheet>(app);
+    f->mirror = &calls;
+    return f;
+  }};
 };
 
 std::string Calls(const std::vector<std::string>& calls) {
@@ -230,7 +225,7 @@ TEST_F(ExcelDialog, AMissingApplicationIsReportedAndNoDialogShows) {
   MakeTable(1);
   auto w = Connected();
   TfrmResult& r = Result(*w);
-  SetSpreadsheetFactory(nullptr);
+  ScopedOverride loaded(SetSpreadsheetFactory, SpreadsheetFactory());  // the module, as installed
   ::setenv("TOLVANE_CALC_MODULE", "/nonexistent/libtolvane_calc.so", 1);
   const bool shown = OpenDialog(r, [](TfrmExcel&) {});
   ::unsetenv("TOLVANE_CALC_MODULE");

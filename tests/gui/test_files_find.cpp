@@ -96,7 +96,7 @@ TEST_F(Files, ATextShiftJisCannotHoldIsSavedOnlyAsUtf8OnRequest) {
   struct stat st {};
   EXPECT_NE(::stat(home.File("emoji.sql").c_str(), &st), 0);
   ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_EQ(prompts.shown[0].utf8, "2 行 9 列の文字「😀」(U+1F600) は Shift-JIS で表せないため、" +
+  EXPECT_EQ(prompts.shown[0].text, "2 行 9 列の文字「😀」(U+1F600) は Shift-JIS で表せないため、" +
                                        home.File("emoji.sql") + " は保存しませんでした。\nUTF-8 で保存しますか？");
   EXPECT_EQ(w->StatusText(1), Q("SHIFT-JIS"));
   prompts.shown.clear();

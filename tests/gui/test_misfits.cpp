@@ -113,7 +113,7 @@ TEST_P(Misfits, TheResultWindowShowsCopiesCountsMasksAndSaves) {
   EXPECT_EQ(test::ReadFile(home.File("out.csv")), "v\rGen" + kGeta + "ve\r" + kGeta + test::Sjis("野家") +
                                                       "\rok " + kGeta + "\r" + test::Sjis("山田") + "?");
   ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_EQ(prompts.shown[0].utf8,
+  EXPECT_EQ(prompts.shown[0].text,
             "Shift-JIS で表せない文字を含む値が 3 件ありました。その文字は「〓」として書き出しました。");
 
   // Typing into a cell keeps what was typed.
@@ -144,7 +144,7 @@ TEST_P(Misfits, F5RunsEveryCharacterAsWrittenAndTheHistoryRecallsIt) {
   prompts.shown.clear();
   QTest::keyClick(w->Editor(), Qt::Key_F5);
   WaitForRun(*w);
-  EXPECT_TRUE(prompts.shown.empty()) << prompts.shown[0].utf8;
+  EXPECT_TRUE(prompts.shown.empty()) << prompts.shown[0].text;
   ASSERT_EQ(w->ResultWindows().size(), 1u);
   GridView* grid = w->ResultWindows().back()->VSFlexGrid1();
   const char* rows[] = {"café ü", "𠮷野家 😀", "¥100〜‖"};
@@ -213,7 +213,7 @@ TEST_F(MisfitFields, TheSettingsDialogRefusesAndWritesNothing) {
   prompts.shown.clear();
   d.btWrite->click();
   ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_EQ(prompts.shown[0].utf8, "全角用伏字置換文字に Shift-JIS で表せない文字「😀」(U+1F600) は使えません。");
+  EXPECT_EQ(prompts.shown[0].text, "全角用伏字置換文字に Shift-JIS で表せない文字「😀」(U+1F600) は使えません。");
   EXPECT_EQ(d.focusWidget(), d.txtCensoredWords2);
   EXPECT_TRUE(d.pgConfig->currentWidget()->isAncestorOf(d.txtCensoredWords2));
   EXPECT_NE(d.result(), QDialog::Accepted);

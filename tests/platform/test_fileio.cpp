@@ -88,9 +88,10 @@ void LookAtFolder(const std::string& target) {
 
 TEST_F(FileIO, NoNamedTemporaryWhileTheBytesAreWritten) {
   test::WriteFile(home.File("a.ini"), "old");
-  cFileIO::SetBytesWrittenHook(LookAtFolder);
-  cFileIO::WritePrivateFileAtomic(home.File("a.ini"), "new");
-  cFileIO::SetBytesWrittenHook(nullptr);
+  {
+    ScopedOverride look(cFileIO::SetBytesWrittenHook, LookAtFolder);
+    cFileIO::WritePrivateFileAtomic(home.File("a.ini"), "new");
+  }
   // The bytes went to a file without a name: a kill while they were written
   // would have left nothing behind.
   EXPECT_EQ(seenDuringWrite, std::vector<std::string>{"a.ini"});

@@ -2,6 +2,7 @@
 
 #include "data/cAdo.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -45,13 +46,9 @@ HomeTest::HomeTest() {
     hadSaved_ = true;
   }
   ::setenv("TOLVANE_HOME", home.path().c_str(), 1);
-  // Tests make their SQLite databases by connecting, as tolvane-cli does; a
-  // test of the question installs its own.
-  SetCreateDatabaseQuestion([](const std::string&) { return true; });
 }
 
 HomeTest::~HomeTest() {
-  SetCreateDatabaseQuestion(nullptr);
   if (hadSaved_) ::setenv("TOLVANE_HOME", saved_.c_str(), 1);
   else ::unsetenv("TOLVANE_HOME");
 }
@@ -157,6 +154,20 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   r.err = ReadFile(io.File("err"));
   return r;
 }
+
+SilentListener::SilentListener() {
+  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::listen(fd_, 8);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = std::to_string(ntohs(addr.sin_port));
+}
+
+SilentListener::~SilentListener() { ::close(fd_); }
 
 RunResult RunProgramAsOtherUser(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& input) {

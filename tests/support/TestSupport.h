@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "data/DbStatus.h"
+#include "data/cAdo.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
+#include "platform/ScopedOverride.h"
 
 namespace tolvane::test {
 
@@ -29,13 +31,14 @@ inline std::string Sjis(std::string_view utf8) { return Utf8ToCp932(utf8); }
 // Bytes written as hexadecimal, for readable failure messages.
 std::string Hex(std::string_view bytes);
 
-// Collects what the core shows instead of printing it.
+// Collects what the core shows instead of printing it, while it lives.
 class RecordingDisplay : public IExceptionDisplay {
  public:
-  RecordingDisplay() { SetExceptionDisplay(this); }
-  ~RecordingDisplay() override { SetExceptionDisplay(nullptr); }
   void ShowException(const std::string& message) override { messages.push_back(message); }
   std::vector<std::string> messages;
+
+ private:
+  ScopedOverride<IExceptionDisplay*> installed_{SetExceptionDisplay, this};
 };
 
 // A fresh folder, removed afterwards.
@@ -64,6 +67,10 @@ class HomeTest : public ::testing::Test {
  private:
   std::string saved_;
   bool hadSaved_ = false;
+  // Tests make their SQLite databases by connecting, as tolvane-cli does; a
+  // test of the question installs its own.
+  ScopedOverride<CreateDatabaseQuestion> createDatabases_{SetCreateDatabaseQuestion,
+                                                          [](const std::string&) { return true; }};
 };
 
 std::string ReadFile(const std::string& path);
@@ -145,6 +152,21 @@ struct RunResult {
 // standard input, capturing both output streams.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& input = {});
+// A loopback TCP port that takes connections and never answers: a server
+// that hangs at login.
+class SilentListener {
+ public:
+  SilentListener();
+  ~SilentListener();
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  const std::string& Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::string port_;
+};
+
 // The same as the user of AsOtherUser.
 RunResult RunProgramAsOtherUser(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& input = {});

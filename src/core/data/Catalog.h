@@ -1,6 +1,6 @@
 #pragma once
 // What a catalog read gives: the tables of a data source and the columns of
-// one table, in the order the source lists them. Texts are CP932.
+// one table, in the order the source lists them. Texts are UTF-8.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -13,6 +13,7 @@
 
 #include "filesources/CsvReader.h"
 #include "filesources/HtmlReader.h"
+#include "filesources/SourceTable.h"
 #include "filesources/XlsReader.h"
 #include "filesources/XlsxReader.h"
 #include "platform/Encoding.h"
@@ -149,6 +150,11 @@ class Publish {
 
 }  // namespace
 
+FileSourceLoader::FileSourceLoader(FileSourceKind kind)
+    : kind_(kind), progress_(std::make_unique<LoadProgress>()) {}
+
+FileSourceLoader::~FileSourceLoader() = default;
+
 FileSourceLoader::Status FileSourceLoader::Current() {
   Status s;
   std::lock_guard<std::mutex> lock(currentMutex);
@@ -201,14 +207,14 @@ void FileSourceLoader::Load(sqlite3* db, const std::string& path) {
     if (errno == ENOENT) FileError(path, "は存在しません。");
     FileError(path, std::string("を開けません。(") + std::strerror(errno) + ")");
   }
-  progress_.done = 0;
-  progress_.rows = 0;
-  progress_.total = static_cast<uint64_t>(st.st_size);
-  progress_.base = progress_.rowBase = 0;
-  Publish publish(progress_);
+  progress_->done = 0;
+  progress_->rows = 0;
+  progress_->total = static_cast<uint64_t>(st.st_size);
+  progress_->base = progress_->rowBase = 0;
+  Publish publish(*progress_);
   Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", path);
   auto store = [&](SourceTable&& t) {
-    Store(db, t, path, progress_);
+    Store(db, t, path, *progress_);
     // A CSV table is reached as "name#csv" and as "name.csv".
     if (kind_ == FileSourceKind::Csv && !t.continues) {
       std::string dotted = t.name;
@@ -219,13 +225,13 @@ void FileSourceLoader::Load(sqlite3* db, const std::string& path) {
   };
   switch (kind_) {
     case FileSourceKind::Excel:
-      for (auto& t : ReadWorkbook(path, &progress_)) store(std::move(t));
+      for (auto& t : ReadWorkbook(path, progress_.get())) store(std::move(t));
       break;
     case FileSourceKind::Csv:
-      ReadCsvFolder(path, &progress_, store);
+      ReadCsvFolder(path, progress_.get(), store);
       break;
     case FileSourceKind::Html:
-      for (auto& t : ReadHtmlFile(path, &progress_)) store(std::move(t));
+      for (auto& t : ReadHtmlFile(path, progress_.get())) store(std::move(t));
       break;
   }
   Exec(db, "COMMIT", path);

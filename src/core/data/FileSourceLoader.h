@@ -3,20 +3,22 @@
 // (.xls or .xlsx, told apart by their first bytes), a folder of CSV files or
 // an HTML page. Remembers what it read so that a change on disk is noticed.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
-
-#include "filesources/SourceTable.h"
 
 struct sqlite3;
 
 namespace tolvane {
 
+struct LoadProgress;
+
 enum class FileSourceKind { Excel, Csv, Html };
 
 class FileSourceLoader {
  public:
-  explicit FileSourceLoader(FileSourceKind kind) : kind_(kind) {}
+  explicit FileSourceLoader(FileSourceKind kind);
+  ~FileSourceLoader();
 
   // Reads the file (or folder) and creates its tables in `db`; EError that
   // names the file on failure.
@@ -28,7 +30,7 @@ class FileSourceLoader {
   FileSourceKind Kind() const { return kind_; }
   // The progress of this loader's loads; setting its `cancel` stops a load
   // (with ECancelled) from any thread.
-  LoadProgress& Progress() { return progress_; }
+  LoadProgress& Progress() { return *progress_; }
 
   // The load running now in this process, for a status bar: nothing when
   // none runs.
@@ -52,7 +54,8 @@ class FileSourceLoader {
 
   FileSourceKind kind_;
   std::vector<Stamp> stamps_;
-  LoadProgress progress_;
+  // Held apart so that users of this header need not see the readers'.
+  std::unique_ptr<LoadProgress> progress_;
 };
 
 }  // namespace tolvane

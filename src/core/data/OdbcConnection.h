@@ -2,7 +2,7 @@
 // One database connection over the ODBC driver manager. Statements and
 // values cross the boundary as UTF-8 through the narrow API (the form that
 // round-trips Japanese text and characters outside the BMP on the SQLite,
-// PostgreSQL and MariaDB drivers); inside they are CP932. Every failure is
+// PostgreSQL and MariaDB drivers), as the core holds them. Every failure is
 // raised as EError carrying the driver manager's and the driver's text.
 #include <atomic>
 #include <mutex>
@@ -23,7 +23,7 @@ class OdbcConnection : public IConnection {
 
   bool Connected() const override { return dbc_ != nullptr; }
 
-  // Opens with an ODBC connection string (CP932). No prompt is shown. A
+  // Opens with an ODBC connection string. No prompt is shown. A
   // positive login timeout bounds the wait for the server, in seconds.
   void Open(const std::string& odbcConnectionString, int loginTimeoutSeconds);
   void Open(const std::string& odbcConnectionString) override { Open(odbcConnectionString, 0); }

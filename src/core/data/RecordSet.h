@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/TextColumn.h"
+#include "platform/TextColumn.h"
 
 namespace tolvane {
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "data/FileSourceLoader.h"
+#include "filesources/SourceTable.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 

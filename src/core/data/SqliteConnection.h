@@ -3,7 +3,7 @@
 // database file, or an in-memory database filled from a data file (a
 // workbook, a folder of CSV files, an HTML page) that is read-only and read
 // again when the file changes. Values come back as the sqlite3 shell prints
-// them, converted to CP932.
+// them.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -32,7 +32,7 @@ class SqliteConnection : public IConnection {
   SqliteConnection& operator=(const SqliteConnection&) = delete;
 
   bool Connected() const override { return db_ != nullptr; }
-  // `target` is the CP932 path of the database or data file.
+  // `target` is the path of the database or data file.
   void Open(const std::string& target) override;
   void Close() override;
   void Execute(const std::string& sql, long long& rowsAffected, RecordSet* rows = nullptr) override;
@@ -70,7 +70,7 @@ class SqliteConnection : public IConnection {
   // The loader's progress; it stays where it is while the loader moves
   // between connections (Refresh), so Cancel reaches it from any thread.
   LoadProgress* loadProgress_ = nullptr;
-  std::string path_;  // CP932, as given
+  std::string path_;  // as given
   sqlite3* db_ = nullptr;
   std::mutex runningMutex_;
   sqlite3* running_ = nullptr;  // the database a statement runs on, for Cancel

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <utility>
 
 #include "data/FileSourceLoader.h"
 #include "data/MysqlConnection.h"
@@ -62,8 +63,8 @@ Route RouteOf(SourceCode code, FileSourceKind& kind) {
 
 }  // namespace
 
-void SetCreateDatabaseQuestion(CreateDatabaseQuestion question) {
-  Question() = std::move(question);
+CreateDatabaseQuestion SetCreateDatabaseQuestion(CreateDatabaseQuestion question) {
+  return std::exchange(Question(), std::move(question));
 }
 
 std::unique_ptr<IConnection> OpenConnectionFor(SourceCode code, const std::string& typeName,

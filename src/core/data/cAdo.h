@@ -19,11 +19,11 @@ namespace tolvane {
 // it (as the sqlite3 shell does).
 enum class MissingDatabase { Ask, Refuse, Create };
 
-// The question asked for MissingDatabase::Ask, given the file's CP932 path;
-// true creates the file. Without one, Ask refuses. The window asks the user;
-// the command-line front end creates.
+// The question asked for MissingDatabase::Ask, given the file's path;
+// true creates the file. Without one, Ask refuses. The window asks the user.
+// Installing one returns the one it replaces.
 using CreateDatabaseQuestion = std::function<bool(const std::string& path)>;
-void SetCreateDatabaseQuestion(CreateDatabaseQuestion question);
+CreateDatabaseQuestion SetCreateDatabaseQuestion(CreateDatabaseQuestion question);
 
 // Opens a connection of the kind a type is reached by: the SQLite library
 // for SQLite, an in-memory SQLite database read from the file for the

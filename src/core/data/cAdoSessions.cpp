@@ -254,25 +254,18 @@ void cBrenmoSessions::RemoveSaved(int number) {
   DeleteConnect(std::to_string(number));
 }
 
-void cBrenmoSessions::ListSessions(std::vector<std::string>& items) const {
-  for (const auto& s : GetList()) items.push_back(std::to_string(s->GetNo()) + ":" + s->GetName());
-}
-
-std::string cBrenmoSessions::GetListText() const {
-  static const std::string connected = std::string("接続中");
-  std::string out;
-  for (const auto& s : GetList()) {
-    out += std::to_string(s->GetNo()) + "\t" + (s->IsConnected() ? connected : "") + "\t" +
-           s->GetName() + "\t" + s->GetDataSource() + "\t" + s->GetTypeName() + "\t" +
-           s->GetUserId() + "\t" + s->GetPassword() + "\r\n";
-  }
-  return out;
-}
-
-SessionFields cBrenmoSessions::GetSessionFields(const std::string& numberText) const {
+std::vector<SessionRow> cBrenmoSessions::ListSessions() const {
+  std::vector<SessionRow> rows;
+  rows.reserve(GetList().size());
   for (const auto& s : GetList())
-    if (std::to_string(s->GetNo()) == numberText)
-      return {s->GetName(), s->GetTypeName(), s->GetDataSource(), s->GetUserId(), s->GetPassword()};
+    rows.push_back({s->GetNo(), s->GetName(), s->IsConnected(), s->GetDataSource(),
+                    s->GetTypeName(), s->GetUserId(), s->GetPassword()});
+  return rows;
+}
+
+SessionFields cBrenmoSessions::GetSessionFields(int number) const {
+  if (const cAdoSession* s = Find(number))
+    return {s->GetName(), s->GetTypeName(), s->GetDataSource(), s->GetUserId(), s->GetPassword()};
   return {};
 }
 

@@ -78,6 +78,23 @@ class cAdoSessions {
   cAdoSession* active_ = nullptr;
 };
 
+// One session as the session selector and the connection list show it.
+// The windows keep `number` with the row they show it in.
+struct SessionRow {
+  int number = 0;
+  std::string name;
+  bool connected = false;
+  std::string dataSource;
+  std::string typeName;
+  std::string userId;
+  std::string password;
+
+  // "number:name", the selector's item.
+  std::string SelectorText() const { return std::to_string(number) + ":" + name; }
+  // "接続中" for a connected session, else empty: the list's connection column.
+  std::string StateText() const { return connected ? "接続中" : ""; }
+};
+
 // The fields that the connection settings dialog shows for one session.
 struct SessionFields {
   std::string name, typeName, dataSource, userId, password;
@@ -87,7 +104,7 @@ struct SessionFields {
 enum class SessionField { Name, DataSource, UserId, Password };
 struct FieldProblem {
   SessionField field;
-  std::string message;  // CP932, as shown to the user
+  std::string message;  // as shown to the user
 };
 // The first reason the fields cannot make a session, in the order the dialog
 // checks them: required fields, then the separators "," and ";" that the saved
@@ -146,11 +163,11 @@ class cBrenmoSessions : public cAdoSessions {
   // Removes the session and its saved entry.
   void RemoveSaved(int number);
 
-  // "number:name" per session.
-  void ListSessions(std::vector<std::string>& items) const;
-  // number TAB state TAB name TAB data source TAB type TAB user TAB password CR LF, per session.
-  std::string GetListText() const;
-  SessionFields GetSessionFields(const std::string& numberText) const;
+  // One row per session, in list order.
+  std::vector<SessionRow> ListSessions() const;
+  // The fields of the first session with that number; empty ones when none
+  // has it.
+  SessionFields GetSessionFields(int number) const;
 
  private:
   bool saveOnDestroy_ = true;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "settings/Fpath.h"
 
@@ -85,7 +86,9 @@ std::vector<std::string> CalcModuleCandidates(const std::string& programDir) {
           programDir + "/../" TOLVANE_MODULE_DIR "/libtolvane_calc.so"};
 }
 
-void SetSpreadsheetFactory(SpreadsheetFactory factory) { Factory() = std::move(factory); }
+SpreadsheetFactory SetSpreadsheetFactory(SpreadsheetFactory factory) {
+  return std::exchange(Factory(), std::move(factory));
+}
 
 std::unique_ptr<ISpreadsheet> CreateSpreadsheet() {
   if (Factory()) return Factory()();

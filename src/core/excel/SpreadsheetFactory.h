@@ -13,9 +13,9 @@ namespace tolvane {
 
 using SpreadsheetFactory = std::function<std::unique_ptr<ISpreadsheet>()>;
 
-// Installs the factory the link uses; an empty one restores the default,
-// which loads the Calc connection module.
-void SetSpreadsheetFactory(SpreadsheetFactory factory);
+// Installs the factory the link uses and returns the one it replaces; an
+// empty one restores the default, which loads the Calc connection module.
+SpreadsheetFactory SetSpreadsheetFactory(SpreadsheetFactory factory);
 std::unique_ptr<ISpreadsheet> CreateSpreadsheet();
 
 // The Calc connection: the module "libtolvane_calc.so" named by

@@ -4,7 +4,7 @@
 // does goes through this class, which reaches the application through
 // ISpreadsheet and the dialog through IExcelLinkHost.
 //
-// Texts shown to the user are CP932; file names are native paths.
+// Texts shown to the user are UTF-8; file names are native paths.
 #include <string>
 #include <vector>
 
@@ -37,7 +37,7 @@ struct ExcelLinkOptions {
   int fileMode = kFileNew;
   int sheetMode = kSheetNew;
   std::string srcFile, destFile;    // native paths
-  std::string srcSheet, destSheet;  // CP932
+  std::string srcSheet, destSheet;  // UTF-8
   bool title = false;               // with the row of field names
 };
 
@@ -109,7 +109,7 @@ class cExcelLink {
 
 // The messages of the link that name what it needs.
 std::string MissingSpreadsheetMessage();
-// What the link shows (CP932) when a call to the application failed.
+// What the link shows when a call to the application failed.
 std::string SpreadsheetFailureMessage(const ESpreadsheetError& e);
 
 }  // namespace tolvane

@@ -1,7 +1,7 @@
 #pragma once
 // A table read from a data file (a sheet, a CSV file, an HTML table), before
 // it goes into a database: field names and the cells row by row, all texts
-// UTF-8 and kept end to end in one arena. Readers raise EError (CP932) that
+// UTF-8 and kept end to end in one arena. Readers raise EError that
 // names the file and what is wrong with it.
 #include <atomic>
 #include <cstdint>
@@ -107,7 +107,7 @@ bool ExactAsDouble(std::string_view number);
 std::string CollapseSpace(std::string_view text);
 
 // "ファイル <path> <what>" as an error (`what` starts with its particle:
-// "は壊れています。", "を開けません。"), converted to CP932.
+// "は壊れています。", "を開けません。").
 [[noreturn]] void FileError(const std::string& pathUtf8, const std::string& whatUtf8);
 
 }  // namespace tolvane

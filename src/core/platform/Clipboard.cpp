@@ -1,5 +1,7 @@
 #include "platform/Clipboard.h"
 
+#include <utility>
+
 namespace tolvane {
 namespace {
 
@@ -17,7 +19,9 @@ IClipboard* current = &memory;
 
 }  // namespace
 
-void SetClipboard(IClipboard* clipboard) { current = clipboard ? clipboard : &memory; }
+IClipboard* SetClipboard(IClipboard* clipboard) {
+  return std::exchange(current, clipboard ? clipboard : &memory);
+}
 IClipboard& Clipboard() { return *current; }
 
 }  // namespace tolvane

@@ -12,8 +12,9 @@ class IClipboard {
   virtual std::string GetText() = 0;
 };
 
-// Installs the clipboard; nullptr restores the in-memory one.
-void SetClipboard(IClipboard* clipboard);
+// Installs the clipboard and returns the one it replaces; nullptr restores
+// the in-memory one.
+IClipboard* SetClipboard(IClipboard* clipboard);
 IClipboard& Clipboard();
 
 }  // namespace tolvane

@@ -23,48 +23,6 @@ namespace {
   return i;
 }
 
-[[gnu::always_inline]] inline size_t Decode(const unsigned char* p, size_t left, uint32_t& cp) {
-  const unsigned char b = p[0];
-  if (b < 0x80) {
-    cp = b;
-    return 1;
-  }
-  size_t n;
-  uint32_t v;
-  if (b >= 0xC2 && b <= 0xDF) {
-    n = 2;
-    v = b & 0x1Fu;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3;
-    v = b & 0x0Fu;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4;
-    v = b & 0x07u;
-  } else {
-    cp = kInvalidUtf8;
-    return 1;
-  }
-  if (n > left) {
-    cp = kInvalidUtf8;
-    return 1;
-  }
-  for (size_t i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) {
-      cp = kInvalidUtf8;
-      return 1;
-    }
-    v = v << 6 | (p[i] & 0x3Fu);
-  }
-  if ((n == 3 && (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF))) ||
-      (n == 4 && (v < 0x10000 || v > 0x10FFFF))) {
-    cp = kInvalidUtf8;
-    return 1;
-  }
-  cp = v;
-  return n;
-}
-
-
 // One iconv conversion of a whole text; false when some input could not be
 // converted (the caller then goes character by character).
 class Converter {
@@ -233,7 +191,16 @@ bool EucOf(std::string_view utf8Char, std::string& euc) {
 
 }  // namespace
 
-size_t DecodeUtf8(const unsigned char* p, size_t left, uint32_t& cp) { return Decode(p, left, cp); }
+size_t WholeUtf8Prefix(std::string_view text) {
+  // A sequence is at most four bytes: only a lead byte among the last three
+  // can still be waiting for its continuation bytes.
+  const size_t n = text.size();
+  for (size_t back = 1; back <= 3 && back <= n; ++back) {
+    const unsigned char b = static_cast<unsigned char>(text[n - back]);
+    if ((b & 0xC0) != 0x80) return Utf8SequenceLength(b) > back ? n - back : n;
+  }
+  return n;
+}
 
 void AppendCodePoint(uint32_t cp, std::string& out) {
   if (cp < 0x80) {
@@ -336,7 +303,7 @@ size_t AppendUtf8AsCp932(std::string_view utf8, std::string& out) {
       continue;
     }
     uint32_t cp;
-    const size_t len = Decode(p + i, n - i, cp);
+    const size_t len = DecodeUtf8(p + i, n - i, cp);
     i += len;
     const uint16_t v = cp < 0x10000 ? table[cp] : 0;
     if (v == 0) {
@@ -403,7 +370,7 @@ void ForEachNonAscii(std::string_view text, OnChar onChar) {
       continue;
     }
     uint32_t cp;
-    i += Decode(p + i, n - i, cp);
+    i += DecodeUtf8(p + i, n - i, cp);
     if (!onChar(cp)) return;
   }
 }
@@ -452,7 +419,7 @@ unsigned CopyCheckedUtf8(std::string_view text, char* out) {
       continue;
     }
     uint32_t cp;
-    const size_t len = Decode(p + i, n - i, cp);
+    const size_t len = DecodeUtf8(p + i, n - i, cp);
     if (cp == kInvalidUtf8) return kHasInvalidUtf8 | kHasCp932Misfit;
     if (cp >= 0x10000 || table[cp] == 0) flags |= kHasCp932Misfit;
     for (size_t k = 0; k < len; ++k) out[i + k] = static_cast<char>(p[i + k]);

@@ -26,11 +26,50 @@ inline constexpr uint32_t kInvalidUtf8 = 0xFFFFFFFF;
 // The length of the UTF-8 sequence at p (left bytes remain) and its code
 // point; an invalid byte (overlong forms, surrogates, a lead byte without its
 // continuation bytes, 0xC0/0xC1/0xF5..0xFF) is a sequence of length 1 with
-// the code point kInvalidUtf8. left must be at least 1.
-size_t DecodeUtf8(const unsigned char* p, size_t left, uint32_t& cp);
+// the code point kInvalidUtf8. left must be at least 1. Inline: the scanners
+// of every layer step over non-ASCII characters with it.
+// The bytes of the sequence a byte of 0x80 or more starts: 2 to 4, 0 for a
+// byte that starts none (a continuation byte, 0xC0, 0xC1, 0xF5..0xFF).
+inline size_t Utf8SequenceLength(unsigned char lead) {
+  return lead >= 0xC2 && lead <= 0xDF   ? 2
+         : lead >= 0xE0 && lead <= 0xEF ? 3
+         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                        : 0;
+}
+[[gnu::always_inline]] inline size_t DecodeUtf8(const unsigned char* p, size_t left, uint32_t& cp) {
+  const unsigned char b = p[0];
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  const size_t n = Utf8SequenceLength(b);
+  uint32_t v = b & (0x7Fu >> n);
+  if (n == 0 || n > left) {
+    cp = kInvalidUtf8;
+    return 1;
+  }
+  for (size_t i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) {
+      cp = kInvalidUtf8;
+      return 1;
+    }
+    v = v << 6 | (p[i] & 0x3Fu);
+  }
+  if ((n == 3 && (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF))) ||
+      (n == 4 && (v < 0x10000 || v > 0x10FFFF))) {
+    cp = kInvalidUtf8;
+    return 1;
+  }
+  cp = v;
+  return n;
+}
 inline size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
   return DecodeUtf8(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i, cp);
 }
+// The length of `text` without the character its end cuts short (a lead
+// byte whose continuation bytes are still to come): the part that can be
+// converted now when more text follows.
+size_t WholeUtf8Prefix(std::string_view text);
 // Appends the UTF-8 form of a code point.
 void AppendCodePoint(uint32_t cp, std::string& out);
 bool IsValidUtf8(std::string_view text);

@@ -1,6 +1,7 @@
 #include "platform/Exceptions.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace tolvane {
 namespace {
@@ -19,8 +20,8 @@ IExceptionDisplay* current = &defaultDisplay;
 
 }  // namespace
 
-void SetExceptionDisplay(IExceptionDisplay* display) {
-  current = display ? display : &defaultDisplay;
+IExceptionDisplay* SetExceptionDisplay(IExceptionDisplay* display) {
+  return std::exchange(current, display ? display : &defaultDisplay);
 }
 
 IExceptionDisplay* GetExceptionDisplay() { return current; }

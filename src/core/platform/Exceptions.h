@@ -1,6 +1,6 @@
 #pragma once
 // The application's standard exception display, and the error type the core
-// raises. Messages are CP932 byte strings.
+// raises. Messages are UTF-8.
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -28,9 +28,10 @@ class IExceptionDisplay {
   virtual void ShowException(const std::string& message) = 0;
 };
 
-// Installs the display used by ShowException; nullptr restores the default,
-// which writes the message to standard error.
-void SetExceptionDisplay(IExceptionDisplay* display);
+// Installs the display used by ShowException and returns the one it
+// replaces; nullptr restores the default, which writes the message to
+// standard error (ScopedOverride puts the previous one back for a scope).
+IExceptionDisplay* SetExceptionDisplay(IExceptionDisplay* display);
 IExceptionDisplay* GetExceptionDisplay();
 
 // Shows one failure through the installed display.

@@ -1,5 +1,5 @@
 #pragma once
-// The text of a system error number for the user: Japanese, CP932.
+// The text of a system error number for the user: Japanese, UTF-8.
 #include <string>
 
 namespace tolvane {

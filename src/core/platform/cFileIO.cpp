@@ -395,6 +395,8 @@ std::string cFileIO::UnsafeFileMessage(const std::string& path, const struct sta
   return {};
 }
 
-void cFileIO::SetBytesWrittenHook(void (*hook)(const std::string& target)) { bytesWritten = hook; }
+cFileIO::BytesWrittenHook cFileIO::SetBytesWrittenHook(BytesWrittenHook hook) {
+  return bytesWritten.exchange(hook);
+}
 
 }  // namespace tolvane

@@ -74,7 +74,9 @@ class cFileIO {
 
   // Called in a replacement once all the bytes are written and synced, before
   // they get any name (tests look at the folder there). nullptr for none.
-  static void SetBytesWrittenHook(void (*hook)(const std::string& target));
+  // Returns the hook it replaces.
+  using BytesWrittenHook = void (*)(const std::string& target);
+  static BytesWrittenHook SetBytesWrittenHook(BytesWrittenHook hook);
 };
 
 }  // namespace tolvane

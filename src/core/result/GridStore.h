@@ -1,5 +1,5 @@
 #pragma once
-// The cell store behind every list window: a table of CP932 texts addressed
+// The cell store behind every list window: a table of UTF-8 texts addressed
 // by 0-based row and column, row 0 and column 0 fixed (headers and row
 // numbers), with a current cell, a selection block, cell formats and column
 // layout. Qt-free; a Qt model shows it.
@@ -8,10 +8,9 @@
 // form (one arena per column); the row-number column is computed; only cells
 // written one by one are kept individually. No object per cell.
 //
-// Characters CP932 cannot hold: such a cell holds its CP932 form (the geta
-// mark for each of them), which every text operation sees, and its original
-// UTF-8 text, which the view shows and a copy puts on the clipboard. Writing
-// a cell replaces its original.
+// Characters Shift-JIS cannot hold stay as they are in the cells; they are
+// counted (MisfitCount) and become the geta mark only where a Shift-JIS or
+// EUC-JP file or output is written.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/TextColumn.h"
+#include "platform/TextColumn.h"
 
 namespace tolvane {
 

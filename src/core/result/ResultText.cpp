@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/RecordSet.h"
 #include "platform/Clipboard.h"
 #include "platform/Encoding.h"
 #include "platform/cFileIO.h"

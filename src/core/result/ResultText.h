@@ -4,10 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "data/RecordSet.h"
 #include "result/GridStore.h"
 
 namespace tolvane {
+
+class RecordSet;
 
 // Puts the field names of the selected columns, one CR, and the selected
 // block on the clipboard (cells joined by TAB, rows by CR, nothing after the
@@ -16,8 +17,8 @@ void CopySelectionWithFieldNames(GridStore& grid);
 
 // One field of the save text: as it is, or in double quotes with its inner
 // quotes doubled when it holds a comma, a double quote, a CR, a LF or a TAB
-// (which then stays a TAB inside the quotes). Values are CP932: no second
-// byte of a double-byte character is one of these bytes.
+// (which then stays a TAB inside the quotes). Values are UTF-8: no byte of
+// a multi-byte character is one of these bytes.
 std::string CsvField(std::string_view value);
 
 // The header row and every data row without the row-number column: fields
@@ -32,7 +33,7 @@ std::string GetCsvText(RecordSet& set, const std::string& nullText, int saveType
                        size_t* misfits = nullptr);
 
 // What the result window's status line adds when values hold characters
-// Shift-JIS cannot hold (n > 0), CP932: "（Shift-JIS で表せない文字を含む値 n 件）".
+// Shift-JIS cannot hold (n > 0): "（Shift-JIS で表せない文字を含む値 n 件）".
 std::string MisfitStatusText(size_t n);
 // The notice after a save text was written with the geta mark for n values.
 std::string MisfitSaveNotice(size_t n, int saveType = 1);

@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the table list and the field list: their header rows and one
 // row per table or column, as the windows show them and the command line
-// prints them. CP932.
+// prints them. UTF-8.
 #include <string>
 #include <vector>
 

@@ -3,7 +3,8 @@
 // generic operations used for the saved sessions and the SQL formatter.
 // Every call sees the file as it is now (the parsed file is kept only while
 // the file stays the same) and every write is in the file at once.
-// Texts are CP932. A setter whose write the file system refuses throws EError
+// Texts are UTF-8 (the file is Shift-JIS). A setter whose write the file
+// system refuses throws EError
 // "<path> に書き込めません".
 #include <memory>
 #include <string>

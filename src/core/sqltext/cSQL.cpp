@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/ByteText.h"
+#include "platform/Encoding.h"
 
 namespace tolvane {
 namespace {
@@ -34,10 +35,8 @@ size_t CharLength(std::string_view s, size_t i, TextEncoding encoding) {
     }
     return 1;
   }
-  const size_t want = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-  size_t k = 1;
-  while (k < want && i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80) ++k;
-  return k;
+  uint32_t cp;
+  return DecodeUtf8(s, i, cp);
 }
 
 // Upper-case ASCII comparison of a word with a keyword.

@@ -342,8 +342,6 @@ void TfrmEditor::BuildMenusAndBars() {
   connect(cboSessions_, &QComboBox::activated, this, [this] { cboSessionsChange(); });
 }
 
-void TfrmEditor::NotYet() { MsgInfo(std::string("この機能はまだ使えません。")); }
-
 // --- window operations ---
 
 void TfrmEditor::NewFile() {
@@ -369,20 +367,14 @@ void TfrmEditor::RefreshTitle() {
 
 void TfrmEditor::RefreshSessionList() {
   cboSessions_->clear();
-  std::vector<std::string> items;
-  Sessions_->ListSessions(items);
-  for (const auto& i : items) cboSessions_->addItem(ToQ(i));
+  // Each item keeps its session's number.
+  for (const SessionRow& row : Sessions_->ListSessions())
+    cboSessions_->addItem(ToQ(row.SelectorText()), row.number);
   cboSessions_->setCurrentIndex(FindActiveSessionItem());
 }
 
 int TfrmEditor::FindActiveSessionItem() const {
-  const int active = Sessions_->GetActiveNo();
-  for (int i = 0; i < cboSessions_->count(); ++i) {
-    std::string text = FromQ(cboSessions_->itemText(i));
-    int no = 0;
-    if (ParseDecimal(text.substr(0, text.find(':')), no) && no == active) return i;
-  }
-  return -1;
+  return Sessions_->GetActive() ? cboSessions_->findData(Sessions_->GetActiveNo()) : -1;
 }
 
 void TfrmEditor::ShowFilePath(const QString& path) {
@@ -509,11 +501,7 @@ std::vector<TfrmResult*> TfrmEditor::ResultWindows() const {
 
 void TfrmEditor::cboSessionsChange() {
   if (Running()) return;
-  std::string text = FromQ(cboSessions_->currentText());
-  if (!text.empty()) {
-    int no = 0;
-    if (ParseDecimal(text.substr(0, text.find(':')), no)) Sessions_->SetActive(no);
-  }
+  if (cboSessions_->currentIndex() >= 0) Sessions_->SetActive(cboSessions_->currentData().toInt());
   RefreshSessionState();
 }
 

@@ -65,9 +65,6 @@ class TfrmEditor : public QMainWindow {
   void ApplyAlphaBlend();
   // Loads a file into the editor, guessing its character code.
   void LoadEditorFile(const QString& path);
-  // Writes the editor's text (lines joined by CR LF) in code 1 (Shift-JIS) or
-  // 2 (EUC-JP). A character that Shift-JIS cannot hold is named and nothing
-  // is written.
   // Shows what a save refused; true when it wrote.
   bool Saved(const EditorDocument::SaveResult& result);
 
@@ -138,8 +135,6 @@ class TfrmEditor : public QMainWindow {
   void dropEvent(QDropEvent* e) override;
 
  private:
-  // When the editor text holds a character Shift-JIS cannot hold: says which
-  // and where, puts the caret there, and gives true (the command does nothing).
   void BuildActions();
   void BuildMenusAndBars();
   void BuildLayout();
@@ -147,7 +142,6 @@ class TfrmEditor : public QMainWindow {
   QPlainTextEdit* FocusedPane() const;
   void FormClose();
   void LayoutPanes();
-  void NotYet();
   // Table lists whose session is gone close with it.
   void CloseTableListsOfRemovedSessions();
   // Connects the window to what its runs hand out.
@@ -183,7 +177,5 @@ class TfrmEditor : public QMainWindow {
   int runStatement_ = 0, runCount_ = 0;  // as the latest statement start said
   QTimer* runTimer_ = nullptr;           // the status line's elapsed time
 };
-
-// The one main window, for the other windows to reach.
 
 }  // namespace tolvane

@@ -15,10 +15,6 @@ class QtPrompter : public IPrompter {
            QWidget* owner) override {
     return ShowQ(ToQ(text), caption, icon, buttons, owner);
   }
-  int ShowUtf8(const std::string& utf8, const std::string& caption, MsgIcon icon,
-               MsgButtons buttons, QWidget* owner) override {
-    return ShowQ(QString::fromStdString(utf8), caption, icon, buttons, owner);
-  }
 
  private:
   int ShowQ(const QString& text, const std::string& caption, MsgIcon icon, MsgButtons buttons,
@@ -66,11 +62,6 @@ const std::string& Confirm() {
 
 }  // namespace
 
-int IPrompter::ShowUtf8(const std::string& utf8, const std::string& caption, MsgIcon icon,
-                        MsgButtons buttons, QWidget* owner) {
-  return Show(utf8, caption, icon, buttons, owner);
-}
-
 IPrompter& QtMessageBoxes() {
   static QtPrompter prompter;
   return prompter;
@@ -81,9 +72,6 @@ int MsgWarning(const std::string& text) {
 }
 int MsgWarningOwner(const std::string& text, QWidget* owner) {
   return Prompter().Show(text, Warning(), MsgIcon::Warning, kButtonsOk, owner);
-}
-int MsgWarningUtf8(const std::string& utf8, QWidget* owner) {
-  return Prompter().ShowUtf8(utf8, Warning(), MsgIcon::Warning, kButtonsOk, owner);
 }
 int MsgInfo(const std::string& text) {
   return Prompter().Show(text, Confirm(), MsgIcon::Question, kButtonsOk, nullptr);

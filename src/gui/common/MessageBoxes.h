@@ -1,7 +1,7 @@
 #pragma once
 // Message boxes of the whole system. Every box goes through the prompter,
 // which the GUI implements with QMessageBox and tests replace to answer.
-// Texts are CP932.
+// Texts are UTF-8.
 #include <string>
 
 class QWidget;
@@ -18,10 +18,6 @@ class IPrompter {
   virtual ~IPrompter() = default;
   virtual int Show(const std::string& text, const std::string& caption, MsgIcon icon,
                    MsgButtons buttons, QWidget* owner) = 0;
-  // A text in UTF-8, for one that names a character CP932 cannot hold. The
-  // default shows its CP932 form.
-  virtual int ShowUtf8(const std::string& utf8, const std::string& caption, MsgIcon icon,
-                       MsgButtons buttons, QWidget* owner);
 };
 
 // The prompter in use (see common/Services.h), and the one that shows
@@ -31,8 +27,6 @@ IPrompter& QtMessageBoxes();
 
 int MsgWarning(const std::string& text);
 int MsgWarningOwner(const std::string& text, QWidget* owner);
-// A warning whose text is UTF-8 (it names a character CP932 cannot hold).
-int MsgWarningUtf8(const std::string& utf8, QWidget* owner = nullptr);
 int MsgInfo(const std::string& text);
 int MsgOkCancel(const std::string& text, QWidget* owner);
 int MsgYesNoCancel(const std::string& text, QWidget* owner);

@@ -116,26 +116,22 @@ void TfrmConnectList::LayoutGrid() {
 }
 
 void TfrmConnectList::FillGrid() {
-  if (sessions_.GetCount() == 0) {
+  const std::vector<SessionRow> rows = sessions_.ListSessions();
+  numbers_.clear();
+  if (rows.empty()) {
     VSFlexGrid1->Store().SetRow(0);
     return;
   }
   GridStore& g = VSFlexGrid1->Store();
   g.Clear(1, 1);
-  g.SetRows(sessions_.GetCount() + 1);
-  g.Select(1, 1, g.Rows() - 1, g.Cols() - 1);
-  std::string text = sessions_.GetListText();
-  // The list text ends every line with CR LF; the grid's rows are CR-separated.
-  std::string clip;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      if (i + 2 < text.size()) clip += '\r';
-      ++i;
-    } else {
-      clip += text[i];
-    }
+  g.SetRows(static_cast<int>(rows.size()) + 1);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const SessionRow& s = rows[i];
+    const std::string cells[] = {std::to_string(s.number), s.StateText(), s.name, s.dataSource,
+                                 s.typeName, s.userId, s.password};
+    for (int c = 1; c <= 7; ++c) SetCellText(g, static_cast<int>(i) + 1, c, cells[c - 1]);
+    numbers_.push_back(s.number);
   }
-  g.SetClip(clip);
   g.AutoSize(1, g.Cols() - 1, [this](std::string_view t) { return VSFlexGrid1->MeasureTwips(t); });
   // Connecting writes "接続中" later: the column has room for it from the start.
   g.SetColWidth(2, std::max(g.ColWidth(2), VSFlexGrid1->MeasureTwips(std::string("接続中"))));
@@ -183,9 +179,10 @@ void TfrmConnectList::Refresh() {
 
 int TfrmConnectList::CurrentNumber() {
   GridStore& g = VSFlexGrid1->Store();
-  int no = -1;
-  if (!ParseDecimal(GetCellText(g, g.Row(), 1), no)) return -1;
-  return no;
+  g.SetCol(1);  // the number's column becomes current, as when its cell is read
+  const int row = g.Row();
+  if (row < 1 || row > static_cast<int>(numbers_.size())) return -1;
+  return numbers_[static_cast<size_t>(row) - 1];
 }
 
 void TfrmConnectList::showEvent(QShowEvent* e) {
@@ -194,12 +191,16 @@ void TfrmConnectList::showEvent(QShowEvent* e) {
 }
 
 void TfrmConnectList::FormShow() {
+  // Walks the rows to the active session's, which becomes the current and
+  // the first visible row; without one the last row is current.
   GridStore& g = VSFlexGrid1->Store();
   const int active = sessions_.GetActiveNo();
-  for (int r = 1; r < g.Rows(); ++r) {
-    int no = -1;
-    if (ParseDecimal(GetCellText(g, r, 1), no) && no == active) {
-      g.SetTopRow(r);
+  for (size_t i = 0; i < numbers_.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    g.SetRow(row);
+    g.SetCol(1);
+    if (numbers_[i] == active) {
+      g.SetTopRow(row);
       break;
     }
   }

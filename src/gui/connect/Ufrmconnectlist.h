@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "common/Actions.h"
 #include "data/cAdoSessions.h"
@@ -41,7 +42,7 @@ class TfrmConnectList : public QDialog {
   void acConnectDisconnectExecute();
   void FormShow();
   void FormClose();
-  // The current row's session number, -1 when it is not a number.
+  // The current row's session number, -1 on the header row.
   int CurrentNumber();
 
 
@@ -59,6 +60,7 @@ class TfrmConnectList : public QDialog {
 
   cBrenmoSessions& sessions_;
   ActionSet<ConnectListAction> actions_;
+  std::vector<int> numbers_;  // the session number of each row, from row 1
 };
 
 }  // namespace tolvane

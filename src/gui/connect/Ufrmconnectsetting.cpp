@@ -26,7 +26,7 @@ TfrmConnectSetting::TfrmConnectSetting(QWidget* owner, int number, cBrenmoSessio
     : QDialog(owner), sessions_(sessions), number_(number) {
   Build();
   if (number > 0) {
-    SessionFields f = sessions_.GetSessionFields(std::to_string(number));
+    SessionFields f = sessions_.GetSessionFields(number);
     edtConnectName->setText(ToQ(f.name));
     edtDataSourceName->setText(ToQ(f.dataSource));
     edtUserName->setText(ToQ(f.userId));
@@ -133,7 +133,7 @@ bool TfrmConnectSetting::Validate() {
   if (const auto misfit = FindSessionFieldMisfit(
           edtConnectName->text().toStdString(), edtDataSourceName->text().toStdString(),
           edtUserName->text().toStdString(), edtPassword->text().toStdString())) {
-    MsgWarningUtf8(misfit->messageUtf8, this);
+    MsgWarningOwner(misfit->messageUtf8, this);
     edits[static_cast<int>(misfit->field)]->setFocus();
     return false;
   }

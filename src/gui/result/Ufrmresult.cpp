@@ -354,6 +354,4 @@ void TfrmResult::acExcelExcelExecute() {
   if (dialog.Start()) RunModal(dialog);
 }
 
-void TfrmResult::NotYet() { MsgInfo(std::string("この機能はまだ使えません。")); }
-
 }  // namespace tolvane

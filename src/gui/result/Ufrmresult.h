@@ -72,7 +72,6 @@ class TfrmResult : public QMainWindow {
   void CopySqlSelection(QPlainTextEdit* page);
   // The grid's block, or the selected text of the SQL page with the focus.
   void CopyFromFocus(bool withFieldNames);
-  void NotYet();
 
   std::string dateTimeText_;
   int rowEnd_ = 0;

@@ -251,7 +251,7 @@ bool TfrmSetting::RefuseMisfits() {
   for (const Field& f : fields) {
     Cp932Misfit misfit;
     if (!FindCp932Misfit(f.text.toStdString(), misfit)) continue;
-    MsgWarningUtf8(FieldMisfitMessageUtf8(f.label, misfit), this);
+    MsgWarningOwner(FieldMisfitMessageUtf8(f.label, misfit), this);
     for (QWidget* w = f.focus; w; w = w->parentWidget())
       if (const int i = pgConfig->indexOf(w); i >= 0) pgConfig->setCurrentIndex(i);
     f.focus->setFocus();

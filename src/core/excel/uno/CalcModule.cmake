@@ -32,9 +32,10 @@ add_library(tolvane_calc_impl STATIC core/excel/uno/CalcSpreadsheet.cpp)
 add_dependencies(tolvane_calc_impl tolvane_unoheaders)
 set_target_properties(tolvane_calc_impl PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_include_directories(tolvane_calc_impl SYSTEM PUBLIC ${_gen} ${_lo}/sdk/include)
-# Only the interface header of the link is shared; nothing else of the core.
-target_include_directories(tolvane_calc_impl PUBLIC ${CMAKE_BINARY_DIR}/include/tolvane_excel
-                                                    ${CMAKE_CURRENT_SOURCE_DIR}/core/excel/uno)
+# Only the interface header of the link is shared (the include root of
+# excel, row calc of the layer table); nothing else of the core.
+tolvane_layer_links(calc)
+target_include_directories(tolvane_calc_impl PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/core/excel/uno)
 target_compile_definitions(tolvane_calc_impl PUBLIC UNX GCC LINUX CPPU_ENV=gcc3)
 # The office's objects reach this process as proxies whose vtables
 # LibreOffice's C++ bridge builds at run time, without C++ type information:

@@ -1,4 +1,4 @@
-#include "data/TextColumn.h"
+#include "platform/TextColumn.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
