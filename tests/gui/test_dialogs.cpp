@@ -299,7 +299,7 @@ TEST_F(ConnectDialogs, TheStateColumnHasRoomForConnected) {
   // not have to change.
   EXPECT_GE(grid->columnWidth(1), grid->fontMetrics().horizontalAdvance(Q("接続中")) + 8);
   EXPECT_EQ(grid->columnWidth(1), before);
-  sessions.Disconnect(1);
+  ASSERT_TRUE(test::Ok(sessions.Disconnect(1)));
 }
 
 TEST_F(ConnectDialogs, EnterOrDoubleClickWithoutSessionsAdds) {
@@ -585,7 +585,7 @@ TEST_F(ConnectDialogs, SessionsAreKeptByNumberInTheSelectorAndTheList) {
   g.Select(1, 1, 1, 1);
   EXPECT_EQ(list.CurrentNumber(), 3);
   prompts.answers = {kIdNo};
-  list.Action("acEditDelete")->trigger();
+  list.Action(ConnectListAction::acEditDelete)->trigger();
   EXPECT_EQ(prompts.shown.back().text, "ID=3" + S("のセッションを削除します。よろしいですか？"));
   ASSERT_EQ(w.Sessions()->GetActiveNo(), 7);
   list.accept();

@@ -410,7 +410,7 @@ TEST_F(Editor, TheStatusPanelsStayWhileThePointerIsOnAToolButtonOrAMenuItem) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
   auto* path = w->findChild<QLabel*>(QStringLiteral("panel0"));
   ASSERT_NE(path, nullptr);
-  HoverToolButtonAndMenuItem(*w, w->Action("acFileNew"), path, Q("Untitled"));
+  HoverToolButtonAndMenuItem(*w, w->Action(EditorAction::acFileNew), path, Q("Untitled"));
   Run(*w, "SELECT id FROM t");
   ASSERT_EQ(w->ResultWindows().size(), 1u);
   TfrmResult& r = *w->ResultWindows().back();
@@ -420,7 +420,7 @@ TEST_F(Editor, TheStatusPanelsStayWhileThePointerIsOnAToolButtonOrAMenuItem) {
   r.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
   QLabel* count = r.statusBar()->findChildren<QLabel*>().first();
-  HoverToolButtonAndMenuItem(r, r.Action("acEditCopy"), count, Q("3件処理しました。"));
+  HoverToolButtonAndMenuItem(r, r.Action(ResultAction::acEditCopy), count, Q("3件処理しました。"));
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST_F(Files, TheFileDialogNamesFoldersInJapaneseAndShowsSizesAndKindsWhole) {
     d->reject();
   });
   // The text save of a result window (Ctrl+S), cancelled.
-  w->ResultWindows().back()->Action("acFileTextSave")->trigger();
+  w->ResultWindows().back()->Action(ResultAction::acFileTextSave)->trigger();
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(kinds[QStringLiteral("sub")], Q("フォルダ"));
   EXPECT_FALSE(kinds[QStringLiteral("a.csv")].isEmpty());

@@ -7,7 +7,7 @@
 #include "platform/Clipboard.h"
 #include "result/GridMasking.h"
 #include "result/GridStore.h"
-#include "result/QueryResult.h"
+#include "run/QueryResult.h"
 #include "result/ResultText.h"
 #include "sqltext/cText.h"
 #include "support/TestSupport.h"

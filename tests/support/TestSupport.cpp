@@ -155,20 +155,6 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   return r;
 }
 
-SilentListener::SilentListener() {
-  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::listen(fd_, 8);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = std::to_string(ntohs(addr.sin_port));
-}
-
-SilentListener::~SilentListener() { ::close(fd_); }
-
 RunResult RunProgramAsOtherUser(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& input) {
   std::vector<std::string> all = AsOtherUserCommand();

@@ -152,21 +152,6 @@ struct RunResult {
 // standard input, capturing both output streams.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& input = {});
-// A loopback TCP port that takes connections and never answers: a server
-// that hangs at login.
-class SilentListener {
- public:
-  SilentListener();
-  ~SilentListener();
-  SilentListener(const SilentListener&) = delete;
-  SilentListener& operator=(const SilentListener&) = delete;
-  const std::string& Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  std::string port_;
-};
-
 // The same as the user of AsOtherUser.
 RunResult RunProgramAsOtherUser(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& input = {});

@@ -20,7 +20,7 @@
 #include <variant>
 
 #include "data/DbStatus.h"
-#include "result/QueryResult.h"
+#include "run/QueryResult.h"
 #include "run/SqlRunner.h"
 
 namespace tolvane {

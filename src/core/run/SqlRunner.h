@@ -21,7 +21,7 @@
 #include "data/cAdoSessions.h"
 #include "history/cAdoSqlHistorys.h"
 #include "platform/Exceptions.h"
-#include "result/QueryResult.h"
+#include "run/QueryResult.h"
 #include "sqltext/cSQL.h"
 
 namespace tolvane {

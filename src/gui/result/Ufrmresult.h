@@ -13,7 +13,7 @@
 #include "common/Actions.h"
 #include "data/RecordSet.h"
 #include "result/GridView.h"
-#include "result/QueryResult.h"
+#include "run/QueryResult.h"
 
 namespace tolvane {
 

@@ -1,4 +1,4 @@
-#include "result/QueryResult.h"
+#include "run/QueryResult.h"
 
 namespace tolvane {
 
