@@ -179,7 +179,7 @@ TEST_F(RunWindow, AQuestionOrAFailureIsShownAfterEverythingBeforeItAndHoldsTheRu
   prompts.whileShown = nullptr;
   ASSERT_EQ(prompts.shown.size(), 2u);
   EXPECT_EQ(prompts.shown[0].caption, S("表示件数の確認"));
-  EXPECT_EQ(prompts.shown[1].text, "no such column: nosuch (SQLite 1)");
+  EXPECT_EQ(prompts.shown[1].text, "SQL 文を実行できません。\nno such column: nosuch (SQLite 1)");
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_TRUE(seen[0].first.contains(Q("2 / 5 文目"))) << seen[0].first.toStdString();
   EXPECT_EQ(seen[0].second, 1);

@@ -88,7 +88,7 @@ TEST_F(Controller, EveryEventComesOutInOrderAndTheRunEnds) {
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0], "UPDATE t SET a = a\n3" + S("件処理しました。"));
   EXPECT_EQ(entries[1], "SELECT * FROM t\n3" + S("件処理しました。"));
-  EXPECT_EQ(failure, "no such column: nosuch (SQLite 1)");
+  EXPECT_EQ(failure, "SQL 文を実行できません。\nno such column: nosuch (SQLite 1)");
   EXPECT_FALSE(run.Running());
   EXPECT_EQ(history.GetCount(), 3);
   // Another run may start now.
