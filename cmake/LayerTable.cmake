@@ -7,24 +7,32 @@
 #   PRIVATE  the layers only its sources include
 # Every layer a row reaches through a PUBLIC link is on the row too, so a
 # row is the whole list of what that layer may use. `core` is every core
-# layer. `cli` is the command-line program and `calc` the Calc module, which
-# sees the include root of `excel` alone (ROOTS: it links no layer); nothing
-# includes either. TARGET names a target that is not tolvane_<layer>.
+# layer the programs link. The routes `pg`, `mysql`, `odbc` and `files`
+# (core/routes) are each built into a module of its own with the layers of
+# its row, and loaded at run time (data/RouteModules.h); `filesources` is
+# linked by `files` alone. `cli` is the command-line program and `calc` the
+# Calc module, which sees the include root of `excel` alone (ROOTS: it links
+# no layer). Nothing includes a route, `cli` or `calc`. TARGET names a target
+# that is not tolvane_<layer>.
 #
 #                  layer        folder            may use
 tolvane_layer_rule(platform     core/platform)
 tolvane_layer_rule(sqltext      core/sqltext      PUBLIC platform)
 tolvane_layer_rule(settings     core/settings     PRIVATE platform)
 tolvane_layer_rule(filesources  core/filesources  PRIVATE platform sqltext)
-tolvane_layer_rule(data         core/data         PUBLIC platform  PRIVATE sqltext settings filesources)
+tolvane_layer_rule(data         core/data         PUBLIC platform  PRIVATE sqltext settings)
 tolvane_layer_rule(history      core/history      PUBLIC platform data  PRIVATE sqltext settings)
 tolvane_layer_rule(result       core/result       PUBLIC platform  PRIVATE sqltext data)
 tolvane_layer_rule(editor       core/editor       PRIVATE platform sqltext settings)
 tolvane_layer_rule(excel        core/excel        PUBLIC platform result  PRIVATE settings)
 tolvane_layer_rule(schema       core/schema       PUBLIC platform data  PRIVATE settings)
 tolvane_layer_rule(run          core/run          PUBLIC platform sqltext data history  PRIVATE settings result)
-tolvane_layer_rule(core         -                 PUBLIC platform sqltext settings filesources data
+tolvane_layer_rule(core         -                 PUBLIC platform sqltext settings data
                                                          history result editor excel schema run)
+tolvane_layer_rule(pg           core/routes/pg    PUBLIC platform data)
+tolvane_layer_rule(mysql        core/routes/mysql PUBLIC platform data  PRIVATE sqltext)
+tolvane_layer_rule(odbc         core/routes/odbc  PUBLIC platform data)
+tolvane_layer_rule(files        core/routes/files PUBLIC platform data  PRIVATE filesources)
 tolvane_layer_rule(calc         core/excel/uno    ROOTS excel  TARGET tolvane_calc_impl)
 tolvane_layer_rule(gui_common   gui/common        PUBLIC core)
 tolvane_layer_rule(gui_excel    gui/excel         PUBLIC core gui_common)

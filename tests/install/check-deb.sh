@@ -39,6 +39,7 @@ done
 [ "$("$usr/bin/tolvane-cli" --version)" = "tolvane-cli (tolvane) $version" ] || fail "tolvane-cli --version from the package"
 [ "$("$usr/bin/tolvane" --version)" = "tolvane $version" ] || fail "tolvane --version from the package"
 "$usr/bin/tolvane" --help | grep -qF "Manual: $usr/share/tolvane/help/index.html" || fail "packaged tolvane does not find its help"
+bash "$(dirname "$0")/check-routes.sh" "$usr" || fail "the packaged routes"
 
 # Unpacked as root into a writable tree: still installed, so the settings go
 # to the configuration folder, never into usr/bin.

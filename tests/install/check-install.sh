@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # `cmake --install` into a fresh prefix gives the usual tree, and the
 # installed programs answer --version and find their help from there.
-# With the spreadsheet link built (HAVE-CALC ON), its module is installed
-# where the installed programs find it, and it reaches LibreOffice Calc.
+# The route modules are installed where the installed programs find them
+# (check-routes.sh). With the spreadsheet link built (HAVE-CALC ON), its
+# module is installed where the installed programs find it, and it reaches
+# LibreOffice Calc.
 #   check-install.sh BUILD-DIR VERSION [HAVE-CALC]
 set -euo pipefail
 build="$1" version="$2" calc="${3:-OFF}"
@@ -37,6 +39,7 @@ python3 "$(dirname "$0")/check_help.py" "$tmp/p/share/tolvane/help" >/dev/null |
 "$tmp/p/bin/tolvane-cli" --help | grep -q '^exit status: 0 success' || fail "tolvane-cli --help names no exit status"
 "$tmp/p/bin/tolvane" --help | grep -q -- '--version' || fail "tolvane --help"
 man -l "$tmp/p/share/man/man1/tolvane-cli.1" >/dev/null 2>&1 || fail "man page does not format"
+bash "$(dirname "$0")/check-routes.sh" "$tmp/p" || fail "the installed routes"
 if [ "$calc" = ON ]; then
   [ -f "$tmp/p/lib/tolvane/libtolvane_calc.so" ] || fail "lib/tolvane/libtolvane_calc.so not installed"
   mkdir "$tmp/home"

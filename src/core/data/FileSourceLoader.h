@@ -2,35 +2,46 @@
 // Fills an in-memory SQLite database from a data file: an Excel workbook
 // (.xls or .xlsx, told apart by their first bytes), a folder of CSV files or
 // an HTML page. Remembers what it read so that a change on disk is noticed.
+// The readers are in the module of the file data sources
+// (data/RouteModules.h), loaded when the first loader is made.
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 struct sqlite3;
 
 namespace tolvane {
 
-struct LoadProgress;
-
 enum class FileSourceKind { Excel, Csv, Html };
+
+// The module's side of a loader.
+class IFileSourceReader {
+ public:
+  virtual ~IFileSourceReader() = default;
+  virtual void Load(sqlite3* db, const std::string& pathUtf8) = 0;
+  virtual bool Changed(const std::string& pathUtf8) const = 0;
+  // While set, a load stops with ECancelled; callable from any thread.
+  virtual void SetCancel(bool cancel) = 0;
+};
 
 class FileSourceLoader {
  public:
+  // EError when the module of the file data sources cannot be loaded.
   explicit FileSourceLoader(FileSourceKind kind);
   ~FileSourceLoader();
+  FileSourceLoader(const FileSourceLoader&) = delete;
+  FileSourceLoader& operator=(const FileSourceLoader&) = delete;
 
   // Reads the file (or folder) and creates its tables in `db`; EError that
   // names the file on failure.
-  void Load(sqlite3* db, const std::string& pathUtf8);
+  void Load(sqlite3* db, const std::string& pathUtf8) { reader_->Load(db, pathUtf8); }
   // True when a file read by the last Load changed, went away or (for a
   // folder) a CSV file came or went.
-  bool Changed(const std::string& pathUtf8) const;
+  bool Changed(const std::string& pathUtf8) const { return reader_->Changed(pathUtf8); }
 
   FileSourceKind Kind() const { return kind_; }
-  // The progress of this loader's loads; setting its `cancel` stops a load
-  // (with ECancelled) from any thread.
-  LoadProgress& Progress() { return *progress_; }
+  // Stops this loader's loads (with ECancelled) from any thread while set.
+  void SetCancel(bool cancel) { reader_->SetCancel(cancel); }
 
   // The load running now in this process, for a status bar: nothing when
   // none runs.
@@ -43,19 +54,8 @@ class FileSourceLoader {
   static Status Current();
 
  private:
-  struct Stamp {
-    std::string path;
-    int64_t mtimeNs = 0;
-    int64_t size = 0;
-    uint64_t inode = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-  std::vector<Stamp> Stamps(const std::string& pathUtf8) const;
-
   FileSourceKind kind_;
-  std::vector<Stamp> stamps_;
-  // Held apart so that users of this header need not see the readers'.
-  std::unique_ptr<LoadProgress> progress_;
+  std::unique_ptr<IFileSourceReader> reader_;
 };
 
 }  // namespace tolvane

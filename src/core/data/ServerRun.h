@@ -6,12 +6,27 @@
 // statement that Cancel reads from another thread.
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/DataSourceTypes.h"
 
 #include "data/RecordSet.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 
 namespace tolvane {
+
+// A client library's keywords and values, in order (a later one wins).
+using ConnParams = std::vector<std::pair<std::string, std::string>>;
+
+// host, port, the database (under `databaseKey`), user and password of a
+// server descriptor, each only when given.
+ConnParams ServerConnParams(const Descriptor& d, const char* databaseKey);
+
+// The error of a connect that the login timeout ended, on either server.
+std::string ConnectTimeoutText(int seconds);
 
 // IConnection::Execute over `run`. A command that answered with rows
 // (RETURNING, SHOW, CALL) is shown as a query with its rows counted.

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "data/FileSourceLoader.h"
-#include "filesources/SourceTable.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 
@@ -189,7 +188,7 @@ std::string Upper(std::string s) {
 SqliteConnection::SqliteConnection(bool createMissing) : createMissing_(createMissing) {}
 
 SqliteConnection::SqliteConnection(std::unique_ptr<FileSourceLoader> loader)
-    : loader_(std::move(loader)), loadProgress_(loader_ ? &loader_->Progress() : nullptr) {}
+    : loader_(std::move(loader)), cancelLoad_(loader_.get()) {}
 
 SqliteConnection::~SqliteConnection() {
   try {
@@ -386,14 +385,14 @@ class SqliteConnection::Running {
 void SqliteConnection::Cancel() {
   cancel_ = true;
   // A load of the data file (again, after it changed) stops too.
-  if (loadProgress_) loadProgress_->cancel = true;
+  if (cancelLoad_) cancelLoad_->SetCancel(true);
   std::lock_guard<std::mutex> lock(runningMutex_);
   if (running_) sqlite3_interrupt(running_);
 }
 
 void SqliteConnection::ResetCancel() {
   cancel_ = false;
-  if (loadProgress_) loadProgress_->cancel = false;
+  if (cancelLoad_) cancelLoad_->SetCancel(false);
 }
 
 long long SqliteConnection::Run(const std::string& sql, RecordSet* set) {

@@ -18,7 +18,6 @@ struct sqlite3_stmt;
 namespace tolvane {
 
 class FileSourceLoader;
-struct LoadProgress;
 
 class SqliteConnection : public IConnection {
  public:
@@ -67,9 +66,9 @@ class SqliteConnection : public IConnection {
 
   bool createMissing_ = false;
   std::unique_ptr<FileSourceLoader> loader_;
-  // The loader's progress; it stays where it is while the loader moves
-  // between connections (Refresh), so Cancel reaches it from any thread.
-  LoadProgress* loadProgress_ = nullptr;
+  // The loader itself stays where it is while its pointer moves between
+  // connections (Refresh), so Cancel reaches it from any thread.
+  FileSourceLoader* cancelLoad_ = nullptr;
   std::string path_;  // as given
   sqlite3* db_ = nullptr;
   std::mutex runningMutex_;

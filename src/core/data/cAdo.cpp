@@ -6,10 +6,8 @@
 #include <utility>
 
 #include "data/FileSourceLoader.h"
-#include "data/MysqlConnection.h"
-#include "data/OdbcConnection.h"
 #include "data/OdbcConnectionString.h"
-#include "data/PgConnection.h"
+#include "data/RouteModules.h"
 #include "data/SqliteConnection.h"
 #include "platform/Encoding.h"
 #include "settings/Fbrenmoini.h"
@@ -92,26 +90,19 @@ std::unique_ptr<IConnection> OpenConnectionFor(SourceCode code, const std::strin
       connection = std::make_unique<SqliteConnection>(std::make_unique<FileSourceLoader>(kind));
       connection->Open(fields.dataSource);
       break;
-    case Route::Postgres: {
-      auto pg = std::make_unique<PgConnection>();
-      pg->Open(PgConnectParams(fields), GetLoginTimeout());
-      connection = std::move(pg);
+    case Route::Postgres:
+      connection.reset(LoadRoute(RouteModule::Postgres).open({fields, {}, GetLoginTimeout()}));
       break;
-    }
-    case Route::Mysql: {
-      auto my = std::make_unique<MysqlConnection>();
-      my->Open(MysqlConnectParams(fields), GetLoginTimeout());
-      connection = std::move(my);
+    case Route::Mysql:
+      connection.reset(LoadRoute(RouteModule::Mysql).open({fields, {}, GetLoginTimeout()}));
       break;
-    }
-    case Route::Odbc: {
+    case Route::Odbc:
       // A server that does not answer is waited for no longer than the
       // login timeout of the settings.
-      auto odbc = std::make_unique<OdbcConnection>();
-      odbc->Open(OdbcConnectionStringFor(code, typeName, fields, GetExeDir()), GetLoginTimeout());
-      connection = std::move(odbc);
+      connection.reset(LoadRoute(RouteModule::Odbc)
+                           .open({fields, OdbcConnectionStringFor(code, typeName, fields, GetExeDir()),
+                                  GetLoginTimeout()}));
       break;
-    }
   }
   return connection;
 }
@@ -119,8 +110,8 @@ std::unique_ptr<IConnection> OpenConnectionFor(SourceCode code, const std::strin
 std::string ShownConnectionString(SourceCode code, const Descriptor& fields) {
   // The client libraries' own forms, the password masked; the rest as
   // built for every type.
-  if (code == SourceCode::PostgreSql) return PgShownConnectionString(PgConnectParams(fields));
-  if (code == SourceCode::MySql) return MysqlShownConnectionString(MysqlConnectParams(fields));
+  if (code == SourceCode::PostgreSql) return LoadRoute(RouteModule::Postgres).shownConnectionString(fields);
+  if (code == SourceCode::MySql) return LoadRoute(RouteModule::Mysql).shownConnectionString(fields);
   return BuildConnectionString(code, fields, GetExeDir());
 }
 

@@ -28,8 +28,10 @@ CreateDatabaseQuestion SetCreateDatabaseQuestion(CreateDatabaseQuestion question
 // Opens a connection of the kind a type is reached by: the SQLite library
 // for SQLite, an in-memory SQLite database read from the file for the
 // workbooks, CSV folders and HTML pages, libpq for PostgreSQL, MariaDB
-// Connector/C for MySQL, the ODBC driver manager for the rest. nullptr when
-// the user declined to create a missing database; a failure raises EError.
+// Connector/C for MySQL, the ODBC driver manager for the rest; all but the
+// SQLite library through the route modules (data/RouteModules.h). nullptr
+// when the user declined to create a missing database; a failure (a route
+// module missing included) raises EError.
 std::unique_ptr<IConnection> OpenConnectionFor(SourceCode code, const std::string& typeName,
                                                const Descriptor& fields, MissingDatabase missing);
 

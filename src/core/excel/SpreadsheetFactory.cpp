@@ -43,19 +43,6 @@ SpreadsheetFactory& Factory() {
   return factory;
 }
 
-std::string ProgramDir() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  std::string path(buf, static_cast<size_t>(n));
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-#ifndef TOLVANE_MODULE_DIR
-#define TOLVANE_MODULE_DIR "lib/tolvane"
-#endif
-
 using CreateFn = ISpreadsheet* (*)();
 
 CreateFn LoadModule() {
@@ -67,7 +54,7 @@ CreateFn LoadModule() {
       void* handle = ::dlopen(env, RTLD_NOW | RTLD_LOCAL);
       return handle ? reinterpret_cast<CreateFn>(::dlsym(handle, "tolvane_calc_create")) : nullptr;
     }
-    for (const std::string& path : CalcModuleCandidates(ProgramDir())) {
+    for (const std::string& path : CalcModuleCandidates(GetProgramDir())) {
       // A module that is there but cannot load (LibreOffice's libraries
       // missing) means the office is missing: no other copy is tried.
       if (::access(path.c_str(), F_OK) != 0) continue;
@@ -82,8 +69,7 @@ CreateFn LoadModule() {
 }  // namespace
 
 std::vector<std::string> CalcModuleCandidates(const std::string& programDir) {
-  return {programDir + "/libtolvane_calc.so",
-          programDir + "/../" TOLVANE_MODULE_DIR "/libtolvane_calc.so"};
+  return ModuleCandidates(programDir, "libtolvane_calc.so");
 }
 
 SpreadsheetFactory SetSpreadsheetFactory(SpreadsheetFactory factory) {

@@ -64,6 +64,14 @@ std::string GetProgramDir() {
   return path.substr(0, slash);
 }
 
+#ifndef TOLVANE_MODULE_DIR
+#define TOLVANE_MODULE_DIR "lib/tolvane"
+#endif
+
+std::vector<std::string> ModuleCandidates(const std::string& programDir, const std::string& file) {
+  return {programDir + "/" + file, programDir + "/../" TOLVANE_MODULE_DIR "/" + file};
+}
+
 std::string UserConfigDir() {
   std::string base = Env("XDG_CONFIG_HOME");
   if (base.empty() || base[0] != '/') {

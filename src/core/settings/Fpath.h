@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace tolvane {
 
@@ -20,6 +21,11 @@ bool IsInstalledProgramDir(const std::string& programDir);
 
 // The folder of the running executable itself, whatever TOLVANE_HOME says.
 std::string GetProgramDir();
+
+// Where a module the programs load at run time (a connection route, the
+// Calc link) is looked for, in order: beside the program (the build tree),
+// then in lib/tolvane beside the program's bin folder (an installed tree).
+std::vector<std::string> ModuleCandidates(const std::string& programDir, const std::string& file);
 
 // $XDG_CONFIG_HOME/tolvane, or ~/.config/tolvane when XDG_CONFIG_HOME is
 // unset, empty or not absolute (as the XDG base directory rules say).

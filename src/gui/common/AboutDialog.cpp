@@ -1,8 +1,6 @@
 #include "common/AboutDialog.h"
 
 #include <gnu/libc-version.h>
-#include <sql.h>
-#include <sqlext.h>
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -10,6 +8,7 @@
 
 #include "common/QtText.h"
 #include "common/WindowKinds.h"
+#include "data/RouteModules.h"
 
 #ifndef TOLVANE_VERSION
 #define TOLVANE_VERSION "0.0.0"
@@ -19,20 +18,8 @@ namespace tolvane {
 namespace {
 
 QString DriverManagerVersion() {
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  QString version = Q("不明");
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return version;
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
-    SQLCHAR buf[64] = {0};
-    SQLSMALLINT len = 0;
-    if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DM_VER, buf, sizeof buf, &len)))
-      version = QString::fromLatin1(reinterpret_cast<char*>(buf));
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  }
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
-  return version;
+  const std::string version = OdbcDriverManagerVersion();
+  return version.empty() ? Q("不明") : ToQ(version);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "data/Connection.h"
 #include "data/DataSourceTypes.h"
-#include "data/PgConnection.h"
+#include "data/ServerRun.h"
 
 struct st_mysql;
 

@@ -1,4 +1,4 @@
-#include "data/MysqlConnection.h"
+#include "mysql/MysqlConnection.h"
 
 #include <mysql.h>
 #include <poll.h>
@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "data/OdbcConnectionString.h"
 #include "data/ServerRun.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "data/OdbcConnection.h"
-#include "data/OdbcTypeMapping.h"
+#include "odbc/OdbcConnection.h"
+#include "odbc/OdbcTypeMapping.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
 

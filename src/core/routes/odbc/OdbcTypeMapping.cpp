@@ -1,4 +1,4 @@
-#include "data/OdbcTypeMapping.h"
+#include "odbc/OdbcTypeMapping.h"
 
 #include <sql.h>
 #include <sqlext.h>

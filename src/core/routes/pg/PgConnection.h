@@ -12,6 +12,7 @@
 
 #include "data/Connection.h"
 #include "data/DataSourceTypes.h"
+#include "data/ServerRun.h"
 
 struct pg_conn;
 struct pg_result;
@@ -23,18 +24,11 @@ namespace tolvane {
 // the data source "host[:port]@database", user and password, client_encoding
 // UTF8, and whatever conninfo pairs the extended properties hold (sslmode,
 // sslrootcert, ...). A malformed extended properties text raises EError.
-using ConnParams = std::vector<std::pair<std::string, std::string>>;
-// host, port, the database (under `databaseKey`), user and password of a
-// server descriptor, each only when given.
-ConnParams ServerConnParams(const Descriptor& d, const char* databaseKey);
 ConnParams PgConnectParams(const Descriptor& d);
 
 // The conninfo text of the parameters ("host=db port=5432 ..."), values
 // quoted where libpq needs it, the password shown as "****".
 std::string PgShownConnectionString(const ConnParams& params);
-
-// The error of a connect that the login timeout ended, on either server.
-std::string ConnectTimeoutText(int seconds);
 
 class PgConnection : public IConnection {
  public:

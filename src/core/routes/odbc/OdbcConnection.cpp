@@ -1,4 +1,4 @@
-#include "data/OdbcConnection.h"
+#include "odbc/OdbcConnection.h"
 
 #include <sql.h>
 #include <sqlext.h>

@@ -1,4 +1,4 @@
-#include "data/PgConnection.h"
+#include "pg/PgConnection.h"
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 
-#include "data/OdbcConnectionString.h"
 #include "data/ServerRun.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
@@ -113,17 +112,6 @@ ConnParams ParseConninfo(const std::string& text, const char* what) {
 
 }  // namespace
 
-ConnParams ServerConnParams(const Descriptor& d, const char* databaseKey) {
-  const ServerAddress a = ServerAddressOf(d, "");
-  ConnParams p;
-  if (!a.host.empty()) p.emplace_back("host", a.host);
-  if (!a.port.empty()) p.emplace_back("port", a.port);
-  if (!a.database.empty()) p.emplace_back(databaseKey, a.database);
-  if (!d.userId.empty()) p.emplace_back("user", d.userId);
-  if (!d.password.empty()) p.emplace_back("password", d.password);
-  return p;
-}
-
 ConnParams PgConnectParams(const Descriptor& d) {
   ConnParams p = ServerConnParams(d, "dbname");
   // The extended properties are conninfo pairs of their own: sslmode,
@@ -142,11 +130,6 @@ std::string PgShownConnectionString(const ConnParams& params) {
     out += key + "=" + (key == "password" ? std::string("****") : ConninfoValue(value));
   }
   return out;
-}
-
-std::string ConnectTimeoutText(int seconds) {
-  return "timeout expired: " + std::string("サーバーが ") + std::to_string(seconds) +
-         std::string(" 秒以内に応答しませんでした。") + " (SQLSTATE HYT00)";
 }
 
 PgConnection::~PgConnection() {
