@@ -70,8 +70,9 @@ void HidePassword(char* arg) {
 bool ReadSqlInput(const std::string& file, std::string& text) {
   std::string raw;
   if (!(file.empty() ? cFileIO::ReadStdin(raw) : cFileIO::ReadText(file, raw))) return false;
-  // Shift-JIS or EUC-JP, guessed like the editor does when it opens a file.
-  text = cText(raw).GetText();
+  // Shift-JIS or EUC-JP, guessed like the editor does when it opens a file;
+  // UTF-8 or ASCII keeps the bytes' room.
+  text = cText::DecodeGuessed(std::move(raw));
   return true;
 }
 

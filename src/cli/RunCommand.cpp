@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "CliSession.h"
@@ -252,10 +253,14 @@ int RunCommand(int argc, char** args) {
 
   Output out(utf8);
   CliHost host(out, GetDispNull());
-  SqlRunner runner(*sessions, historyList, host);
+  // Without --history the statements are recorded nowhere: the history would
+  // not be saved.
+  std::optional<SqlRunner> runner;
+  if (history) runner.emplace(*sessions, historyList, host);
+  else runner.emplace(*sessions, host);
   // The same run as F5: clean, split, run each statement in order.
-  interrupt.Attach(&runner);
-  SqlRunSummary summary = runner.Run(text);
+  interrupt.Attach(&*runner);
+  SqlRunSummary summary = runner->Run(std::move(text));
   interrupt.Hold();
   interrupt.Detach();
   host.FlushEntry();

@@ -378,4 +378,62 @@ TEST(cSQL, EditorLinesEndEveryLineWithCrLf) {
   EXPECT_EQ(Classified(EditorLinesText("SELECT 1 -- end")), std::vector<std::string>{"Q SELECT 1"});
 }
 
+// The run's path (CleanEditorText, StatementRanges) cleans and splits every
+// text as the copying one does, byte for byte, in every dialect: line ends of
+// each form, comments of both kinds (closed, left open, inside literals, "/*"
+// inside "--"), literals left open, bodies, DELIMITER lines, blanks at both
+// ends.
+TEST(cSQL, TheRunsPathCleansAndSplitsAsTheCopyingOne) {
+  const std::vector<std::string> texts = {
+      "",
+      "  \r\n ",
+      "SELECT 1",
+      "SELECT 1;\r\nSELECT 2;\r\n",
+      "a\nb\r\nc\rd\n",
+      "\n\n\r\r\n;",
+      " INSERT INTO t VALUES ('a;b -- c', \"/* d */\"); -- note\n/* x */ SELECT 2; ",
+      "SELECT 1; -- never closed",
+      "SELECT 1; /* never closed",
+      "SELECT 1 -- /* x\n*/ ; SELECT 2;",
+      "a/ /*x*/* b */ c;",
+      "SELECT 'open;\nSELECT 2;",
+      "CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO u VALUES (1); END;\rSELECT 3;",
+      "CREATE FUNCTION f() RETURNS int AS $$ BEGIN RETURN 1; END $$ LANGUAGE plpgsql;\nSELECT 4;",
+      "DELIMITER ;;\nCREATE PROCEDURE p() BEGIN SELECT 'x;y'; END;;\nDELIMITER ;\nSELECT 5;",
+      "SELECT [a;b], `c;d` FROM t; SELECT '山田; 表示 -- 1', 'a /* b */ c; it''s'; -- row 1\n",
+  };
+  for (const auto dialect : {SqlDialect::Common, SqlDialect::SQLite, SqlDialect::PostgreSql, SqlDialect::MySql}) {
+    const SqlRules rules{dialect};
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(dialect) << " " << testing::PrintToString(text));
+      const std::string cleaned = cSQL(EditorLinesText(text), rules).GetSql();
+      EXPECT_EQ(CleanEditorText(text, rules), cleaned);
+      std::vector<std::string> ranged;
+      for (const ByteRange& r : StatementRanges(cleaned, rules))
+        ranged.push_back(cleaned.substr(r.begin, r.end - r.begin));
+      EXPECT_EQ(ranged, SplitStatements(cleaned, rules));
+      EXPECT_EQ(EditorLinesTextInPlace(text), EditorLinesText(text));
+    }
+  }
+}
+
+// Taking the text, the run's path makes no copy of one that needs none: its
+// lines end in CR LF and it holds no comment.
+TEST(cSQL, TheRunsPathKeepsATextThatNeedsNoChangeWhereItIs) {
+  std::string text = "SELECT '-- not a comment';\r\nSELECT 2;\r\n";
+  text.reserve(4096);  // beyond the short-string room
+  const char* where = text.data();
+  const std::string cleaned = CleanEditorText(std::move(text));
+  EXPECT_EQ(cleaned, "SELECT '-- not a comment';\r\nSELECT 2;");
+  EXPECT_EQ(cleaned.data(), where);
+
+  // Line ends are widened where the text lies when its room allows.
+  std::string lf = "SELECT 1;\nSELECT 2;";
+  lf.reserve(4096);
+  const char* at = lf.data();
+  const std::string widened = EditorLinesTextInPlace(std::move(lf));
+  EXPECT_EQ(widened, "SELECT 1;\r\nSELECT 2;\r\n");
+  EXPECT_EQ(widened.data(), at);
+}
+
 }  // namespace

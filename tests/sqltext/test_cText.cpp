@@ -155,6 +155,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ConvertCase{"mixed", "a\x82\xA0\xB1z", "a\xA4\xA2\x8E\xB1z"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Decoding taken bytes gives what decoding a copy gives, for every code and
+// kind of text; UTF-8 and ASCII keep the bytes' room.
+TEST(cText, DecodingTakenBytesGivesTheSameText) {
+  const std::string sjis = Utf8ToCp932("日本語のテキスト; SELECT 1;");
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"", kCodeSjis},
+      {"SELECT 1;\r\n", kCodeSjis},
+      {"SELECT 1;\r\n", kCodeEuc},
+      {std::string("a\0b", 3), kCodeSjis},
+      {std::string("a\0b", 3), kCodeEuc},
+      {"\xEF\xBB\xBFSELECT '山田';", kCodeUtf8},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF\xFF", kCodeUtf8},
+      {"SELECT '\xE5\xB1';", kCodeUtf8},
+      {sjis, kCodeSjis},
+      {cText::SjisToEuc(sjis), kCodeEuc},
+  };
+  for (const auto& [bytes, code] : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    EXPECT_EQ(cText::Decode(std::string(bytes), code), cText::Decode(std::string_view(bytes), code));
+  }
+  std::string utf8 = "SELECT '山田';" + std::string(64, ' ');
+  const char* where = utf8.data();
+  EXPECT_EQ(cText::DecodeGuessed(std::move(utf8)).data(), where);
+}
+
 TEST(cText, ConversionEndsAtFirstZeroByteWritten) {
   // A lead byte cut off by the end is paired with a zero byte.
   EXPECT_EQ(cText::SjisToEuc("ab\x82"), "ab\x82");

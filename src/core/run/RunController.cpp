@@ -40,10 +40,10 @@ bool RunController::Start(cAdoSessions& sessions, cAdoSqlHistorys& history, std:
   }
   start_ = std::chrono::steady_clock::now();
   runner_ = std::make_unique<SqlRunner>(sessions, history, static_cast<ISqlRunHost&>(*this));
-  worker_ = std::thread([this, text = std::move(editorText)] {
+  worker_ = std::thread([this, text = std::move(editorText)]() mutable {
     SqlRunSummary summary;
     try {
-      summary = runner_->Run(text);
+      summary = runner_->Run(std::move(text));
     } catch (const std::exception& e) {
       // The run itself broke (out of memory, say): said once, at its end.
       Push(StatementFailure{DbStatus::Failure(e.what()), std::make_shared<RunAnswer>()});

@@ -76,13 +76,16 @@ SqlDialect DialectOf(SourceCode code) {
   return SqlDialect::Common;
 }
 
-SqlRunSummary SqlRunner::Run(const std::string& editorText, const ProgressFn& progress) {
+SqlRunSummary SqlRunner::Run(std::string editorText, const ProgressFn& progress) {
   SqlRunSummary summary;
   const cAdo* active = sessions_.GetActive();
   const SqlRules rules{DialectOf(active ? active->GetTypeCode() : SourceCode::None)};
-  std::string cleaned = cSQL(EditorLinesText(editorText), rules).GetSql(progress);
-  const auto statements = SplitStatements(cleaned, rules);
+  // The text is cleaned in its own room, and each statement is copied out
+  // only when it runs, into one buffer.
+  const std::string cleaned = CleanEditorText(std::move(editorText), rules, progress);
+  const std::vector<ByteRange> statements = StatementRanges(cleaned, rules);
   const int n = static_cast<int>(statements.size());
+  std::string statement;
   for (int k = 1; k <= n; ++k) {
     {
       // The session is published to Cancel only after an earlier cancel has
@@ -96,7 +99,9 @@ SqlRunSummary SqlRunner::Run(const std::string& editorText, const ProgressFn& pr
       if (running_) running_->ResetCancel();
     }
     host_.StatementStarting(k, n);
-    const DbStatus status = RunStatement(statements[static_cast<size_t>(k - 1)], summary);
+    const ByteRange range = statements[static_cast<size_t>(k - 1)];
+    statement.assign(cleaned, range.begin, range.end - range.begin);
+    const DbStatus status = RunStatement(statement, summary);
     host_.StatementDone();
     bool stop = false;
     {
@@ -146,7 +151,7 @@ DbStatus SqlRunner::RunStatement(const std::string& statement, SqlRunSummary& su
 
 void SqlRunner::ShowQueryResult(const std::string& sql, double elapsed, RecordSet set) {
   const std::string when = DateTimeText();
-  history_.Add(sql, sessions_.GetDescriptor(sessions_.GetActive()));
+  if (history_) history_->Add(sql, sessions_.GetDescriptor(sessions_.GetActive()));
   const int maxRow = GetMaxRow();
   if (maxRow > 0 && maxRow < set.RecordCount()) {
     std::string question = std::to_string(maxRow) +
@@ -160,7 +165,7 @@ void SqlRunner::ShowQueryResult(const std::string& sql, double elapsed, RecordSe
 
 void SqlRunner::ShowCommandResult(const std::string& sql, double elapsed, int rowsAffected) {
   const std::string when = DateTimeText();
-  history_.Add(sql, sessions_.GetDescriptor(sessions_.GetActive()));
+  if (history_) history_->Add(sql, sessions_.GetDescriptor(sessions_.GetActive()));
   host_.AppendMonitor(MonitorEntry(sql, std::to_string(static_cast<unsigned int>(rowsAffected)),
                                    elapsed, when));
 }

@@ -72,10 +72,14 @@ struct SqlRunSummary {
 class SqlRunner {
  public:
   SqlRunner(cAdoSessions& sessions, cAdoSqlHistorys& history, ISqlRunHost& host)
-      : sessions_(sessions), history_(history), host_(host) {}
+      : sessions_(sessions), history_(&history), host_(host) {}
+  // A run whose statements go into no history (tolvane-cli run without
+  // --history).
+  SqlRunner(cAdoSessions& sessions, ISqlRunHost& host) : sessions_(sessions), host_(host) {}
 
-  // Runs the editor's whole text; its lines are ended by CR LF first.
-  SqlRunSummary Run(const std::string& editorText, const ProgressFn& progress = {});
+  // Runs the editor's whole text; its lines are ended by CR LF first. The
+  // text is taken: a caller done with it moves it in.
+  SqlRunSummary Run(std::string editorText, const ProgressFn& progress = {});
 
   // Runs one statement already cleaned and split; a failure is reported to
   // the host unless it was a cancel. Without an active session nothing runs
@@ -109,7 +113,7 @@ class SqlRunner {
 
  private:
   cAdoSessions& sessions_;
-  cAdoSqlHistorys& history_;
+  cAdoSqlHistorys* history_ = nullptr;  // none: the statements are not recorded
   ISqlRunHost& host_;
   mutable std::mutex cancelMutex_;
   bool cancelled_ = false;

@@ -208,8 +208,12 @@ class Scanner {
 class CommentPass : Scanner {
  public:
   enum class Kind { Block, Line };
-  CommentPass(std::string_view text, const SqlRules& rules, Kind kind, std::vector<ByteRange>* removed)
-      : Scanner(text, rules), kind_(kind), removed_(removed) {
+  // `room` is a buffer whose room the output may take (its bytes are not
+  // kept): a pass over a large text then needs no buffer of its own.
+  CommentPass(std::string_view text, const SqlRules& rules, Kind kind, std::vector<ByteRange>* removed,
+              std::string room = {})
+      : Scanner(text, rules), kind_(kind), removed_(removed), out_(std::move(room)) {
+    out_.clear();
     MarkOpeners(special_);
     special_['*'] = true;
     if (kind == Kind::Block) {
@@ -221,9 +225,10 @@ class CommentPass : Scanner {
     }
   }
 
-  std::string Run(const ProgressFn& progress) {
-    out_.reserve(n_);
-    PreferHugePages(out_);
+  // True when comments were removed: the text without them is Output().
+  // Otherwise the text stays as given (none there, or one left open) and
+  // nothing was written.
+  bool Run(const ProgressFn& progress) {
     ProgressTicker tick(progress);
     size_t i = 0;
     while (i < n_) {
@@ -244,6 +249,7 @@ class CommentPass : Scanner {
         i = next;
       }
     }
+    if (run_ == 0) return false;  // nothing removed
     Flush(n_);
     // A joined opening's first byte lies before the comments removed after
     // it was written: the removed ranges come in text order, adjacent ones
@@ -258,8 +264,12 @@ class CommentPass : Scanner {
       }
       removed_->resize(k + 1);
     }
-    return std::move(out_);
+    return true;
   }
+
+  // The output of a Run that removed comments; after one that did not, the
+  // room given, empty.
+  std::string TakeOutput() { return std::move(out_); }
 
  private:
   // In the block pass, "--" starts a region whose quotes are no literals (the
@@ -313,6 +323,12 @@ class CommentPass : Scanner {
   }
 
   void Flush(size_t i) {
+    // The output is made at the first removal: a text without comments is
+    // never copied.
+    if (out_.capacity() < n_) {
+      out_.reserve(n_);
+      PreferHugePages(out_);
+    }
     out_.append(t_.data() + run_, i - run_);
     if (removed_)
       for (size_t k = run_; k < i; ++k) src_.push_back(k);
@@ -349,9 +365,10 @@ class CommentPass : Scanner {
     return end;
   }
 
-  std::string Undo() {
+  bool Undo() {
     if (removed_) removed_->clear();
-    return std::string(t_);
+    out_.clear();
+    return false;
   }
 
   Kind kind_;
@@ -387,10 +404,12 @@ class SplitPass : Scanner {
     SetState(State::Start);
   }
 
-  // The pieces, or only the statements' trimmed texts.
-  void Collect(std::vector<ScriptPiece>* pieces, std::vector<std::string>* statements) {
+  // The pieces, or only the statements' trimmed texts or ranges.
+  void Collect(std::vector<ScriptPiece>* pieces, std::vector<std::string>* statements,
+               std::vector<ByteRange>* ranges = nullptr) {
     pieces_ = pieces;
     statementTexts_ = statements;
+    statementRanges_ = ranges;
   }
 
   void Run() {
@@ -517,8 +536,15 @@ class SplitPass : Scanner {
 
   void Emit(const ScriptPiece& piece) {
     if (pieces_) pieces_->push_back(piece);
-    if (statementTexts_ && piece.kind == ScriptPiece::Kind::Statement)
+    if (piece.kind != ScriptPiece::Kind::Statement) return;
+    if (statementTexts_)
       statementTexts_->push_back(Trim(t_.substr(piece.range.begin, piece.range.end - piece.range.begin)));
+    if (statementRanges_) {
+      ByteRange r = piece.range;
+      while (r.begin < r.end && IsBlank(static_cast<unsigned char>(t_[r.begin]))) ++r.begin;
+      while (r.end > r.begin && IsBlank(static_cast<unsigned char>(t_[r.end - 1]))) --r.end;
+      statementRanges_->push_back(r);
+    }
   }
 
   void ResetStatement() {
@@ -685,6 +711,7 @@ class SplitPass : Scanner {
   std::string delimiter_ = ";";
   std::vector<ScriptPiece>* pieces_ = nullptr;
   std::vector<std::string>* statementTexts_ = nullptr;
+  std::vector<ByteRange>* statementRanges_ = nullptr;
   size_t start_ = 0;
   int statements_ = 0;
   int depth_ = 0;
@@ -704,15 +731,29 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-std::string cSQL::GetSql(const ProgressFn& progress) const {
-  // Trimmed in place: the text may be tens of megabytes.
-  std::string text = DeleteComments(sql_, progress, rules_);
+namespace {
+
+// Trimmed in place: the text may be tens of megabytes.
+void TrimInPlace(std::string& text) {
   size_t e = text.size();
   while (e > 0 && IsBlank(static_cast<unsigned char>(text[e - 1]))) --e;
   text.resize(e);
   size_t b = 0;
   while (b < e && IsBlank(static_cast<unsigned char>(text[b]))) ++b;
   text.erase(0, b);
+}
+
+std::string DeleteOneKind(std::string_view text, const ProgressFn& progress, const SqlRules& rules,
+                          CommentPass::Kind kind, std::vector<ByteRange>* removed) {
+  CommentPass pass(text, rules, kind, removed);
+  return pass.Run(progress) ? pass.TakeOutput() : std::string(text);
+}
+
+}  // namespace
+
+std::string cSQL::GetSql(const ProgressFn& progress) const {
+  std::string text = DeleteComments(sql_, progress, rules_);
+  TrimInPlace(text);
   return text;
 }
 
@@ -722,12 +763,30 @@ std::string cSQL::DeleteComments(std::string_view text, const ProgressFn& progre
 
 std::string cSQL::DeleteBlockComments(std::string_view text, const ProgressFn& progress, const SqlRules& rules,
                                       std::vector<ByteRange>* removed) {
-  return CommentPass(text, rules, CommentPass::Kind::Block, removed).Run(progress);
+  return DeleteOneKind(text, progress, rules, CommentPass::Kind::Block, removed);
 }
 
 std::string cSQL::DeleteLineComments(std::string_view text, const ProgressFn& progress, const SqlRules& rules,
                                      std::vector<ByteRange>* removed) {
-  return CommentPass(text, rules, CommentPass::Kind::Line, removed).Run(progress);
+  return DeleteOneKind(text, progress, rules, CommentPass::Kind::Line, removed);
+}
+
+std::string CleanEditorText(std::string text, const SqlRules& rules, const ProgressFn& progress) {
+  text = EditorLinesTextInPlace(std::move(text));
+  // Each pass writes into the room the text before it left (made at the
+  // first pass that removes anything), or leaves the text where it is.
+  std::string room;
+  for (const auto kind : {CommentPass::Kind::Block, CommentPass::Kind::Line}) {
+    CommentPass pass(text, rules, kind, nullptr, std::move(room));
+    if (pass.Run(progress)) {
+      room = std::move(text);
+      text = pass.TakeOutput();
+    } else {
+      room = pass.TakeOutput();
+    }
+  }
+  TrimInPlace(text);
+  return text;
 }
 
 std::vector<ScriptPiece> ScanStatements(std::string_view cleaned, const SqlRules& rules) {
@@ -738,17 +797,34 @@ std::vector<ScriptPiece> ScanStatements(std::string_view cleaned, const SqlRules
   return pieces;
 }
 
-std::vector<std::string> SplitStatements(std::string_view cleaned, const SqlRules& rules) {
-  std::vector<std::string> list;
-  // At most one statement per ";" and the tail: room for them at once.
+namespace {
+
+// At most one statement per ";" and the tail: room for them at once.
+size_t MostStatements(std::string_view cleaned) {
   size_t semicolons = 0;
   for (const char* p = cleaned.data(); (p = static_cast<const char*>(std::memchr(
                                              p, ';', cleaned.data() + cleaned.size() - p))) != nullptr;
        ++p)
     ++semicolons;
-  list.reserve(semicolons + 1);
+  return semicolons + 1;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitStatements(std::string_view cleaned, const SqlRules& rules) {
+  std::vector<std::string> list;
+  list.reserve(MostStatements(cleaned));
   SplitPass pass(cleaned, rules);
   pass.Collect(nullptr, &list);
+  pass.Run();
+  return list;
+}
+
+std::vector<ByteRange> StatementRanges(std::string_view cleaned, const SqlRules& rules) {
+  std::vector<ByteRange> list;
+  list.reserve(MostStatements(cleaned));
+  SplitPass pass(cleaned, rules);
+  pass.Collect(nullptr, nullptr, &list);
   pass.Run();
   return list;
 }
@@ -763,21 +839,52 @@ bool IsQuery(std::string_view statement) {
   return true;
 }
 
+std::string EditorLinesTextInPlace(std::string text) {
+  // Each LF without a CR before it and each CR without an LF after it takes
+  // one more byte, a last line without a break two.
+  const size_t n = text.size();
+  size_t more = 0;
+  for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + n - p)));
+       ++p)
+    if (p == text.data() || p[-1] != '\r') ++more;
+  for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\r', text.data() + n - p)));
+       ++p)
+    if (p + 1 == text.data() + n || p[1] != '\n') ++more;
+  const bool unended = n > 0 && text[n - 1] != '\n' && text[n - 1] != '\r';
+  if (unended) more += 2;
+  if (more == 0) return text;
+  // Widened in place from the end: every byte moves to a place at or after
+  // its own, so none is overwritten before it is read.
+  text.resize(n + more);
+  char* d = text.data();
+  size_t to = n + more;
+  if (unended) {
+    d[--to] = '\n';
+    d[--to] = '\r';
+  }
+  size_t i = n;
+  while (i > 0) {
+    // The line content back to the previous break, moved as one block.
+    size_t b = i;
+    while (b > 0 && d[b - 1] != '\n' && d[b - 1] != '\r') --b;
+    to -= i - b;
+    std::memmove(d + to, d + b, i - b);
+    i = b;
+    if (i == 0) break;
+    // The break before it, whatever its form, becomes CR LF.
+    if (d[i - 1] == '\n' && i >= 2 && d[i - 2] == '\r') i -= 2;
+    else i -= 1;
+    d[--to] = '\n';
+    d[--to] = '\r';
+  }
+  return text;
+}
+
 std::string EditorLinesText(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16 + 2);
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    size_t j = text.find_first_of("\r\n", i);
-    if (j == std::string_view::npos) j = n;
-    out.append(text.data() + i, j - i);
-    out.append("\r\n");
-    if (j < n && text[j] == '\r' && j + 1 < n && text[j + 1] == '\n') j += 2;
-    else if (j < n) j += 1;
-    i = j;
-  }
-  return out;
+  out.assign(text);
+  return EditorLinesTextInPlace(std::move(out));
 }
 
 }  // namespace tolvane

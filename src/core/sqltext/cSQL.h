@@ -105,11 +105,25 @@ std::vector<ScriptPiece> ScanStatements(std::string_view cleaned, const SqlRules
 // is wrong). A text without any ";" is one statement.
 std::vector<std::string> SplitStatements(std::string_view cleaned, const SqlRules& rules = {});
 
+// The trimmed range of each statement SplitStatements gives, in the same
+// order: the statements without a copy of their text.
+std::vector<ByteRange> StatementRanges(std::string_view cleaned, const SqlRules& rules = {});
+
 // True when the first six bytes, upper-cased, read "SELECT".
 bool IsQuery(std::string_view statement);
 
 // The editor's text as execution takes it: every line followed by CR LF.
 // Lines end at CR LF, LF or a lone CR; a final line break adds no empty line.
 std::string EditorLinesText(std::string_view text);
+// The same, taking the text: lines ended by CR LF already leave it as it is,
+// and other line ends are widened where it lies (moved only when its room
+// is too small).
+std::string EditorLinesTextInPlace(std::string text);
+
+// The editor's text as F5 runs it: cSQL(EditorLinesText(text), rules)
+// .GetSql(progress), taking the text. Its room serves the line ends and the
+// comment passes, so that at most one more buffer of its size is made, and
+// none when it holds no comment.
+std::string CleanEditorText(std::string text, const SqlRules& rules = {}, const ProgressFn& progress = {});
 
 }  // namespace tolvane

@@ -65,6 +65,24 @@ std::string cText::Decode(std::string_view bytes, int code) {
   }
 }
 
+std::string cText::Decode(std::string&& bytes, int code) {
+  if (code == kCodeUtf8) {
+    if (std::string_view(bytes).substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.erase(0, kUtf8Bom.size());
+    if (IsValidUtf8(bytes)) return std::move(bytes);
+    return ValidUtf8(bytes);
+  }
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return IsSingleByte(static_cast<unsigned char>(c)); })) {
+    if (code == kCodeEuc) CutAtZero(bytes);
+    return std::move(bytes);
+  }
+  return Decode(std::string_view(bytes), code);
+}
+
+std::string cText::DecodeGuessed(std::string&& bytes) {
+  const int code = DetectCharCode(bytes);
+  return Decode(std::move(bytes), code);
+}
+
 std::string cText::Encode(std::string_view utf8, int code, bool bom, size_t* lost) {
   if (lost) *lost = 0;
   switch (code) {

@@ -53,6 +53,12 @@ class cText : public cFileIO {
 
   // The bytes of a file in `code` as UTF-8 (a byte-order mark dropped).
   static std::string Decode(std::string_view bytes, int code);
+  // The same, taking the bytes: text that is UTF-8 already, or ASCII alone
+  // (the same bytes in every code), keeps their room and is not copied.
+  static std::string Decode(std::string&& bytes, int code);
+  // The bytes of a file as UTF-8 in the code DetectCharCode guesses, as the
+  // editor opens a file; taken as Decode takes them.
+  static std::string DecodeGuessed(std::string&& bytes);
   // UTF-8 as the bytes of a file in `code`; each character the code cannot
   // hold becomes the geta mark, and `lost` receives how many.
   static std::string Encode(std::string_view utf8, int code, bool bom = false,
