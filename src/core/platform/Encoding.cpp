@@ -106,8 +106,12 @@ Cp932Tables BuildCp932Tables() {
     }
   }
   for (uint32_t cp = 1; cp < 0x80; ++cp) t.fromUnicode[cp] = static_cast<uint16_t>(cp);
+  // Only a character some code decodes to can come back as itself: the
+  // encoder is asked about those alone (about 8,000, not 63,000).
+  std::vector<bool> decoded(0x10000);
+  for (uint32_t code = 0x80; code < 0x10000; ++code) decoded[t.toUnicode[code]] = true;
   for (uint32_t cp = 0x80; cp < 0x10000; ++cp) {
-    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    if (!decoded[cp] || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
     std::string in;
     AppendCodePoint(cp, in);
     char out[4];
