@@ -16,12 +16,14 @@ mkdir "$tmp/home" "$tmp/csv"
 printf 'a,b\n1,x\n' > "$tmp/csv/t.csv"
 
 run() {  # descriptor: standard error and output of one SELECT, the status last
+  local out rc
   set +e
   out="$(env -i "${san[@]}" PATH=/usr/bin:/bin HOME="$tmp/home" "$cli" run --utf8 --descriptor "$1" \
          <<<"SELECT COUNT(*) AS n FROM [t#csv];" 2>&1)"
-  echo "$out"
-  echo "status $?"
+  rc=$?
   set -e
+  echo "$out"
+  echo "status $rc"
 }
 
 check() {  # module descriptor expected-text
@@ -37,8 +39,8 @@ check() {  # module descriptor expected-text
     || fail "without $module: $out"
 }
 
-check libtolvane_pg.so "PostgreSQL OLE DB Provider,127.0.0.1:1@db,u,p," "Connection refused"
-check libtolvane_mysql.so "{MySQL ODBC 5.1 Driver},127.0.0.1:1@db,u,p," "Can't connect"
+check libtolvane_pg.so "PostgreSQL OLE DB Provider,127.0.0.1:1@db,u,," "Connection refused"
+check libtolvane_mysql.so "{MySQL ODBC 5.1 Driver},127.0.0.1:1@db,u,," "Can't connect"
 check libtolvane_odbc.so "MSDASQL,tolvane-no-such-dsn,,," "IM002"
 check libtolvane_files.so "Microsoft.Jet.OLEDB.4.0,$tmp/csv,,,Text" $'n\n1'
 echo "routes load from $prefix/lib/tolvane"
