@@ -131,5 +131,8 @@ int main(int argc, char** argv) {
               mode.c_str(), g.Rows() - 1, g.Cols() - 1, std::chrono::duration<double>(t1 - t0).count(),
               bytes, mode == "copy" ? "characters" : "bytes", paints.LongestGap(t0, t1),
               paints.times.size());
+  if (std::getenv("BENCH_PAINTS"))  // every paint, in ms from the command
+    for (auto t : paints.times)
+      std::fprintf(stderr, "%.0f ", std::chrono::duration<double, std::milli>(t - t0).count());
   return bytes > 0 ? 0 : 1;
 }

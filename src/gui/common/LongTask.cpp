@@ -108,8 +108,8 @@ void ProgressPanel::Refresh() {
   } else {
     label_->setText(ProgressText(what_, done, total, unit_));
   }
-  if (total == 0) {
-    bar_->setRange(0, 0);  // busy, no whole known
+  if (total == 0 || done >= total) {
+    bar_->setRange(0, 0);  // busy: no whole known, or the last step (a write) after the count
   } else {
     bar_->setRange(0, 1000);
     bar_->setValue(static_cast<int>(std::min(done, total) * 1000 / total));

@@ -297,11 +297,13 @@ void TfrmResult::acEditCopyWithFieldExecute() { CopyFromFocus(true); }
 void TfrmResult::CopyFromFocus(bool withFieldNames) {
   if (busy_) return;
   if (GridHasFocus()) {
-    std::string text;
+    // The text is made and converted for the clipboard off the window's thread.
+    std::function<void()> put;
     const int rows = std::abs(Grid().RowSel() - Grid().Row()) + 1;
-    if (RunLongTask("ｺﾋﾟｰ中", rows,
-                    [&](TaskProgress& p) { text = SelectionCopyText(Grid(), withFieldNames, &p); }))
-      Clipboard().SetText(text);
+    if (RunLongTask("ｺﾋﾟｰ中", rows, [&](TaskProgress& p) {
+          put = Clipboard().PrepareText(SelectionCopyText(Grid(), withFieldNames, &p));
+        }))
+      put();
   } else if (QPlainTextEdit* page = FocusedSqlPage()) {
     CopySqlSelection(page);  // the SQL pages copy their selected text either way
   }
