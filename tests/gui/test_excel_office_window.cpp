@@ -102,19 +102,25 @@ TEST_F(ExcelOffice, TheHundredThousandRowPasteShowsItsProgressAndStopsOnEsc) {
     QTest::keyClick(progress, Qt::Key_Escape);
   });
   watch.start(20);
+  // The dialog shows once the office has started (events run meanwhile).
   int result = -1;
-  QTimer::singleShot(0, [&] {
-    dialog = qobject_cast<TfrmExcel*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    QObject::connect(dialog, &QDialog::finished, [&](int code) {
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* shown = qobject_cast<TfrmExcel*>(QApplication::activeModalWidget());
+    if (dialog || !shown) return;
+    dialog = shown;
+    driver.stop();
+    QObject::connect(shown, &QDialog::finished, [&](int code) {
       result = code;
       endAt = Clock::now();
     });
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btOk")), Qt::LeftButton);
-    if (dialog->isVisible()) dialog->reject();
+    QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("btOk")), Qt::LeftButton);
+    if (dialog && dialog->isVisible()) dialog->reject();  // never leave the test hanging
   });
+  driver.start(50);
   r.Action("acExcelExcel")->trigger();
   watch.stop();
+  driver.stop();
 
   ASSERT_NE(escAt, Clock::time_point{}) << "no progress seen";
   EXPECT_EQ(result, QDialog::Accepted);
