@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -515,3 +517,55 @@ TEST_F(ResultTools, DifferenceWithItsOwnEntryMarksNothing) {
 }
 
 }  // namespace
+
+// A copy or a save of many rows runs with its progress in the status bar; an
+// Esc pressed meanwhile stops it: nothing reaches the clipboard, the old file
+// stays, and the window takes commands again afterwards.
+TEST_F(ResultTools, LongCopyAndSaveShowTheirProgressAndStopOnEsc) {
+  MakeTable(200000);
+  auto w = Connected();
+  TfrmResult& r = RunOne(*w, "SELECT id, name FROM t");
+  r.VSFlexGrid1()->setFocus();
+  r.Grid().Select(1, 1, 200000, 2);
+  const std::string file = home.File("old.csv");
+  test::WriteFile(file, "old");
+  struct {
+    const char* task;
+    std::function<void()> start;
+  } cases[] = {
+      {"ｺﾋﾟｰ中 0 / 200,000 行", [&] { QTest::keyClick(r.VSFlexGrid1(), Qt::Key_C, Qt::ControlModifier); }},
+      {"保存中 0 / 200,001 行", [&] {
+         dialogs.files = {QString::fromStdString(file)};
+         QTest::keyClick(r.VSFlexGrid1(), Qt::Key_S, Qt::ControlModifier);
+       }},
+  };
+  for (const auto& c : cases) {
+    Clipboard().SetText("unchanged");
+    // Waiting in the queue as the task begins: a look at the status bar,
+    // then Esc.
+    QString shown;
+    QMetaObject::invokeMethod(
+        &r,
+        [&] {
+          auto* label = r.findChild<QLabel*>(QStringLiteral("lblProgress"));
+          shown = label ? label->text() : QStringLiteral("no progress shown");
+        },
+        Qt::QueuedConnection);
+    QCoreApplication::postEvent(r.VSFlexGrid1(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    c.start();
+    EXPECT_EQ(shown, Q(c.task));
+    EXPECT_EQ(Clipboard().GetText(), "unchanged");
+    EXPECT_EQ(test::ReadFile(file), "old");
+    EXPECT_EQ(r.findChild<QLabel*>(QStringLiteral("lblProgress")), nullptr);  // gone
+  }
+  // Without Esc both finish.
+  r.Grid().Select(1, 1, 200000, 2);
+  QTest::keyClick(r.VSFlexGrid1(), Qt::Key_C, Qt::ControlModifier);
+  const std::string copied = Clipboard().GetText();
+  EXPECT_EQ(copied.substr(0, 12), "1\t" + S("名前1") + "\r2\t");
+  EXPECT_EQ(copied.substr(copied.size() - 8), "\r200000\t");
+  dialogs.files = {QString::fromStdString(file)};
+  r.Action(ResultAction::acFileTextSave)->trigger();
+  EXPECT_EQ(test::ReadFile(file).substr(0, 8), "id,name\r");
+}

@@ -6,17 +6,38 @@
 
 namespace tolvane {
 
-void MaskSelection(GridStore& grid, const std::string& halfMask, const std::string& fullMask,
-                   const ProgressFn& progress) {
+namespace {
+
+// `cells` runs every few thousand cells, `within` inside long texts.
+void Mask(GridStore& grid, const std::string& halfMask, const std::string& fullMask,
+          const ProgressFn& cells, const ProgressFn& within) {
   const int row = grid.Row(), col = grid.Col();
   int r1, c1, r2, c2;
   grid.SelectionBlock(r1, c1, r2, c2);
   grid.TransformBlock(
       r1, c1, r2, c2,
-      [&](std::string_view text) { return cText::MaskText(text, halfMask, fullMask, progress); },
-      progress);
+      [&](std::string_view text) { return cText::MaskText(text, halfMask, fullMask, within); },
+      cells);
   grid.SetCol(col);
   grid.SetRow(row);
+}
+
+}  // namespace
+
+void MaskSelection(GridStore& grid, const std::string& halfMask, const std::string& fullMask,
+                   const ProgressFn& progress) {
+  Mask(grid, halfMask, fullMask, progress, progress);
+}
+
+void MaskSelection(GridStore& grid, const std::string& halfMask, const std::string& fullMask,
+                   TaskProgress& progress) {
+  int r1, c1, r2, c2;
+  grid.SelectionBlock(r1, c1, r2, c2);
+  progress.Start(static_cast<uint64_t>(r2 - r1 + 1) * static_cast<uint64_t>(c2 - c1 + 1));
+  Mask(
+      grid, halfMask, fullMask, [&] { progress.Add(GridStore::kTransformTick); },
+      [&] { progress.Add(0); });
+  progress.Add(progress.Total() - std::min(progress.Done(), progress.Total()));
 }
 
 void MarkDifferences(GridStore& a, GridStore& b) {

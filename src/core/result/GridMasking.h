@@ -15,6 +15,10 @@ namespace tolvane {
 // selection is that one cell. `progress` runs at a bounded interval.
 void MaskSelection(GridStore& grid, const std::string& halfMask, const std::string& fullMask,
                    const ProgressFn& progress = {});
+// The same, counting the cells in `progress` (whose steps are the moments to
+// let a window's events run). Masking cannot be undone, so it runs to its end.
+void MaskSelection(GridStore& grid, const std::string& halfMask, const std::string& fullMask,
+                   TaskProgress& progress);
 
 // Compares two grids cell by cell by position over the rows and columns both
 // have, the header row and the row-number column included. A cell whose

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "run/QueryResult.h"
 
 namespace tolvane {
+class TaskProgress;
 
 // The commands of the window, in the order of its action table.
 enum class ResultAction {
@@ -72,6 +74,9 @@ class TfrmResult : public QMainWindow {
   void CopySqlSelection(QPlainTextEdit* page);
   // The grid's block, or the selected text of the SQL page with the focus.
   void CopyFromFocus(bool withFieldNames);
+  // Runs a long read of `rows` rows of the grid off the window's thread
+  // (LongTask); false when it was cancelled or failed (the failure shown).
+  bool RunLongTask(const char* what, int rows, const std::function<void(TaskProgress&)>& work);
 
   std::string dateTimeText_;
   int rowEnd_ = 0;
