@@ -485,3 +485,38 @@ TEST(ExcelLink, CancelEscAndClosing) {
     EXPECT_EQ(Calls(l.app), "Release ");
   }
 }
+
+// A long paste goes in pieces of rows, one after another, counted by the
+// link's progress; a cancel between two pieces stops it there, keeps the rows
+// pasted so far and finishes as a paste does.
+TEST(ExcelLink, ALongPasteGoesInPiecesAndACancelKeepsTheRowsPastedSoFar) {
+  for (bool cancel : {false, true}) {
+    Link l(3000);
+    std::vector<std::string> addresses;
+    size_t rows = 0;
+    l.app.onPut = [&] {
+      addresses.push_back(l.app.calls.back());
+      ASSERT_EQ(l.app.put.front().front().number, static_cast<double>(rows + 1)) << addresses.back();
+      rows += l.app.put.size();
+      if (cancel) l.link.Progress().Cancel();
+    };
+    ASSERT_TRUE(l.link.Ok(ExcelLinkOptions{}));
+    ASSERT_GE(addresses.size(), 1u);
+    EXPECT_EQ(addresses.front(), "Put(Sheet1,A1:B256)");
+    EXPECT_EQ(l.link.Progress().Total(), 3000u);
+    EXPECT_EQ(l.link.Progress().Done(), rows);
+    if (cancel) {
+      EXPECT_EQ(addresses.size(), 1u);
+      EXPECT_EQ(rows, 256u);
+    } else {
+      EXPECT_GE(addresses.size(), 2u);
+      EXPECT_EQ(addresses.back().substr(addresses.back().find(':')), ":B3000)");
+      EXPECT_EQ(rows, 3000u);
+    }
+    // Either way the workbook is left to the user with the rows it got.
+    const std::string calls = Calls(l.app);
+    EXPECT_EQ(calls.substr(calls.find("Select")), "Select(Sheet1,A1) Alerts(1) ReleaseWorkbook Visible(1) ");
+    EXPECT_TRUE(l.link.Pasted());
+    EXPECT_EQ(l.host.shown.back(), "end");
+  }
+}

@@ -127,10 +127,13 @@ TEST_F(ExcelDialog, PastesIntoAnExistingSheetWithTheResultWindowHiddenMeanwhile)
   app.files[book] = {"S1", "売上"};
   auto w = Connected();
   TfrmResult& r = Result(*w);
-  bool hiddenDuringPaste = false, okDisabledDuringPaste = false;
+  bool hiddenDuringPaste = false, okDisabledDuringPaste = false, progressShown = false;
   app.onPut = [&] {
     hiddenDuringPaste = !r.isVisible();
-    auto* d = qobject_cast<TfrmExcel*>(QApplication::activeModalWidget());
+    // The paste's progress dialog is in front of the link dialog.
+    QWidget* modal = QApplication::activeModalWidget();
+    progressShown = modal && modal->objectName() == QStringLiteral("dlgProgress");
+    auto* d = qobject_cast<TfrmExcel*>(modal ? modal->parentWidget() : nullptr);
     okDisabledDuringPaste = d && !d->findChild<QPushButton*>(QStringLiteral("btOk"))->isEnabled();
   };
   int result = -1;
@@ -160,6 +163,7 @@ TEST_F(ExcelDialog, PastesIntoAnExistingSheetWithTheResultWindowHiddenMeanwhile)
                 "Put(売上,A1:B4) Select(売上,A1) Alerts(1) ReleaseWorkbook Visible(1) Release ");
   EXPECT_TRUE(hiddenDuringPaste);
   EXPECT_TRUE(okDisabledDuringPaste);
+  EXPECT_TRUE(progressShown);
   EXPECT_TRUE(r.isVisible());
 }
 

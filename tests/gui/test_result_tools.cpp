@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -515,3 +517,123 @@ TEST_F(ResultTools, DifferenceWithItsOwnEntryMarksNothing) {
 }
 
 }  // namespace
+
+// A copy or a save of many rows runs with its progress in the status bar; an
+// Esc pressed meanwhile stops it: nothing reaches the clipboard, the old file
+// stays, and the window takes commands again afterwards.
+TEST_F(ResultTools, LongCopyAndSaveShowTheirProgressAndStopOnEsc) {
+  MakeTable(200000);
+  auto w = Connected();
+  TfrmResult& r = RunOne(*w, "SELECT id, name FROM t");
+  r.VSFlexGrid1()->setFocus();
+  r.Grid().Select(1, 1, 200000, 2);
+  const std::string file = home.File("old.csv");
+  test::WriteFile(file, "old");
+  struct {
+    const char* task;
+    std::function<void()> start;
+  } cases[] = {
+      {"ｺﾋﾟｰ中 0 / 200,000 行", [&] { QTest::keyClick(r.VSFlexGrid1(), Qt::Key_C, Qt::ControlModifier); }},
+      {"保存中 0 / 200,001 行", [&] {
+         dialogs.files = {QString::fromStdString(file)};
+         QTest::keyClick(r.VSFlexGrid1(), Qt::Key_S, Qt::ControlModifier);
+       }},
+  };
+  for (const auto& c : cases) {
+    Clipboard().SetText("unchanged");
+    // Waiting in the queue as the task begins: a look at the status bar,
+    // then Esc.
+    QString shown;
+    QMetaObject::invokeMethod(
+        &r,
+        [&] {
+          auto* label = r.findChild<QLabel*>(QStringLiteral("lblProgress"));
+          shown = label ? label->text() : QStringLiteral("no progress shown");
+        },
+        Qt::QueuedConnection);
+    QCoreApplication::postEvent(r.VSFlexGrid1(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    c.start();
+    EXPECT_EQ(shown, Q(c.task));
+    EXPECT_EQ(Clipboard().GetText(), "unchanged");
+    EXPECT_EQ(test::ReadFile(file), "old");
+    EXPECT_EQ(r.findChild<QLabel*>(QStringLiteral("lblProgress")), nullptr);  // gone
+  }
+  // Without Esc both finish.
+  r.Grid().Select(1, 1, 200000, 2);
+  QTest::keyClick(r.VSFlexGrid1(), Qt::Key_C, Qt::ControlModifier);
+  const std::string copied = Clipboard().GetText();
+  EXPECT_EQ(copied.substr(0, 12), "1\t" + S("名前1") + "\r2\t");
+  EXPECT_EQ(copied.substr(copied.size() - 8), "\r200000\t");
+  dialogs.files = {QString::fromStdString(file)};
+  r.Action(ResultAction::acFileTextSave)->trigger();
+  EXPECT_EQ(test::ReadFile(file).substr(0, 8), "id,name\r");
+}
+
+// Comparing two large results runs with its progress in the owner's status
+// bar once the dialog has closed; Esc stops it with nothing marked, and
+// without Esc every differing cell is marked.
+TEST_F(ResultTools, LongDifferenceShowsItsProgressAndStopsOnEsc) {
+  MakeTable(200000);
+  auto w = Connected();
+  TfrmResult& a = RunOne(*w, "SELECT id, name FROM t ORDER BY id");
+  QTRY_VERIFY_WITH_TIMEOUT(SqlRunner::DateTimeText() != a.DateTimeText(), 2000);
+  TfrmResult& b = RunOne(*w, "SELECT id, CASE WHEN id % 1000 = 0 THEN 'x' ELSE name END FROM t ORDER BY id");
+  ASSERT_EQ(b.Grid().Rows(), 200001);
+  auto marked = [](GridStore& g) {
+    int n = 0;
+    for (int row = 1; row < g.Rows(); ++row) n += g.IsMarked(row, 2) ? 1 : 0;
+    return n;
+  };
+  // As the progress shows in the owner's status bar: a look at it, then an
+  // Esc in the owner's grid (when `esc`).
+  struct EscOnProgress : QObject {
+    TfrmResult* owner;
+    bool esc = false;
+    QString shown;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show && o->objectName() == QStringLiteral("lblProgress") &&
+          static_cast<QWidget*>(o)->window() == owner && shown.isEmpty()) {
+        shown = static_cast<QLabel*>(o)->text();
+        if (esc)
+          QCoreApplication::postEvent(owner->VSFlexGrid1(),
+                                      new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      }
+      return false;
+    }
+  } watch;
+  watch.owner = &a;
+  qApp->installEventFilter(&watch);
+  for (const bool esc : {true, false}) {
+    watch.esc = esc;
+    watch.shown.clear();
+    services.RunModal(test::Driving<TfrmResultDif>([&](TfrmResultDif& d) {
+      d.show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+      const QRect cell = d.vfgResult->visualRect(d.vfgResult->model()->index(1, 1));
+      QTest::mouseClick(d.vfgResult->viewport(), Qt::LeftButton, {}, cell.center());
+      QTest::mouseDClick(d.vfgResult->viewport(), Qt::LeftButton, {}, cell.center());
+      return d.result();
+    }));
+    QApplication::setActiveWindow(&a);
+    a.VSFlexGrid1()->setFocus();
+    QTest::keyClick(a.VSFlexGrid1(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(a.findChild<QLabel*>(QStringLiteral("lblProgress")), nullptr);  // gone
+    if (esc) {
+      EXPECT_EQ(watch.shown, Q("差分検索中 0 / 200,001 行"));
+      EXPECT_EQ(marked(a.Grid()), 0);
+      EXPECT_EQ(marked(b.Grid()), 0);
+    } else {
+      EXPECT_EQ(marked(a.Grid()), 200);
+      EXPECT_EQ(marked(b.Grid()), 200);
+      EXPECT_FALSE(watch.shown.isEmpty()) << "no progress shown";
+      EXPECT_TRUE(a.Grid().IsMarked(1000, 0));
+      EXPECT_FALSE(a.Grid().IsMarked(999, 0));
+    }
+    // Both take commands again: the grids can be edited.
+    EXPECT_TRUE(a.VSFlexGrid1()->model()->flags(a.VSFlexGrid1()->model()->index(1, 1)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(b.VSFlexGrid1()->model()->flags(b.VSFlexGrid1()->model()->index(1, 1)) & Qt::ItemIsEditable);
+  }
+  qApp->removeEventFilter(&watch);
+}
+

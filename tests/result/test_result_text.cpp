@@ -360,3 +360,125 @@ TEST(ResultGrid, RandomGridsMaskAndSaveLikeCellByCell) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every way a cell gets its text: adopted values, NULLs, columns shorter than
+// the grid, cells written one by one over adopted ones and past them, row
+// numbers, an empty column.
+GridStore MixedGrid() {
+  GridStore g = ResultGrid({"a", "b,c", "d"}, {{"1", "x", nullptr},
+                                               {"2", nullptr, "say \"hi\""},
+                                               {"3", "line\rbreak", S("東京").c_str()},
+                                               {"4", "tab\there", "z"}},
+                           "<NULL>");
+  g.SetRows(7);
+  g.SetCols(5);
+  SetCellText(g, 2, 2, "written");
+  SetCellText(g, 6, 1, "below");
+  SetCellText(g, 3, 4, "far");
+  return g;
+}
+
+// The text of a block read cell by cell, the way the store was read before
+// block reading.
+std::string CellByCell(const GridStore& g, int r1, int c1, int r2, int c2, char cellSep) {
+  std::string out;
+  for (int r = r1; r <= r2 && r < g.Rows(); ++r) {
+    if (r > r1) out += '\r';
+    for (int c = c1; c <= c2 && c < g.Cols(); ++c) {
+      if (c > c1) out += cellSep;
+      out += cellSep == ',' ? CsvField(g.TextAt(r, c)) : g.TextAt(r, c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(BlockText, EveryBlockReadsAsCellByCell) {
+  const GridStore g = MixedGrid();
+  const std::array<int, 4> blocks[] = {{0, 0, 6, 4}, {1, 1, 4, 3}, {2, 2, 2, 2}, {0, 1, 0, 3},
+                                       {5, 0, 6, 4}, {3, 3, 6, 4}, {1, 0, 1, 0}, {0, 0, 9, 9}};
+  for (const auto& b : blocks)
+    EXPECT_EQ(g.BlockText(b[0], b[1], b[2], b[3]), CellByCell(g, b[0], b[1], b[2], b[3], '\t'))
+        << b[0] << "," << b[1] << " - " << b[2] << "," << b[3];
+  EXPECT_EQ(CsvText(g), CellByCell(g, 0, 1, 6, 4, ','));
+}
+
+TEST(BlockText, TheCopiesLeaveTheSelectionAndMatchTheClip) {
+  GridStore g = MixedGrid();
+  g.Select(4, 3, 1, 2);  // dragged upwards
+  const auto before = Corners(g);
+  EXPECT_EQ(SelectionCopyText(g, false), g.Clip());
+  EXPECT_EQ(SelectionCopyText(g, true), "b,c\td\r" + g.Clip());
+  CopySelectionWithFieldNames(g);
+  EXPECT_EQ(Clipboard().GetText(), "b,c\td\r" + g.Clip());
+  EXPECT_EQ(Corners(g), before);
+}
+
+// The rows are counted in pieces as they are read; a cancel stops the read
+// at the next piece.
+TEST(BlockText, ProgressCountsRowsAndACancelStopsTheRead) {
+  GridStore g;
+  g.SetRows(20001);
+  g.SetCols(2);
+  std::vector<TextColumn> cols(1);
+  for (int r = 1; r <= 20000; ++r) cols[0].Append(std::to_string(r));
+  g.AdoptColumns(std::move(cols), "");
+  g.Select(1, 1, 20000, 1);
+  TaskProgress whole;
+  const std::string text = SelectionCopyText(g, false, &whole);
+  EXPECT_EQ(whole.Total(), 20000u);
+  EXPECT_EQ(whole.Done(), 20000u);
+  EXPECT_EQ(text.substr(text.size() - 6), "\r20000");
+
+  TaskProgress stopped;
+  int steps = 0;
+  stopped.SetStep([&] {
+    ++steps;
+    stopped.Cancel();
+  });
+  EXPECT_THROW(SelectionCopyText(g, false, &stopped), ECancelled);
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(stopped.Done(), static_cast<uint64_t>(kProgressRows));
+}
+
+// The save in pieces writes the bytes of the whole-text save in every save
+// type; a save cancelled before the file is replaced leaves the old file.
+TEST(SaveCsvFile, SameBytesAsTheWholeTextAndACancelKeepsTheOldFile) {
+  test::TempDir dir;
+  GridStore g = MixedGrid();
+  const std::string ours = dir.File("ours.csv"), whole = dir.File("whole.csv");
+  for (int saveType : {1, 2, 3}) {
+    SaveCsvFile(g, ours, saveType);
+    ASSERT_TRUE(WriteResultText(whole, CsvText(g), saveType));
+    EXPECT_EQ(test::ReadFile(ours), test::ReadFile(whole)) << saveType;
+  }
+  // Pieces of 1 MiB: a grid of several.
+  GridStore big;
+  big.SetRows(300001);
+  big.SetCols(3);
+  std::vector<TextColumn> cols(2);
+  for (int r = 1; r <= 300000; ++r) {
+    cols[0].Append(std::to_string(r));
+    cols[1].Append(S("名前,") + std::to_string(r % 97));
+  }
+  big.AdoptColumns(std::move(cols), "");
+  TaskProgress counted;
+  SaveCsvFile(big, ours, 1, &counted);
+  EXPECT_EQ(counted.Done(), 300001u);
+  ASSERT_TRUE(WriteResultText(whole, CsvText(big), 1));
+  EXPECT_EQ(test::ReadFile(ours), test::ReadFile(whole));
+
+  test::WriteFile(ours, "old");
+  TaskProgress cancelled;
+  cancelled.SetStep([&] { cancelled.Cancel(); });
+  EXPECT_THROW(SaveCsvFile(big, ours, 1, &cancelled), ECancelled);
+  EXPECT_EQ(test::ReadFile(ours), "old");
+  // A cancel after the last row still keeps the old file.
+  TaskProgress late;
+  late.SetStep([&] { if (late.Done() == late.Total()) late.Cancel(); });
+  EXPECT_THROW(SaveCsvFile(big, ours, 1, &late), ECancelled);
+  EXPECT_EQ(test::ReadFile(ours), "old");
+}

@@ -7,8 +7,10 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/Encoding.h"
 #include "platform/SystemError.h"
@@ -296,6 +298,7 @@ void cExcelLink::Transfer(const ExcelLinkOptions& o) {
 
 void cExcelLink::PasteRows(const ExcelLinkOptions& o, const std::string& sheet) {
   const int row = grid_.Row(), col = grid_.Col();
+  progress_ = std::make_unique<TaskProgress>();
   host_.BeginPaste();
   try {
     SheetTable table;
@@ -325,9 +328,7 @@ void cExcelLink::PasteRows(const ExcelLinkOptions& o, const std::string& sheet) 
       for (int r = r1; r <= r2; ++r) addRow(r, c1, c2);
       columns = c2 - c1 + 1;
     }
-    const std::string address =
-        ColumnLetters(1) + "1:" + ColumnLetters(columns) + Decimal(static_cast<int>(table.size()));
-    app_.PutValues(sheet, address, table);
+    PutInPieces(sheet, table, columns);
     app_.SelectRange(sheet, "A1");
   } catch (...) {
     host_.EndPaste();
@@ -338,6 +339,30 @@ void cExcelLink::PasteRows(const ExcelLinkOptions& o, const std::string& sheet) 
   host_.EndPaste();
   grid_.SetRow(row);
   grid_.SetCol(col);
+}
+
+void cExcelLink::PutInPieces(const std::string& sheet, SheetTable& table, int columns) {
+  // Pieces of rows sized to take about 100 ms each: between two of them
+  // the window's events run and a cancel stops the paste.
+  using Clock = std::chrono::steady_clock;
+  constexpr size_t kFirstPiece = 256, kMinPiece = 16, kMaxPiece = 8192;
+  constexpr auto kPieceTime = std::chrono::milliseconds(100);
+  progress_->Start(table.size());
+  size_t piece = kFirstPiece;
+  for (size_t first = 0; first < table.size() && !progress_->Cancelled();) {
+    const size_t n = std::min(piece, table.size() - first);
+    SheetTable part(std::make_move_iterator(table.begin() + static_cast<std::ptrdiff_t>(first)),
+                    std::make_move_iterator(table.begin() + static_cast<std::ptrdiff_t>(first + n)));
+    const std::string address = ColumnLetters(1) + Decimal(static_cast<int>(first + 1)) + ":" +
+                                ColumnLetters(columns) + Decimal(static_cast<int>(first + n));
+    const auto start = Clock::now();
+    app_.PutValues(sheet, address, part);
+    const auto took = std::max<Clock::duration>(Clock::now() - start, std::chrono::microseconds(1));
+    first += n;
+    piece = std::clamp<size_t>(static_cast<size_t>(static_cast<double>(n) * kPieceTime / took),
+                               kMinPiece, kMaxPiece);
+    progress_->Add(n);
+  }
 }
 
 void cExcelLink::Cancel() {

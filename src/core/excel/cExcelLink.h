@@ -5,10 +5,12 @@
 // ISpreadsheet and the dialog through IExcelLinkHost.
 //
 // Texts shown to the user are UTF-8; file names are native paths.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "excel/ISpreadsheet.h"
+#include "platform/TaskProgress.h"
 #include "result/GridStore.h"
 
 namespace tolvane {
@@ -24,7 +26,9 @@ class IExcelLinkHost {
   // Lets pending window events run.
   virtual void ProcessEvents() = 0;
   // Before the paste: hide the result window, disable the dialog's groups,
-  // check boxes and buttons. After it (also after a failure): bring them back.
+  // check boxes and buttons, and show the paste's progress (the link's
+  // Progress(), whose steps are the moments to let events run). After it
+  // (also after a failure): bring them back.
   virtual void BeginPaste() = 0;
   virtual void EndPaste() = 0;
 };
@@ -89,10 +93,14 @@ class cExcelLink {
   bool Closing() const { return closing_; }
   bool Pasted() const { return pasted_; }
   bool OverwriteSheet() const { return overwriteSheet_; }
+  // The rows of the running paste; a cancel stops it between rows, and the
+  // rows pasted so far stay.
+  TaskProgress& Progress() { return *progress_; }
 
  private:
   void Transfer(const ExcelLinkOptions& options);
   void PasteRows(const ExcelLinkOptions& options, const std::string& sheet);
+  void PutInPieces(const std::string& sheet, SheetTable& table, int columns);
   void ShowFailure(const ESpreadsheetError& e);
   bool Refuse(const std::string& text);  // shows the warning; false
 
@@ -105,6 +113,7 @@ class cExcelLink {
   bool pasted_ = false;
   bool overwriteSheet_ = false;
   bool released_ = false;
+  std::unique_ptr<TaskProgress> progress_ = std::make_unique<TaskProgress>();
 };
 
 // The messages of the link that name what it needs.

@@ -177,15 +177,53 @@ void GridStore::SetTextAt(int row, int col, std::string_view text, size_t maxLen
 std::string GridStore::Clip() const {
   int r1, c1, r2, c2;
   SelectionBlock(r1, c1, r2, c2);
-  std::string out;
-  std::string scratch;
-  for (int r = r1; r <= r2 && r < rows_; ++r) {
-    if (r > r1) out += '\r';
-    for (int c = c1; c <= c2 && c < cols_; ++c) {
-      if (c > c1) out += '\t';
-      out += TextViewAt(r, c, scratch);
-    }
+  return BlockText(r1, c1, r2, c2);
+}
+
+std::vector<std::pair<uint64_t, const std::string*>> GridStore::HeldIn(int r1, int c1, int r2,
+                                                                     int c2) const {
+  std::vector<std::pair<uint64_t, const std::string*>> held;
+  for (const auto& [key, text] : cells_) {
+    const int r = static_cast<int>(key >> 32), c = static_cast<int>(key & 0xFFFFFFFFu);
+    if (r >= r1 && r <= r2 && c >= c1 && c <= c2) held.emplace_back(key, &text);
   }
+  std::sort(held.begin(), held.end());
+  return held;
+}
+
+size_t GridStore::BlockBytes(int r1, int c1, int r2, int c2) const {
+  // Adopted columns by their share of rows; the rest at a few bytes a cell.
+  size_t bytes = 0;
+  const size_t rows = r2 >= r1 ? static_cast<size_t>(r2 - r1 + 1) : 0;
+  for (int c = c1; c <= c2; ++c) {
+    const size_t ci = static_cast<size_t>(c - 1);
+    if (c >= 1 && ci < bulk_.size() && bulkRows_[ci] > 0)
+      bytes += static_cast<size_t>(static_cast<double>(bulk_[ci].TextBytes()) *
+                                   static_cast<double>(std::min(rows, bulkRows_[ci])) /
+                                   static_cast<double>(bulk_[ci].Size())) + rows;
+    else
+      bytes += rows * 8;
+  }
+  return bytes;
+}
+
+std::string GridStore::BlockText(int r1, int c1, int r2, int c2, TaskProgress* progress) const {
+  std::string out;
+  out.reserve(BlockBytes(r1, c1, r2, c2) + 16);
+  bool first = true;
+  VisitBlock(
+      r1, c1, r2, c2,
+      [&](std::string_view text) {
+        if (!first) out += '\t';
+        first = false;
+        out += text;
+      },
+      [&] {
+        out += '\r';
+        first = true;
+      },
+      progress);
+  if (!out.empty()) out.pop_back();  // nothing after the last row
   return out;
 }
 
@@ -360,7 +398,7 @@ void GridStore::TransformBlock(int r1, int c1, int r2, int c2,
   if (r1 > r2 || c1 > c2) return;
   size_t work = 0;
   auto tick = [&] {
-    if (progress && (++work & 4095) == 0) progress();
+    if (progress && ++work % kTransformTick == 0) progress();
   };
   // Cells held one by one inside the block, per column, by row.
   std::vector<std::vector<int>> held(static_cast<size_t>(c2 - c1 + 1));

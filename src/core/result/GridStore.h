@@ -11,6 +11,7 @@
 // Characters Shift-JIS cannot hold stay as they are in the cells; they are
 // counted (MisfitCount) and become the geta mark only where a Shift-JIS or
 // EUC-JP file or output is written.
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/TextColumn.h"
+#include "platform/TaskProgress.h"
 
 namespace tolvane {
 
@@ -90,6 +92,19 @@ class GridStore {
   std::string Clip() const;
   void SetClip(const std::string& text);
 
+  // The text of a block (rows r1..r2, columns c1..c2, ordered) joined as
+  // Clip joins it, without touching the selection, so another thread may
+  // make it while the window only reads the store. `progress` counts the
+  // rows and stops the reading with ECancelled once cancelled.
+  std::string BlockText(int r1, int c1, int r2, int c2, TaskProgress* progress = nullptr) const;
+  // Reads a block row by row without a copy per cell: cell(text) for every
+  // cell, rowEnd() after each row. The block is cut to the grid.
+  template <class Cell, class RowEnd>
+  void VisitBlock(int r1, int c1, int r2, int c2, Cell&& cell, RowEnd&& rowEnd,
+                  TaskProgress* progress = nullptr) const;
+  // About how many bytes of text a block holds, to reserve room for it.
+  size_t BlockBytes(int r1, int c1, int r2, int c2) const;
+
   // Formats: with FillStyle 1 they apply to the whole selection, with 0 to
   // the current cell.
   int FillStyle() const { return fillStyle_; }
@@ -131,7 +146,8 @@ class GridStore {
   // c1..c2, ordered) by fn(text) in one pass, without moving the current
   // cell, and tells the view once at the end. Adopted columns stay compact:
   // a covered column is rebuilt as a new arena. `progress` runs every few
-  // thousand cells; it must not change this store.
+  // thousand cells (kTransformTick); it must not change this store.
+  static constexpr size_t kTransformTick = 4096;
   void TransformBlock(int r1, int c1, int r2, int c2,
                       const std::function<std::string(std::string_view)>& fn,
                       const std::function<void()>& progress = {});
@@ -152,6 +168,8 @@ class GridStore {
   }
   void Changed(int r1, int c1, int r2, int c2);
   void SelectionMoved();
+  // The cells held one by one inside a block, in row-major order.
+  std::vector<std::pair<uint64_t, const std::string*>> HeldIn(int r1, int c1, int r2, int c2) const;
   void RelayoutMarks(int cols);
   int Clamp(int v, int n) const { return v < 0 ? 0 : (v >= n ? (n > 0 ? n - 1 : 0) : v); }
 
@@ -180,6 +198,57 @@ class GridStore {
   uint32_t markColor_ = 0xFF0000;
   Listener listener_;
 };
+
+template <class Cell, class RowEnd>
+void GridStore::VisitBlock(int r1, int c1, int r2, int c2, Cell&& cell, RowEnd&& rowEnd,
+                           TaskProgress* progress) const {
+  r1 = r1 < 0 ? 0 : r1;
+  c1 = c1 < 0 ? 0 : c1;
+  r2 = r2 >= rows_ ? rows_ - 1 : r2;
+  c2 = c2 >= cols_ ? cols_ - 1 : c2;
+  if (r1 > r2 || c1 > c2) return;
+  const auto held = HeldIn(r1, c1, r2, c2);
+  size_t h = 0;
+  // Per column of the block: its adopted values and how many rows they cover.
+  std::vector<const TextColumn*> column(static_cast<size_t>(c2 - c1 + 1), nullptr);
+  std::vector<size_t> covered(column.size(), 0);
+  for (int c = c1 < 1 ? 1 : c1; c <= c2; ++c)
+    if (static_cast<size_t>(c - 1) < bulk_.size()) {
+      column[static_cast<size_t>(c - c1)] = &bulk_[static_cast<size_t>(c - 1)];
+      covered[static_cast<size_t>(c - c1)] = bulkRows_[static_cast<size_t>(c - 1)];
+    }
+  const std::string_view nullText(nullText_);
+  char number[16];
+  int piece = 0;
+  for (int r = r1; r <= r2; ++r) {
+    const size_t i = static_cast<size_t>(r - 1);
+    for (int c = c1; c <= c2; ++c) {
+      if (h < held.size() && held[h].first == Key(r, c)) {
+        cell(std::string_view(*held[h++].second));
+        continue;
+      }
+      const size_t k = static_cast<size_t>(c - c1);
+      if (r < 1) {
+        cell(std::string_view());
+      } else if (column[k]) {
+        if (i < covered[k]) cell(column[k]->IsNull(i) ? nullText : column[k]->Get(i));
+        else cell(std::string_view());
+      } else if (c == 0 && i < rowNumbers_) {
+        const auto end = std::to_chars(number, number + sizeof number, r).ptr;
+        cell(std::string_view(number, static_cast<size_t>(end - number)));
+      } else {
+        cell(std::string_view());
+      }
+    }
+    rowEnd();
+    if (progress && ++piece == kProgressRows) {
+      progress->Check();
+      progress->Add(static_cast<uint64_t>(piece));
+      piece = 0;
+    }
+  }
+  if (progress) progress->Add(static_cast<uint64_t>(piece));
+}
 
 // Grid functions: each leaves the current cell (and for a block the
 // selection) where it set it.

@@ -1,6 +1,7 @@
 #include "result/ResultText.h"
 
 #include <algorithm>
+#include <array>
 
 #include "data/RecordSet.h"
 #include "platform/Clipboard.h"
@@ -11,21 +12,32 @@
 namespace tolvane {
 
 void CopySelectionWithFieldNames(GridStore& grid) {
-  const int row = grid.Row(), col = grid.Col(), rowSel = grid.RowSel(), colSel = grid.ColSel();
-  const std::string body = GetRangeText(grid, row, col, rowSel, colSel);
-  const std::string header = GetRangeText(grid, 0, col, 0, colSel);
-  Clipboard().SetText(header + '\r' + body);
-  grid.SetRow(row);
-  grid.SetCol(col);
-  grid.SetRowSel(rowSel);
-  grid.SetColSel(colSel);
+  Clipboard().SetText(SelectionCopyText(grid, true));
+}
+
+std::string SelectionCopyText(const GridStore& grid, bool withFieldNames, TaskProgress* progress) {
+  int r1, c1, r2, c2;
+  grid.SelectionBlock(r1, c1, r2, c2);
+  if (progress) progress->Start(static_cast<uint64_t>(r2 - r1 + 1));
+  if (!withFieldNames) return grid.BlockText(r1, c1, r2, c2, progress);
+  std::string text = grid.BlockText(0, c1, 0, c2);
+  text += '\r';
+  text += grid.BlockText(r1, c1, r2, c2, progress);
+  return text;
 }
 
 namespace {
 
+// The bytes that put a field in quotes.
+constexpr auto kQuoted = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char ch : {',', '"', '\r', '\n', '\t'}) t[ch] = true;
+  return t;
+}();
+
 bool NeedsQuotes(std::string_view v) {
   for (char ch : v)
-    if (ch == ',' || ch == '"' || ch == '\r' || ch == '\n' || ch == '\t') return true;
+    if (kQuoted[static_cast<unsigned char>(ch)]) return true;
   return false;
 }
 
@@ -35,11 +47,47 @@ void AppendField(std::string& out, std::string_view v) {
     return;
   }
   out += '"';
-  for (char ch : v) {
-    if (ch == '"') out += '"';
-    out += ch;
+  for (size_t q; (q = v.find('"')) != std::string_view::npos; v.remove_prefix(q + 1)) {
+    out += v.substr(0, q + 1);
+    out += '"';
   }
+  out += v;
   out += '"';
+}
+
+// Walks the save block (every row, the columns after the row numbers) and
+// hands the text over in pieces of about `piece` bytes, each ending after a
+// whole field, to `flush`.
+template <class Flush>
+void WalkCsv(const GridStore& grid, TaskProgress* progress, size_t piece, Flush&& flush) {
+  const int rows = grid.Rows(), cols = grid.Cols();
+  if (progress) progress->Start(static_cast<uint64_t>(rows > 0 ? rows : 0));
+  std::string out;
+  out.reserve(piece == std::string::npos ? grid.BlockBytes(0, 1, rows - 1, cols - 1) + 16 : piece + 4096);
+  if (cols <= 1) {
+    // No field: empty rows.
+    out.assign(rows > 1 ? static_cast<size_t>(rows - 1) : 0, '\r');
+    if (progress) progress->Add(static_cast<uint64_t>(std::max(rows, 0)));
+  }
+  bool first = true;
+  int row = 0;
+  grid.VisitBlock(
+      0, 1, rows - 1, cols - 1,
+      [&](std::string_view text) {
+        if (!first) out += ',';
+        first = false;
+        AppendField(out, text);
+      },
+      [&] {
+        first = true;
+        if (++row < rows) out += '\r';
+        if (out.size() >= piece) {
+          flush(out);
+          out.clear();
+        }
+      },
+      progress);
+  flush(out);
 }
 
 }  // namespace
@@ -51,22 +99,35 @@ std::string CsvField(std::string_view value) {
 }
 
 std::string GetCsvText(GridStore& grid) {
-  const int rows = grid.Rows(), cols = grid.Cols();
   // The block a save covers, selected as the grid functions would leave it.
   grid.SetRow(0);
   grid.SetCol(1);
-  grid.SetRowSel(rows - 1);
-  grid.SetColSel(cols - 1);
-  std::string out;
-  std::string scratch;
-  for (int r = 0; r < rows; ++r) {
-    if (r > 0) out += '\r';
-    for (int c = 1; c < cols; ++c) {
-      if (c > 1) out += ',';
-      AppendField(out, grid.TextViewAt(r, c, scratch));
-    }
-  }
-  return out;
+  grid.SetRowSel(grid.Rows() - 1);
+  grid.SetColSel(grid.Cols() - 1);
+  return CsvText(grid);
+}
+
+std::string CsvText(const GridStore& grid, TaskProgress* progress) {
+  std::string text;
+  // Pieces of any size: the whole text comes as one.
+  WalkCsv(grid, progress, std::string::npos, [&](std::string& whole) { text.swap(whole); });
+  return text;
+}
+
+void SaveCsvFile(const GridStore& grid, const std::string& path, int saveType,
+                 TaskProgress* progress) {
+  // Pieces of 1 MiB are encoded as they come, so that only the file's bytes
+  // are held whole.
+  constexpr size_t kPiece = 1 << 20;
+  const int code = SaveTypeCode(saveType);
+  std::string bytes;
+  bytes.reserve(grid.BlockBytes(0, 1, grid.Rows() - 1, grid.Cols() - 1) + 16);
+  WalkCsv(grid, progress, kPiece, [&](std::string& piece) {
+    if (code == kCodeUtf8) bytes += piece;
+    else bytes += cText::Encode(piece, code);
+  });
+  if (progress) progress->Check();
+  cFileIO::WriteFileAtomic(path, bytes);
 }
 
 std::string GetCsvText(RecordSet& set, const std::string& nullText, int saveType,

@@ -15,6 +15,13 @@ class RecordSet;
 // last row). The selection looks unchanged afterwards.
 void CopySelectionWithFieldNames(GridStore& grid);
 
+// What a copy of the selected block puts on the clipboard, with the line of
+// field names first when asked, made without touching the selection (so on
+// another thread while the window only reads the store). `progress` counts
+// the rows and stops with ECancelled once cancelled.
+std::string SelectionCopyText(const GridStore& grid, bool withFieldNames,
+                              TaskProgress* progress = nullptr);
+
 // One field of the save text: as it is, or in double quotes with its inner
 // quotes doubled when it holds a comma, a double quote, a CR, a LF or a TAB
 // (which then stays a TAB inside the quotes). Values are UTF-8: no byte of
@@ -25,6 +32,8 @@ std::string CsvField(std::string_view value);
 // joined by ",", rows by CR alone, nothing after the last row. Selects that
 // block, as reading it through the grid functions does.
 std::string GetCsvText(GridStore& grid);
+// The same text without touching the selection; `progress` counts the rows.
+std::string CsvText(const GridStore& grid, TaskProgress* progress = nullptr);
 
 // The save text of a query result as a result window shows it: field names
 // in row 0, the values below, NULLs as nullText. The set is left empty.
@@ -45,6 +54,14 @@ size_t MisfitCountForSave(const GridStore& grid, int saveType);
 // (1), EUC-JP (2) or UTF-8 (3), each character the encoding cannot hold as
 // the geta mark. A failure is shown and gives false.
 bool WriteResultText(const std::string& path, const std::string& text, int saveType);
+
+// The save of a grid: its save text (as GetCsvText) in the save type's
+// encoding, made in pieces and written at once, atomically. `progress`
+// counts the rows; a cancel before the file is replaced throws ECancelled
+// and leaves the old file as it was. Failures throw EError. Reads the store
+// only.
+void SaveCsvFile(const GridStore& grid, const std::string& path, int saveType,
+                 TaskProgress* progress = nullptr);
 
 // The statement as program-code lines joined by LF: each line (trimmed,
 // blank lines dropped) becomes

@@ -42,6 +42,12 @@ bool Succeeded(const DbStatus& status) {
 
 void QtClipboard::SetText(const std::string& utf8) { QGuiApplication::clipboard()->setText(ToQ(utf8)); }
 
+std::function<void()> QtClipboard::PrepareText(std::string utf8) {
+  QString text = ToQ(utf8);
+  utf8 = std::string();
+  return [text] { QGuiApplication::clipboard()->setText(text); };
+}
+
 std::string QtClipboard::GetText() { return FromQ(QGuiApplication::clipboard()->text()); }
 
 void SetFormFont(QWidget* form) {

@@ -31,6 +31,8 @@ class QtClipboard : public IClipboard {
  public:
   void SetText(const std::string& utf8) override;
   std::string GetText() override;
+  // Converts to UTF-16 on the calling thread.
+  std::function<void()> PrepareText(std::string utf8) override;
 };
 
 // Applies the configured font (name, size, bold, italic; underline and

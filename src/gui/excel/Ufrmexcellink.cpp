@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "common/Dialogs.h"
+#include "common/LongTask.h"
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
 #include "excel/SpreadsheetFactory.h"
@@ -48,8 +49,16 @@ class TfrmExcel::Host : public IExcelLinkHost {
   void Warning(const std::string& text) override { MsgWarningOwner(text, &d_); }
   bool OkCancel(const std::string& text) override { return MsgOkCancel(text, &d_) == kIdOk; }
   void ProcessEvents() override { QCoreApplication::processEvents(); }
-  void BeginPaste() override { Enable(false); }
-  void EndPaste() override { Enable(true); }
+  void BeginPaste() override {
+    Enable(false);
+    progress_ = std::make_unique<ProgressDialog>(&d_, Q("ｴｸｾﾙ連携"), Q("ｴｸｾﾙに貼り付け中"), Q("行"),
+                                                 d_.Link().Progress());
+    progress_->Attach();
+  }
+  void EndPaste() override {
+    progress_.reset();
+    Enable(true);
+  }
 
  private:
   void Enable(bool on) {
@@ -60,6 +69,7 @@ class TfrmExcel::Host : public IExcelLinkHost {
     if (on && d_.resultWindow_) d_.resultWindow_->show();
   }
   TfrmExcel& d_;
+  std::unique_ptr<ProgressDialog> progress_;
 };
 
 TfrmExcel::TfrmExcel(QWidget* owner, QWidget* resultWindow, GridStore& grid, int rowEnd)

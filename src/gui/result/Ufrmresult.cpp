@@ -11,9 +11,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "common/Actions.h"
 #include "common/Dialogs.h"
+#include "common/LongTask.h"
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
 #include "common/Services.h"
@@ -279,8 +283,13 @@ void TfrmResult::acEditCopyWithFieldExecute() { CopyFromFocus(true); }
 void TfrmResult::CopyFromFocus(bool withFieldNames) {
   if (busy_) return;
   if (GridHasFocus()) {
-    if (withFieldNames) CopySelectionWithFieldNames(Grid());
-    else CopySelection(Grid());
+    // The text is made and converted for the clipboard off the window's thread.
+    std::function<void()> put;
+    const int rows = std::abs(Grid().RowSel() - Grid().Row()) + 1;
+    if (RunLongTask("ｺﾋﾟｰ中", rows, [&](TaskProgress& p) {
+          put = Clipboard().PrepareText(SelectionCopyText(Grid(), withFieldNames, &p));
+        }))
+      put();
   } else if (QPlainTextEdit* page = FocusedSqlPage()) {
     CopySqlSelection(page);  // the SQL pages copy their selected text either way
   }
@@ -301,14 +310,22 @@ void TfrmResult::acEditCensoredWordsExecute() {
       w->busy_ = false;
     }
   } busy(this);
+  // Masking cannot be undone: its progress shows without キャンセル.
+  TaskProgress progress;
+  auto* panel = new ProgressPanel(statusBar(), Q("ﾏｽｸ中"), Q("ｾﾙ"), progress);
+  panel->CancelButton()->hide();
+  statusBar()->addWidget(panel);
   auto last = std::chrono::steady_clock::now();
-  MaskSelection(Grid(), GetCensoredWords1(), GetCensoredWords2(), [&last] {
+  progress.SetStep([&last, panel] {
     auto now = std::chrono::steady_clock::now();
     if (now - last >= std::chrono::milliseconds(50)) {
+      panel->Refresh();
       QApplication::processEvents();
       last = std::chrono::steady_clock::now();
     }
   });
+  std::unique_ptr<ProgressPanel> gone(panel);  // also when masking fails
+  MaskSelection(Grid(), GetCensoredWords1(), GetCensoredWords2(), progress);
   // The masked values count no longer among those Shift-JIS cannot hold.
   ShowStatus(Grid().Rows() - 1);
 }
@@ -327,12 +344,60 @@ void TfrmResult::acFileTextSaveExecute() {
                                    QtFilter(Q("ｶﾝﾏ区切り CSV形式(*.csv)|*.CSV")), QStringLiteral("csv"),
                                    true);
   if (!chosen) return;
-  // A failure is shown by the writer.
   const int saveType = GetSaveType();
-  if (!WriteResultText(QFile::encodeName(*chosen).toStdString(), GetCsvText(Grid()), saveType))
+  const std::string path = QFile::encodeName(*chosen).toStdString();
+  // The block a save covers is selected, as reading it through the grid
+  // functions leaves it; a cancelled save leaves the old file.
+  Grid().Select(0, 1, Grid().Rows() - 1, Grid().Cols() - 1);
+  if (!RunLongTask("保存中", Grid().Rows(),
+                   [&](TaskProgress& p) { SaveCsvFile(Grid(), path, saveType, &p); }))
     return;
   if (const size_t misfits = MisfitCountForSave(Grid(), saveType))
     MsgInfo(MisfitSaveNotice(misfits, saveType));
+}
+
+bool TfrmResult::MarkDifferencesWith(TfrmResult& other) {
+  if (busy_ || other.busy_) return false;
+  // The other window's grid is read on the task's thread too: it waits.
+  struct Held {
+    TfrmResult& w;
+    explicit Held(TfrmResult& window) : w(window) {
+      w.busy_ = true;
+      w.grid_->Model()->SetEditable(false);
+    }
+    ~Held() {
+      w.grid_->Model()->SetEditable(true);
+      w.busy_ = false;
+    }
+  };
+  std::optional<Held> held;
+  if (&other != this) held.emplace(other);
+  GridDifferences found;
+  if (!RunLongTask("差分検索中", std::min(Grid().Rows(), other.Grid().Rows()),
+                   [&](TaskProgress& p) { found = FindDifferences(Grid(), other.Grid(), &p); }))
+    return false;
+  held.reset();
+  MarkFound(Grid(), other.Grid(), found);
+  return true;
+}
+
+bool TfrmResult::RunLongTask(const char* what, int rows,
+                             const std::function<void(TaskProgress&)>& work) {
+  busy_ = true;
+  grid_->Model()->SetEditable(false);
+  TaskProgress progress;
+  progress.Start(static_cast<uint64_t>(std::max(rows, 0)));
+  bool done = false;
+  try {
+    RunInBackground(this, Q(what), Q("行"), progress, [&] { work(progress); });
+    done = true;
+  } catch (const ECancelled&) {
+  } catch (const EError& e) {
+    ShowException(e.what());
+  }
+  grid_->Model()->SetEditable(true);
+  busy_ = false;
+  return done;
 }
 
 void TfrmResult::acEditDifExecute() {

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "run/QueryResult.h"
 
 namespace tolvane {
+class TaskProgress;
 
 // The commands of the window, in the order of its action table.
 enum class ResultAction {
@@ -44,6 +46,11 @@ class TfrmResult : public QMainWindow {
   QTabWidget* Pages() { return pgTab_; }
   // Owned by the editor window (TaskbarSeparate off when it was made).
   bool Owned() const { return owned_; }
+  // Compares this window's grid with `other`'s off the window's thread, the
+  // progress in the status bar, and marks the cells that differ in both;
+  // Esc stops the comparison and nothing is marked. Meanwhile neither grid
+  // can be edited. False when it did not run to its end.
+  bool MarkDifferencesWith(TfrmResult& other);
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -72,6 +79,9 @@ class TfrmResult : public QMainWindow {
   void CopySqlSelection(QPlainTextEdit* page);
   // The grid's block, or the selected text of the SQL page with the focus.
   void CopyFromFocus(bool withFieldNames);
+  // Runs a long read of `rows` rows of the grid off the window's thread
+  // (LongTask); false when it was cancelled or failed (the failure shown).
+  bool RunLongTask(const char* what, int rows, const std::function<void(TaskProgress&)>& work);
 
   std::string dateTimeText_;
   int rowEnd_ = 0;

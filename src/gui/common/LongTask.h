@@ -1,0 +1,74 @@
+#pragma once
+// Long tasks of a window, one way for all of them: how far the task has come
+// (the count done and the whole) in the window's status bar, or in a small
+// dialog for a task inside a modal dialog; the window repainting meanwhile;
+// Esc or キャンセル asking the task to stop at its next safe point.
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "platform/TaskProgress.h"
+
+class QLabel;
+class QMainWindow;
+class QProgressBar;
+class QPushButton;
+
+namespace tolvane {
+
+// "what 12,345 / 1,000,000 unit" (or "what 12,345 unit" when the whole is
+// unknown).
+QString ProgressText(const QString& what, uint64_t done, uint64_t total, const QString& unit);
+
+// What a status bar shows while a task runs: the text, a bar and キャンセル.
+class ProgressPanel : public QWidget {
+ public:
+  ProgressPanel(QWidget* parent, const QString& what, const QString& unit, TaskProgress& progress);
+  // Reads the progress again.
+  void Refresh();
+  QPushButton* CancelButton() const { return cancel_; }
+
+ private:
+  QString what_, unit_;
+  TaskProgress& progress_;
+  QLabel* label_;
+  QProgressBar* bar_;
+  QPushButton* cancel_;
+};
+
+// Runs `work` on a thread of its own while the window's events run, the
+// window showing a ProgressPanel in its status bar (refreshed every 100 ms)
+// and taking no other input meanwhile: Esc in the window or the panel's
+// キャンセル cancels `progress`. Returns when the work has ended; an exception
+// of the work (ECancelled too) is thrown again here, on the window's thread.
+// The work may only read what the window shows.
+void RunInBackground(QMainWindow* window, const QString& what, const QString& unit,
+                     TaskProgress& progress, const std::function<void()>& work);
+
+// For a task that runs on the window's thread inside a modal dialog (calls
+// to another program that must stay on that thread): a small window-modal
+// dialog with the text, a bar and キャンセル, shown while it is attached. The
+// task's steps (TaskProgress::Add) refresh it and let events run at most
+// every 50 ms; Esc or キャンセル cancel the progress and leave the dialog up
+// until the task stops.
+class ProgressDialog : public QDialog {
+ public:
+  ProgressDialog(QWidget* parent, const QString& title, const QString& what, const QString& unit,
+                 TaskProgress& progress);
+  ~ProgressDialog() override;
+  void Attach();
+  void Detach();
+  void reject() override;
+
+ private:
+  void Step();
+
+  TaskProgress& progress_;
+  ProgressPanel* panel_;
+  QElapsedTimer sinceEvents_;
+};
+
+}  // namespace tolvane
