@@ -13,6 +13,7 @@
 #include "data/Connection.h"
 #include "data/DataSourceTypes.h"
 #include "data/FileSourceLoader.h"
+#include "data/ServerRun.h"
 
 namespace tolvane {
 
@@ -45,6 +46,23 @@ struct RouteEntries {
   // The version of the ODBC driver manager, or empty when it does not say.
   std::string (*driverManagerVersion)() = nullptr;
 };
+
+// The entries of a route to a server, for its module: a `Connection` opened
+// with `Params(fields)` and the login timeout; the shown string
+// `Shown(Params(fields))`.
+template <RouteModule Route, typename Connection, ConnParams (*Params)(const Descriptor&),
+          std::string (*Shown)(const ConnParams&)>
+const RouteEntries* ServerRouteEntries() {
+  static const RouteEntries entries{
+      kRouteEntriesVersion, Route,
+      [](const RouteOpen& how) -> IConnection* {
+        auto connection = std::make_unique<Connection>();
+        connection->Open(Params(how.fields), how.loginTimeoutSeconds);
+        return connection.release();
+      },
+      [](const Descriptor& fields) { return Shown(Params(fields)); }, nullptr, nullptr, nullptr};
+  return &entries;
+}
 
 // The file name of a module: "libtolvane_pg.so", "libtolvane_mysql.so",
 // "libtolvane_odbc.so", "libtolvane_files.so".
