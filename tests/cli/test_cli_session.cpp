@@ -134,7 +134,15 @@ TEST_F(CliSession, APasswordOnTheCommandLineLeavesTheProcessListOfEveryCommand) 
     // Read the arguments until they show the blank, while the program runs.
     while (std::chrono::steady_clock::now() < deadline) {
       const std::string now = test::ReadFile("/proc/" + std::to_string(s.pid) + "/cmdline");
-      if (now.empty()) break;  // it has ended
+      if (now.empty()) {
+        // Empty in the middle of the exec too: only an ended program (seen
+        // without reaping it) ends the reading.
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(s.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+          break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
       s.cmdline = now;
       if (now.find(",u,x,") != std::string::npos) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
