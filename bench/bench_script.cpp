@@ -1,6 +1,7 @@
 // Throughput of the statement scanner on 50 MB scripts whose values hold
 // ";", "--" and "/*" inside quotes, with Japanese text, in every dialect and
-// both encodings: comment removal and splitting, as F5 does them.
+// both encodings: comment removal and splitting into statement texts, and
+// the run's path (the text taken, the statements as ranges).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -59,7 +60,35 @@ void BM_ScanScript(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * script.size()));
 }
 
+// The same as a run does it: the text taken (here a copy made outside the
+// timing), cleaned in its own room, the statements as ranges.
+void BM_RunPath(benchmark::State& state) {
+  const auto dialect = static_cast<SqlDialect>(state.range(0));
+  const auto encoding = static_cast<TextEncoding>(state.range(1));
+  const SqlRules rules{dialect, encoding};
+  const std::string script = Script(dialect, encoding);
+  size_t statements = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string text = script;
+    state.ResumeTiming();
+    const std::string cleaned = CleanEditorText(std::move(text), rules);
+    const auto ranges = StatementRanges(cleaned, rules);
+    statements = ranges.size();
+    benchmark::DoNotOptimize(ranges.data());
+  }
+  state.counters["statements"] = static_cast<double>(statements);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * script.size()));
+}
+
 BENCHMARK(BM_ScanScript)
+    ->ArgNames({"dialect", "utf8"})
+    ->ArgsProduct({{static_cast<int>(SqlDialect::Common), static_cast<int>(SqlDialect::SQLite),
+                    static_cast<int>(SqlDialect::PostgreSql), static_cast<int>(SqlDialect::MySql)},
+                   {static_cast<int>(TextEncoding::Cp932), static_cast<int>(TextEncoding::Utf8)}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_RunPath)
     ->ArgNames({"dialect", "utf8"})
     ->ArgsProduct({{static_cast<int>(SqlDialect::Common), static_cast<int>(SqlDialect::SQLite),
                     static_cast<int>(SqlDialect::PostgreSql), static_cast<int>(SqlDialect::MySql)},
