@@ -69,7 +69,8 @@ void HidePassword(char* arg) {
 
 bool ReadSqlInput(const std::string& file, std::string& text) {
   std::string raw;
-  if (!(file.empty() ? cFileIO::ReadStdin(raw) : cFileIO::ReadText(file, raw))) return false;
+  // Room for the line ends the run widens in place.
+  if (!(file.empty() ? cFileIO::ReadStdin(raw) : cFileIO::ReadText(file, raw, true))) return false;
   // Shift-JIS or EUC-JP, guessed like the editor does when it opens a file;
   // UTF-8 or ASCII keeps the bytes' room.
   text = cText::DecodeGuessed(std::move(raw));

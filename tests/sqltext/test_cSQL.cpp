@@ -1,6 +1,7 @@
 #include <random>
 
 #include "platform/Encoding.h"
+#include "platform/cFileIO.h"
 #include "sqltext/cSQL.h"
 #include "support/TestSupport.h"
 
@@ -434,6 +435,20 @@ TEST(cSQL, TheRunsPathKeepsATextThatNeedsNoChangeWhereItIs) {
   const std::string widened = EditorLinesTextInPlace(std::move(lf));
   EXPECT_EQ(widened, "SELECT 1;\r\nSELECT 2;\r\n");
   EXPECT_EQ(widened.data(), at);
+
+  // A script read with room for its line ends keeps it: lines of 16 bytes
+  // or more are widened where the bytes were read.
+  test::TempDir dir;
+  std::string script;
+  for (int i = 0; i < 2000; ++i) script += "INSERT INTO t VALUES (" + std::to_string(i) + ");\n";
+  test::WriteFile(dir.File("s.sql"), script);
+  std::string read;
+  ASSERT_TRUE(cFileIO::ReadText(dir.File("s.sql"), read, true));
+  EXPECT_EQ(read, script);
+  const char* readAt = read.data();
+  const std::string lines = EditorLinesTextInPlace(std::move(read));
+  EXPECT_EQ(lines, EditorLinesText(script));
+  EXPECT_EQ(lines.data(), readAt);
 }
 
 }  // namespace

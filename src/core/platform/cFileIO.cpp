@@ -234,9 +234,11 @@ bool IsOurTemporary(const std::string& name, const std::string& base) {
 
 }  // namespace
 
-int cFileIO::ReadBytesFrom(int fd, std::string& bytes, size_t sizeHint) {
+int cFileIO::ReadBytesFrom(int fd, std::string& bytes, size_t sizeHint, size_t spare) {
   std::string buf;
-  buf.resize(sizeHint > 0 ? sizeHint : 65536);
+  const size_t size = sizeHint > 0 ? sizeHint : 65536;
+  buf.reserve(size + spare);
+  buf.resize(size);
   size_t used = 0;
   for (;;) {
     if (used == buf.size()) buf.resize(buf.size() * 2);
@@ -253,13 +255,14 @@ int cFileIO::ReadBytesFrom(int fd, std::string& bytes, size_t sizeHint) {
   return 0;
 }
 
-int cFileIO::ReadBytes(const std::string& path, std::string& bytes, struct stat* status) {
+int cFileIO::ReadBytes(const std::string& path, std::string& bytes, struct stat* status, bool lineEndRoom) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return errno;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (int err = ReadBytesFrom(fd.get(), bytes, st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 0))
+  const size_t size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  if (int err = ReadBytesFrom(fd.get(), bytes, size > 0 ? size + 1 : 0, lineEndRoom ? size / 16 + 2 : 0))
     return err;
   if (status) *status = st;
   return 0;
@@ -272,9 +275,9 @@ void CutAtZero(std::string& text) {
 }
 }  // namespace
 
-bool cFileIO::ReadText(const std::string& path, std::string& text) {
+bool cFileIO::ReadText(const std::string& path, std::string& text, bool lineEndRoom) {
   std::string buf;
-  if (int err = ReadBytes(path, buf)) {
+  if (int err = ReadBytes(path, buf, nullptr, lineEndRoom)) {
     // Opening and reading fail with different words.
     const bool opened = err != ENOENT && err != EACCES && err != EISDIR && err != ENOTDIR &&
                         err != ELOOP && err != ENAMETOOLONG;

@@ -13,8 +13,10 @@ class cFileIO {
 
   // Reads the whole file; `text` receives its bytes up to the first zero
   // byte. On failure the error is shown, `text` is left as it was and the
-  // result is false.
-  static bool ReadText(const std::string& path, std::string& text);
+  // result is false. With `lineEndRoom` the string keeps room beyond the
+  // bytes (a sixteenth of them, never touched) for its lines to be ended by
+  // CR LF where it lies (sqltext's EditorLinesTextInPlace).
+  static bool ReadText(const std::string& path, std::string& text, bool lineEndRoom = false);
 
   // Reads standard input to its end, up to the first zero byte, the same way;
   // a failure is shown and gives false.
@@ -24,9 +26,12 @@ class cFileIO {
   // Returns 0, or the errno of the failure (ENOENT for a missing file,
   // EISDIR for a folder), leaving `bytes` as it was. `st`, when given,
   // receives the status of the file that was read.
-  static int ReadBytes(const std::string& path, std::string& bytes, struct stat* st = nullptr);
-  // Every byte up to the end of an open descriptor; 0 or the errno.
-  static int ReadBytesFrom(int fd, std::string& bytes, size_t sizeHint = 0);
+  // `lineEndRoom` as ReadText's.
+  static int ReadBytes(const std::string& path, std::string& bytes, struct stat* st = nullptr,
+                       bool lineEndRoom = false);
+  // Every byte up to the end of an open descriptor; 0 or the errno. `spare`
+  // more bytes of room are kept beyond a buffer of `sizeHint`.
+  static int ReadBytesFrom(int fd, std::string& bytes, size_t sizeHint = 0, size_t spare = 0);
 
   // Replaces the file with exactly the bytes of `text`. The bytes go to an
   // unnamed file in the same folder (a named temporary where the file system
