@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
 
   TfrmEditor w;
   w.show();
+  w.RestoreConnections();
   QCoreApplication::processEvents();
   w.Editor()->setPlainText(QStringLiteral("SELECT * FROM t"));
   w.Action(EditorAction::acSqlExecute)->trigger();

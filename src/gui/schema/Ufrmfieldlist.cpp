@@ -1,6 +1,10 @@
 #include "schema/Ufrmfieldlist.h"
 
+#include <QElapsedTimer>
 #include <QMenuBar>
+
+#include "common/ConnectWait.h"
+#include "common/LongTask.h"
 
 #include "common/QtText.h"
 #include "platform/Clipboard.h"
@@ -9,14 +13,29 @@ namespace tolvane {
 
 using enum FieldListAction;
 
-TfrmFieldList::TfrmFieldList(QWidget* owner, const std::string& tableName, const cAdoSession& session)
-    : SchemaListWindow(owner, "frmFieldList", "stsFieldList", "ﾌｨｰﾙﾄﾞ数") {
+TfrmFieldList* TfrmFieldList::Open(QWidget* waitIn, QWidget* owner, const std::string& tableName,
+                                   const cAdoSession& session) {
+  auto catalog = std::make_shared<cAdox>(session);
+  QElapsedTimer since;
+  since.start();
+  std::optional<CatalogColumns> columns = AwaitInBackground<CatalogColumns>(
+      waitIn,
+      [&since] { return ConnectWaitStatus(Q("フィールド一覧を読み込み中…"), static_cast<double>(since.elapsed()) / 1000.0); },
+      [catalog, tableName](TaskProgress&) { return catalog->GetColumns(tableName); },
+      [catalog] { catalog->Cancel(); });
+  if (!columns) return nullptr;
+  return new TfrmFieldList(owner, tableName, session, std::move(catalog), *columns);
+}
+
+TfrmFieldList::TfrmFieldList(QWidget* owner, const std::string& tableName, const cAdoSession& session,
+                             std::shared_ptr<cAdox> catalog, const CatalogColumns& columns)
+    : SchemaListWindow(owner, "frmFieldList", "stsFieldList", "ﾌｨｰﾙﾄﾞ数"), catalog_(std::move(catalog)) {
   // Its designed place and size, not centred on the table list.
   setGeometry(160, 120, 520, 440);
   BuildActions();
   SetCaption(session, tableName);
   InitGrid(FieldListHeader());
-  FillGrid(session, tableName);
+  FillGrid(columns);
   ShowCount();
   tableName_ = tableName;
 }
@@ -56,9 +75,7 @@ void TfrmFieldList::SetCaption(const cAdoSession& session, const std::string& ta
   setWindowTitle(ToQ(SessionCaption(session) + "- [" + tableName + "] "));
 }
 
-void TfrmFieldList::FillGrid(const cAdoSession& session, const std::string& tableName) {
-  catalog_ = std::make_unique<cAdox>(session);
-  const CatalogColumns columns = catalog_->GetColumns(tableName);
+void TfrmFieldList::FillGrid(const CatalogColumns& columns) {
   std::vector<ListRow> rows;
   rows.reserve(columns.size());
   for (size_t i = 0; i < columns.size(); ++i) rows.push_back(FieldListRow(i, columns[i]));
