@@ -111,6 +111,17 @@ class ConnectWait : public test::Editor {
     return dir;
   }
   static bool LoadRunning() { return FileSourceLoader::Current().active; }
+  // Presses Esc once the window's wait shows how much of a file it has
+  // read; `shown` gets the text.
+  static std::function<bool()> EscOnceTheLoadShows(QMainWindow& w, QString& shown) {
+    return [&w, &shown] {
+      QWidget* panel = Panel(w);
+      if (!panel || !PanelText(panel).contains(QStringLiteral("%)"))) return false;
+      shown = PanelText(panel);
+      PressEsc();
+      return true;
+    };
+  }
 };
 
 TEST_F(ConnectWait, EscStopsTheMainWindowsConnectToASilentServer) {
@@ -266,13 +277,7 @@ TEST_F(ConnectWait, AFileSourceShowsItsLoadAndEscStopsIt) {
   w.Editor()->setFocus();
 
   QString shown;
-  Poll esc([&] {
-    QWidget* panel = Panel(w);
-    if (!panel || !PanelText(panel).contains(QStringLiteral("%)"))) return false;
-    shown = PanelText(panel);
-    PressEsc();
-    return true;
-  });
+  Poll esc(EscOnceTheLoadShows(w, shown));
   w.Action(EditorAction::acConnectConnect)->trigger();
   ASSERT_TRUE(esc.Done());
   EXPECT_TRUE(shown.contains(Q("ファイル読み込み中: "))) << shown.toStdString();
@@ -291,13 +296,7 @@ TEST_F(ConnectWait, AFileSourceShowsItsLoadAndEscStopsIt) {
   // stops it and no list opens.
   Activate(w);
   w.Editor()->setFocus();
-  Poll escCatalog([&] {
-    QWidget* panel = Panel(w);
-    if (!panel || !PanelText(panel).contains(QStringLiteral("%)"))) return false;
-    shown = PanelText(panel);
-    PressEsc();
-    return true;
-  });
+  Poll escCatalog(EscOnceTheLoadShows(w, shown));
   QTest::keyClick(w.Editor(), Qt::Key_T, Qt::ControlModifier);
   ASSERT_TRUE(escCatalog.Done());
   EXPECT_TRUE(shown.startsWith(Q("テーブル一覧を読み込み中…"))) << shown.toStdString();

@@ -1,10 +1,6 @@
 #include "schema/Ufrmfieldlist.h"
 
-#include <QElapsedTimer>
 #include <QMenuBar>
-
-#include "common/ConnectWait.h"
-#include "common/LongTask.h"
 
 #include "common/QtText.h"
 #include "platform/Clipboard.h"
@@ -15,16 +11,10 @@ using enum FieldListAction;
 
 TfrmFieldList* TfrmFieldList::Open(QWidget* waitIn, QWidget* owner, const std::string& tableName,
                                    const cAdoSession& session) {
-  auto catalog = std::make_shared<cAdox>(session);
-  QElapsedTimer since;
-  since.start();
-  std::optional<CatalogColumns> columns = AwaitInBackground<CatalogColumns>(
-      waitIn,
-      [&since] { return ConnectWaitStatus(Q("フィールド一覧を読み込み中…"), static_cast<double>(since.elapsed()) / 1000.0); },
-      [catalog, tableName](TaskProgress&) { return catalog->GetColumns(tableName); },
-      [catalog] { catalog->Cancel(); });
-  if (!columns) return nullptr;
-  return new TfrmFieldList(owner, tableName, session, std::move(catalog), *columns);
+  auto read = ReadCatalog<CatalogColumns>(waitIn, "フィールド一覧を読み込み中…", session,
+                                          [tableName](cAdox& catalog) { return catalog.GetColumns(tableName); });
+  if (!read) return nullptr;
+  return new TfrmFieldList(owner, tableName, session, std::move(read->second), read->first);
 }
 
 TfrmFieldList::TfrmFieldList(QWidget* owner, const std::string& tableName, const cAdoSession& session,

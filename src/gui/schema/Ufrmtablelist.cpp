@@ -1,10 +1,6 @@
 #include "schema/Ufrmtablelist.h"
 
-#include <QElapsedTimer>
 #include <QMenuBar>
-
-#include "common/ConnectWait.h"
-#include "common/LongTask.h"
 
 #include "common/MessageBoxes.h"
 #include "common/QtText.h"
@@ -16,15 +12,10 @@ namespace tolvane {
 using enum TableListAction;
 
 TfrmTableList* TfrmTableList::Open(QWidget* waitIn, QWidget* owner, cAdoSession& session) {
-  auto catalog = std::make_shared<cAdox>(session);
-  QElapsedTimer since;
-  since.start();
-  std::optional<CatalogTables> tables = AwaitInBackground<CatalogTables>(
-      waitIn,
-      [&since] { return ConnectWaitStatus(Q("テーブル一覧を読み込み中…"), static_cast<double>(since.elapsed()) / 1000.0); },
-      [catalog](TaskProgress&) { return catalog->GetTables(); }, [catalog] { catalog->Cancel(); });
-  if (!tables) return nullptr;
-  return new TfrmTableList(owner, session, std::move(catalog), *tables);
+  auto read = ReadCatalog<CatalogTables>(waitIn, "テーブル一覧を読み込み中…", session,
+                                         [](cAdox& catalog) { return catalog.GetTables(); });
+  if (!read) return nullptr;
+  return new TfrmTableList(owner, session, std::move(read->second), read->first);
 }
 
 TfrmTableList::TfrmTableList(QWidget* owner, cAdoSession& session, std::shared_ptr<cAdox> catalog,
