@@ -218,8 +218,9 @@ TEST_F(ConnectWait, TheConnectionListAndTheTestWaitInADialogThatStops) {
 
   QString shown, focused;
   Poll esc([&] {
+    // Esc as a person presses it: once the dialog is there and active.
     QWidget* d = WaitDialog();
-    if (!d) return false;
+    if (!d || QApplication::activeWindow() != d) return false;
     shown = PanelText(d);
     focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
     PressEsc();
