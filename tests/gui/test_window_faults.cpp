@@ -104,6 +104,55 @@ TEST_F(WindowFaults, AFileDroppedOnTheEditorPaneIsLoadedNotPasted) {
   EXPECT_EQ(w->StatusText(0), path);
 }
 
+// A large file dropped on the pane goes in with its progress in a dialog:
+// without Esc the whole text arrives, with Esc the pane is left empty and
+// untitled (nothing half loaded that a save would write back).
+TEST_F(WindowFaults, ALargeDroppedFileShowsItsProgressAndStopsOnEsc) {
+  std::string sql;
+  for (int i = 0; sql.size() < 3u * 1024 * 1024; ++i)
+    sql += "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + S("名前") + "');\r\n";
+  test::WriteFile(home.File("large.sql"), sql);
+  const QString path = ToQ(home.File("large.sql"));
+  // As the dialog shows: a look at it, then (when `esc`) Esc on it.
+  struct EscOnProgress : QObject {
+    bool esc = false;
+    QString title;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show && o->objectName() == QStringLiteral("dlgProgress") && title.isEmpty()) {
+        auto* dialog = static_cast<QWidget*>(o);
+        title = dialog->windowTitle();
+        if (esc)
+          QCoreApplication::postEvent(dialog->focusWidget() ? dialog->focusWidget() : dialog,
+                                      new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      }
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  for (const bool esc : {true, false}) {
+    auto w = Window();
+    w->Editor()->setPlainText(QStringLiteral("old text"));
+    watch.esc = esc;
+    watch.title.clear();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    EXPECT_TRUE(DropOn(w->Editor()->viewport(), QPoint(30, 10), data));
+    EXPECT_EQ(watch.title, Q("ﾌｧｲﾙを開く"));
+    EXPECT_EQ(w->findChild<QDialog*>(QStringLiteral("dlgProgress")), nullptr);  // gone
+    if (esc) {
+      EXPECT_TRUE(w->Editor()->toPlainText().isEmpty());
+      EXPECT_EQ(w->FilePath(), QStringLiteral("Untitled"));
+    } else {
+      QString expected = Q(sql.c_str());
+      expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      EXPECT_TRUE(w->Editor()->toPlainText() == expected);
+      EXPECT_EQ(w->FilePath(), path);
+      EXPECT_FALSE(w->Editor()->document()->isUndoAvailable());
+    }
+  }
+  qApp->removeEventFilter(&watch);
+}
+
 TEST_F(WindowFaults, TextDroppedOnTheEditorPaneIsStillInserted) {
   auto w = Window();
   w->Editor()->setPlainText(QStringLiteral("SELECT "));
