@@ -1,5 +1,5 @@
 // What a person meets in the windows: drops on the editor pane, long paths,
-// typed numbers, Japanese standard texts, dialog shapes and sizes, the
+// typed numbers, the tool bar, Japanese standard texts, dialog shapes and sizes, the
 // connection list, file filters, the result window's place and the question
 // before a file is replaced.
 #include <QDragEnterEvent>
@@ -17,6 +17,8 @@
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QToolBar>
+#include <QComboBox>
 #include <QTest>
 #include <QUrl>
 #include <sys/stat.h>
@@ -139,6 +141,31 @@ TEST_F(WindowFaults, ALongFilePathIsElidedAndNeverWidensTheWindow) {
   EXPECT_TRUE(panel->ShownText().startsWith(QChar(0x2026))) << panel->ShownText().toStdString();
   EXPECT_TRUE(panel->ShownText().endsWith(QStringLiteral("long_name_of_a_query_file.sql")));
   EXPECT_LE(panel->width(), width);
+}
+
+// --- the tool bar ---
+
+TEST_F(WindowFaults, TheToolBarShowsEveryButtonAndTheSessionSelectorAtTheFirstSize) {
+  auto w = Window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  auto* bar = w->findChild<QToolBar*>(QStringLiteral("tbrEditor"));
+  auto* selector = w->findChild<QComboBox*>(QStringLiteral("cboSessions"));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(selector, nullptr);
+  // The widest the bar gets: during a run its stop button shows as well.
+  w->Action(EditorAction::acSqlCancel)->setVisible(true);
+  QApplication::processEvents();
+  // A tool bar too narrow for its items hides the last ones behind its
+  // extension button: the selector first.
+  EXPECT_TRUE(selector->isVisible()) << "window " << w->width() << ", tool bar needs "
+                                     << bar->sizeHint().width();
+  EXPECT_LE(selector->geometry().right(), bar->contentsRect().right());
+  for (QAction* a : bar->actions())
+    if (!a->isSeparator()) {
+      QWidget* item = bar->widgetForAction(a);
+      ASSERT_NE(item, nullptr);
+      EXPECT_TRUE(item->isVisible()) << a->text().toStdString();
+    }
 }
 
 // --- typed numbers in the settings dialog ---
