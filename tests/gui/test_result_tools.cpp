@@ -569,3 +569,71 @@ TEST_F(ResultTools, LongCopyAndSaveShowTheirProgressAndStopOnEsc) {
   r.Action(ResultAction::acFileTextSave)->trigger();
   EXPECT_EQ(test::ReadFile(file).substr(0, 8), "id,name\r");
 }
+
+// Comparing two large results runs with its progress in the owner's status
+// bar once the dialog has closed; Esc stops it with nothing marked, and
+// without Esc every differing cell is marked.
+TEST_F(ResultTools, LongDifferenceShowsItsProgressAndStopsOnEsc) {
+  MakeTable(200000);
+  auto w = Connected();
+  TfrmResult& a = RunOne(*w, "SELECT id, name FROM t ORDER BY id");
+  QTRY_VERIFY_WITH_TIMEOUT(SqlRunner::DateTimeText() != a.DateTimeText(), 2000);
+  TfrmResult& b = RunOne(*w, "SELECT id, CASE WHEN id % 1000 = 0 THEN 'x' ELSE name END FROM t ORDER BY id");
+  ASSERT_EQ(b.Grid().Rows(), 200001);
+  auto marked = [](GridStore& g) {
+    int n = 0;
+    for (int row = 1; row < g.Rows(); ++row) n += g.IsMarked(row, 2) ? 1 : 0;
+    return n;
+  };
+  // As the progress shows in the owner's status bar: a look at it, then an
+  // Esc in the owner's grid (when `esc`).
+  struct EscOnProgress : QObject {
+    TfrmResult* owner;
+    bool esc = false;
+    QString shown;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show && o->objectName() == QStringLiteral("lblProgress") &&
+          static_cast<QWidget*>(o)->window() == owner && shown.isEmpty()) {
+        shown = static_cast<QLabel*>(o)->text();
+        if (esc)
+          QCoreApplication::postEvent(owner->VSFlexGrid1(),
+                                      new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      }
+      return false;
+    }
+  } watch;
+  watch.owner = &a;
+  qApp->installEventFilter(&watch);
+  for (const bool esc : {true, false}) {
+    watch.esc = esc;
+    watch.shown.clear();
+    services.RunModal(test::Driving<TfrmResultDif>([&](TfrmResultDif& d) {
+      d.show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+      const QRect cell = d.vfgResult->visualRect(d.vfgResult->model()->index(1, 1));
+      QTest::mouseClick(d.vfgResult->viewport(), Qt::LeftButton, {}, cell.center());
+      QTest::mouseDClick(d.vfgResult->viewport(), Qt::LeftButton, {}, cell.center());
+      return d.result();
+    }));
+    QApplication::setActiveWindow(&a);
+    a.VSFlexGrid1()->setFocus();
+    QTest::keyClick(a.VSFlexGrid1(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(a.findChild<QLabel*>(QStringLiteral("lblProgress")), nullptr);  // gone
+    if (esc) {
+      EXPECT_EQ(watch.shown, Q("差分検索中 0 / 200,001 行"));
+      EXPECT_EQ(marked(a.Grid()), 0);
+      EXPECT_EQ(marked(b.Grid()), 0);
+    } else {
+      EXPECT_EQ(marked(a.Grid()), 200);
+      EXPECT_EQ(marked(b.Grid()), 200);
+      EXPECT_FALSE(watch.shown.isEmpty()) << "no progress shown";
+      EXPECT_TRUE(a.Grid().IsMarked(1000, 0));
+      EXPECT_FALSE(a.Grid().IsMarked(999, 0));
+    }
+    // Both take commands again: the grids can be edited.
+    EXPECT_TRUE(a.VSFlexGrid1()->model()->flags(a.VSFlexGrid1()->model()->index(1, 1)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(b.VSFlexGrid1()->model()->flags(b.VSFlexGrid1()->model()->index(1, 1)) & Qt::ItemIsEditable);
+  }
+  qApp->removeEventFilter(&watch);
+}
+

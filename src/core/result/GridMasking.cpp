@@ -40,28 +40,45 @@ void MaskSelection(GridStore& grid, const std::string& halfMask, const std::stri
   progress.Add(progress.Total() - std::min(progress.Done(), progress.Total()));
 }
 
-void MarkDifferences(GridStore& a, GridStore& b) {
-  const int rows = std::min(a.Rows(), b.Rows());
-  const int cols = std::min(a.Cols(), b.Cols());
+GridDifferences FindDifferences(const GridStore& a, const GridStore& b, TaskProgress* progress) {
+  GridDifferences found;
+  found.rows = std::min(a.Rows(), b.Rows());
+  found.cols = std::min(a.Cols(), b.Cols());
+  if (progress) progress->Start(static_cast<uint64_t>(std::max(found.rows, 0)));
   std::string sa, sb;
-  for (int i = 0; i < rows; ++i) {
-    for (int j = 0; j < cols; ++j) {
-      if (a.TextViewAt(i, j, sa) == b.TextViewAt(i, j, sb)) continue;
-      a.MarkCell(i, 0);
-      a.MarkCell(i, j);
-      b.MarkCell(i, 0);
-      b.MarkCell(i, j);
+  for (int i = 0; i < found.rows; ++i) {
+    if (progress && i > 0 && i % kProgressRows == 0) {
+      progress->Check();
+      progress->Add(kProgressRows);
+    }
+    for (int j = 0; j < found.cols; ++j) {
+      if (a.TextViewAt(i, j, sa) != b.TextViewAt(i, j, sb))
+        found.cells.push_back(static_cast<uint64_t>(i) << 32 | static_cast<uint32_t>(j));
     }
   }
-  if (rows > 0 && cols > 0) {
-    a.NotifyCellsChanged(0, 0, rows - 1, cols - 1);
-    b.NotifyCellsChanged(0, 0, rows - 1, cols - 1);
+  if (progress) progress->Check();
+  return found;
+}
+
+void MarkFound(GridStore& a, GridStore& b, const GridDifferences& found) {
+  for (uint64_t cell : found.cells) {
+    const int i = static_cast<int>(cell >> 32), j = static_cast<int>(cell & 0xFFFFFFFFu);
+    for (GridStore* g : {&a, &b}) {
+      g->MarkCell(i, 0);
+      g->MarkCell(i, j);
+    }
+  }
+  if (found.rows > 0 && found.cols > 0) {
+    a.NotifyCellsChanged(0, 0, found.rows - 1, found.cols - 1);
+    b.NotifyCellsChanged(0, 0, found.rows - 1, found.cols - 1);
     // As reading the last compared cell through the grid functions leaves it.
     for (GridStore* g : {&a, &b}) {
-      g->SetRow(rows - 1);
-      g->SetCol(cols - 1);
+      g->SetRow(found.rows - 1);
+      g->SetCol(found.cols - 1);
     }
   }
 }
+
+void MarkDifferences(GridStore& a, GridStore& b) { MarkFound(a, b, FindDifferences(a, b)); }
 
 }  // namespace tolvane

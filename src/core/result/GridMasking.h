@@ -1,7 +1,9 @@
 #pragma once
 // Masking the selected cells of a grid so that a result can be shown
 // without its values, and marking the cells in which two grids differ.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "result/GridStore.h"
@@ -26,5 +28,17 @@ void MaskSelection(GridStore& grid, const std::string& halfMask, const std::stri
 // row-number cell of its row. Marks already there stay. Afterwards the
 // current cell of both grids is the last compared one.
 void MarkDifferences(GridStore& a, GridStore& b);
+
+// The same in two steps, so that the comparison (which only reads) can run
+// off a window's thread: FindDifferences lists the differing cells, counting
+// rows in `progress` and stopping on its cancel (nothing marked then);
+// MarkFound marks them as MarkDifferences does.
+struct GridDifferences {
+  int rows = 0, cols = 0;           // the rows and columns compared
+  std::vector<uint64_t> cells;      // row << 32 | column, in order
+};
+GridDifferences FindDifferences(const GridStore& a, const GridStore& b,
+                                TaskProgress* progress = nullptr);
+void MarkFound(GridStore& a, GridStore& b, const GridDifferences& found);
 
 }  // namespace tolvane

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "common/Actions.h"
 #include "common/Dialogs.h"
@@ -353,6 +354,31 @@ void TfrmResult::acFileTextSaveExecute() {
     return;
   if (const size_t misfits = MisfitCountForSave(Grid(), saveType))
     MsgInfo(MisfitSaveNotice(misfits, saveType));
+}
+
+bool TfrmResult::MarkDifferencesWith(TfrmResult& other) {
+  if (busy_ || other.busy_) return false;
+  // The other window's grid is read on the task's thread too: it waits.
+  struct Held {
+    TfrmResult& w;
+    explicit Held(TfrmResult& window) : w(window) {
+      w.busy_ = true;
+      w.grid_->Model()->SetEditable(false);
+    }
+    ~Held() {
+      w.grid_->Model()->SetEditable(true);
+      w.busy_ = false;
+    }
+  };
+  std::optional<Held> held;
+  if (&other != this) held.emplace(other);
+  GridDifferences found;
+  if (!RunLongTask("差分検索中", std::min(Grid().Rows(), other.Grid().Rows()),
+                   [&](TaskProgress& p) { found = FindDifferences(Grid(), other.Grid(), &p); }))
+    return false;
+  held.reset();
+  MarkFound(Grid(), other.Grid(), found);
+  return true;
 }
 
 bool TfrmResult::RunLongTask(const char* what, int rows,

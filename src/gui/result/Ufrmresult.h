@@ -46,6 +46,11 @@ class TfrmResult : public QMainWindow {
   QTabWidget* Pages() { return pgTab_; }
   // Owned by the editor window (TaskbarSeparate off when it was made).
   bool Owned() const { return owned_; }
+  // Compares this window's grid with `other`'s off the window's thread, the
+  // progress in the status bar, and marks the cells that differ in both;
+  // Esc stops the comparison and nothing is marked. Meanwhile neither grid
+  // can be edited. False when it did not run to its end.
+  bool MarkDifferencesWith(TfrmResult& other);
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -1,7 +1,6 @@
 #include "result/Ufrmresultdif.h"
 
 #include "common/QtText.h"
-#include "result/GridMasking.h"
 #include "result/ResultList.h"
 #include "result/Ufrmresult.h"
 
@@ -36,9 +35,10 @@ TfrmResultDif::TfrmResultDif(TfrmResult* owner, const std::vector<TfrmResult*>& 
 void TfrmResultDif::vfgResultDblClick() {
   TfrmResult* other = ChosenResultWindow(vfgResult->Store(), windows_);
   if (!other) return;
-  MarkDifferences(owner_->Grid(), other->Grid());
-  BringToFront(other);
+  // The dialog closes first; the comparison shows its progress in the
+  // owner's status bar, where Esc stops it.
   accept();
+  if (owner_->MarkDifferencesWith(*other)) BringToFront(other);
 }
 
 }  // namespace tolvane
