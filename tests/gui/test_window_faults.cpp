@@ -1,6 +1,6 @@
 // What a person meets in the windows: drops on the editor pane, long paths,
 // typed numbers, the tool bar, Japanese standard texts, dialog shapes and sizes, the
-// connection list, file filters, the result window's place and the question
+// connection list, file filters, the result window's place and row numbers, and the question
 // before a file is replaced.
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -275,6 +275,27 @@ TEST_F(WindowFaults, ASystemErrorInAMessageIsJapanese) {
   EXPECT_TRUE(message.contains(Q("を開けません。"))) << message.toStdString();
   EXPECT_FALSE(message.contains(QStringLiteral("No such file"))) << message.toStdString();
   EXPECT_TRUE(message.contains(Q("そのようなファイルやディレクトリはありません"))) << message.toStdString();
+}
+
+// --- the result window's row numbers ---
+
+TEST_F(WindowFaults, TheRowNumberColumnIsWideEnoughForTheLastRowNumber) {
+  auto w = Connected();
+  Run(*w, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 123456) "
+          "SELECT i FROM n");
+  ASSERT_EQ(w->ResultWindows().size(), 1u);
+  TfrmResult* r = w->ResultWindows()[0];
+  QApplication::processEvents();
+  GridView* grid = r->VSFlexGrid1();
+  ASSERT_EQ(grid->Model()->rowCount(), 123456);
+  QHeaderView* numbers = grid->verticalHeader();
+  EXPECT_TRUE(numbers->isVisible());
+  // The last row's number in the header's own font, with its margins.
+  const int needed = QFontMetrics(numbers->font()).horizontalAdvance(QStringLiteral("123456"));
+  EXPECT_GT(numbers->width(), needed) << numbers->width() << " for " << needed;
+  grid->scrollToBottom();
+  QApplication::processEvents();
+  EXPECT_GT(numbers->width(), needed);
 }
 
 // --- the result search list ---
