@@ -1,6 +1,6 @@
 // What a person meets in the windows: drops on the editor pane, long paths,
-// typed numbers, Japanese standard texts, dialog shapes and sizes, the
-// connection list, file filters, the result window's place and the question
+// typed numbers, the tool bar, Japanese standard texts, dialog shapes and sizes, the
+// connection list, file filters, the result window's place and row numbers, and the question
 // before a file is replaced.
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,6 +17,8 @@
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QToolBar>
+#include <QComboBox>
 #include <QTest>
 #include <QUrl>
 #include <sys/stat.h>
@@ -190,6 +192,31 @@ TEST_F(WindowFaults, ALongFilePathIsElidedAndNeverWidensTheWindow) {
   EXPECT_LE(panel->width(), width);
 }
 
+// --- the tool bar ---
+
+TEST_F(WindowFaults, TheToolBarShowsEveryButtonAndTheSessionSelectorAtTheFirstSize) {
+  auto w = Window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  auto* bar = w->findChild<QToolBar*>(QStringLiteral("tbrEditor"));
+  auto* selector = w->findChild<QComboBox*>(QStringLiteral("cboSessions"));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(selector, nullptr);
+  // The widest the bar gets: during a run its stop button shows as well.
+  w->Action(EditorAction::acSqlCancel)->setVisible(true);
+  QApplication::processEvents();
+  // A tool bar too narrow for its items hides the last ones behind its
+  // extension button: the selector first.
+  EXPECT_TRUE(selector->isVisible()) << "window " << w->width() << ", tool bar needs "
+                                     << bar->sizeHint().width();
+  EXPECT_LE(selector->geometry().right(), bar->contentsRect().right());
+  for (QAction* a : bar->actions())
+    if (!a->isSeparator()) {
+      QWidget* item = bar->widgetForAction(a);
+      ASSERT_NE(item, nullptr);
+      EXPECT_TRUE(item->isVisible()) << a->text().toStdString();
+    }
+}
+
 // --- typed numbers in the settings dialog ---
 
 TEST_F(WindowFaults, TypedNumbersAreClampedWhenTheFieldLosesTheFocus) {
@@ -297,6 +324,27 @@ TEST_F(WindowFaults, ASystemErrorInAMessageIsJapanese) {
   EXPECT_TRUE(message.contains(Q("を開けません。"))) << message.toStdString();
   EXPECT_FALSE(message.contains(QStringLiteral("No such file"))) << message.toStdString();
   EXPECT_TRUE(message.contains(Q("そのようなファイルやディレクトリはありません"))) << message.toStdString();
+}
+
+// --- the result window's row numbers ---
+
+TEST_F(WindowFaults, TheRowNumberColumnIsWideEnoughForTheLastRowNumber) {
+  auto w = Connected();
+  Run(*w, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 123456) "
+          "SELECT i FROM n");
+  ASSERT_EQ(w->ResultWindows().size(), 1u);
+  TfrmResult* r = w->ResultWindows()[0];
+  QApplication::processEvents();
+  GridView* grid = r->VSFlexGrid1();
+  ASSERT_EQ(grid->Model()->rowCount(), 123456);
+  QHeaderView* numbers = grid->verticalHeader();
+  EXPECT_TRUE(numbers->isVisible());
+  // The last row's number in the header's own font, with its margins.
+  const int needed = QFontMetrics(numbers->font()).horizontalAdvance(QStringLiteral("123456"));
+  EXPECT_GT(numbers->width(), needed) << numbers->width() << " for " << needed;
+  grid->scrollToBottom();
+  QApplication::processEvents();
+  EXPECT_GT(numbers->width(), needed);
 }
 
 // --- the result search list ---
