@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <QCloseEvent>
@@ -22,6 +23,7 @@
 #include "app/PaneText.h"
 #include "app/RunAdapter.h"
 #include "common/Icons.h"
+#include "common/LongTask.h"
 #include "common/MessageBoxes.h"
 #include "common/QtPlatform.h"
 #include "common/QtText.h"
@@ -30,6 +32,7 @@
 #include "data/FileSourceLoader.h"
 #include "result/Ufrmresult.h"
 #include "result/Ufrmresultsearch.h"
+#include "platform/cFileIO.h"
 #include "platform/Exceptions.h"
 #include "schema/Ufrmtablelist.h"
 #include "settings/Ufrmsetting.h"
@@ -116,7 +119,6 @@ TfrmEditor::TfrmEditor(const QString& argument) : QMainWindow(nullptr) {
 }
 
 TfrmEditor::~TfrmEditor() {
-  // Never free what a worker still uses: stop the run first.
   // Never free what the worker still uses: the run stops first.
   run_->StopAndWait();
   FormClose();
@@ -687,7 +689,34 @@ QString FromNative(const std::string& path) { return QFile::decodeName(QByteArra
 QString TfrmEditor::FilePath() const { return FromNative(Document_.Path()); }
 
 void TfrmEditor::LoadEditorFile(const QString& path) {
-  redEditor_->SetText(ToQ(Document_.Load(NativePath(path))));
+  // A large file goes into the pane with its progress in a small dialog,
+  // shown before the file is read; Esc or キャンセル stops it, and the pane
+  // is left empty and untitled.
+  if (QFileInfo(path).size() <= SqlEditor::kLargeText) {
+    redEditor_->SetText(ToQ(Document_.Load(NativePath(path))));
+  } else {
+    TaskProgress progress;
+    ProgressDialog dialog(this, Q("ﾌｧｲﾙを開く"), Q("読み込み中"), Q("文字"), progress);
+    dialog.Attach();
+    try {
+      // Read here (a failure is shown by the reader), decoded on a thread of
+      // its own while the dialog repaints.
+      const std::string file = NativePath(path);
+      std::string bytes;
+      cFileIO::ReadText(file, bytes);
+      EditorDocument loaded;
+      QString text;
+      RunOffThread([&] { text = ToQ(loaded.Load(file, bytes)); });
+      std::string().swap(bytes);
+      Document_ = loaded;
+      progress.Check();
+      redEditor_->SetText(text, &progress);
+    } catch (const ECancelled&) {
+      redEditor_->SetText(QString());
+      Document_.New();
+    }
+    dialog.Detach();
+  }
   ShowFilePath(FilePath());
   ShowCharCode(CharCode());
   QTextCursor c = redEditor_->textCursor();

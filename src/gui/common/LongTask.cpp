@@ -178,6 +178,20 @@ void RunInBackground(QMainWindow* window, const QString& what, const QString& un
   // Events already waiting go through the guard first: an Esc pressed
   // before the task began stops it at once.
   QCoreApplication::sendPostedEvents();
+  std::exception_ptr failure;
+  try {
+    RunOffThread(work);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  refresh.stop();
+  qApp->removeEventFilter(&guard);
+  window->statusBar()->removeWidget(panel);
+  delete panel;
+  if (failure) std::rethrow_exception(failure);
+}
+
+void RunOffThread(const std::function<void()>& work) {
   QEventLoop loop;
   std::exception_ptr failure;
   std::atomic<bool> finished{false};
@@ -194,11 +208,6 @@ void RunInBackground(QMainWindow* window, const QString& what, const QString& un
   // A loop ended early (the application quitting) still waits for the work.
   while (!finished) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
   worker.join();
-
-  refresh.stop();
-  qApp->removeEventFilter(&guard);
-  window->statusBar()->removeWidget(panel);
-  delete panel;
   if (failure) std::rethrow_exception(failure);
 }
 

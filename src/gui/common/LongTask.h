@@ -87,6 +87,11 @@ std::optional<T> AwaitInBackground(QWidget* window, const std::function<WaitStat
 // "text  経過 1.2 秒": a wait's text with the seconds since `since`.
 QString WithElapsed(const QString& text, const QElapsedTimer& since);
 
+// Runs `work` on a thread of its own while this thread's events run (input
+// included: the caller keeps it away, with a guard or a modal dialog), and
+// returns when it has ended; an exception of the work is thrown again here.
+void RunOffThread(const std::function<void()>& work);
+
 // For a task that runs on the window's thread inside a modal dialog (calls
 // to another program that must stay on that thread): a small window-modal
 // dialog with the text, a bar and キャンセル, shown while it is attached. The
