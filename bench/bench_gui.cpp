@@ -113,6 +113,7 @@ std::unique_ptr<TfrmEditor> ShownOn(const char* db) {
   WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + std::string(db) + ",,,");
   auto w = std::make_unique<TfrmEditor>();
   w->show();
+  w->RestoreConnections();
   QCoreApplication::processEvents();
   return w;
 }
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
     const char* table = argc > 3 ? argv[3] : "t";
     TfrmEditor w;
     w.show();
+    w.RestoreConnections();
     QCoreApplication::processEvents();
     w.Editor()->setPlainText(QStringLiteral("SELECT * FROM ") + QString::fromUtf8(table));
     auto t0 = std::chrono::steady_clock::now();

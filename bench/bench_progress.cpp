@@ -3,6 +3,7 @@
 //                                 and the copy command until the clipboard holds the text
 //   bench_progress save DB FILE   the same result saved as FILE (the save type of
 //                                 tolvane.ini) until the file is replaced
+//   bench_progress open FILE      FILE dropped on the main window until its text is shown
 // Each prints the wall time of the task, the bytes it made, and the longest time
 // the window went without a paint while the task ran (from the command to its
 // end), which the window's progress keeps short.
@@ -10,6 +11,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QUrl>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -89,7 +91,7 @@ class SaveAs : public IDialogs {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_progress copy DB | save DB FILE\n");
+    std::fprintf(stderr, "usage: bench_progress copy DB | save DB FILE | open FILE\n");
     return 2;
   }
   Application app(argc, argv);
@@ -102,8 +104,28 @@ int main(int argc, char** argv) {
   services.Prompter(&prompter).Dialogs(&dialogs);
   WriteConnect("1", "bench,1;{SQLite3 ODBC Driver}," + std::string(argv[2]) + ",,,");
 
+  if (mode == "open") {
+    TfrmEditor w;
+    w.show();
+    QCoreApplication::processEvents();
+    Paints paints(&w);
+    app.installEventFilter(&paints);
+    const auto t0 = Clock::now();
+    w.DropFiles({QUrl::fromLocalFile(QString::fromLocal8Bit(argv[2]))});
+    QCoreApplication::processEvents();  // the first paint of the text
+    const auto t1 = Clock::now();
+    std::printf("open of %lld characters: %.3f s; longest time without a paint %.0f ms (%zu paints)\n",
+                static_cast<long long>(w.Editor()->document()->characterCount()),
+                std::chrono::duration<double>(t1 - t0).count(), paints.LongestGap(t0, t1),
+                paints.times.size());
+    if (std::getenv("BENCH_PAINTS"))  // every paint, in ms from the drop
+      for (auto t : paints.times)
+        std::fprintf(stderr, "%.0f ", std::chrono::duration<double, std::milli>(t - t0).count());
+    return 0;
+  }
   TfrmEditor w;
   w.show();
+  w.RestoreConnections();
   QCoreApplication::processEvents();
   w.Editor()->setPlainText(QStringLiteral("SELECT * FROM t"));
   w.Action(EditorAction::acSqlExecute)->trigger();

@@ -236,6 +236,31 @@ TEST_F(FileSource, HtmlTablesByCaptionOrNumber) {
   ASSERT_EQ(tables.size(), 3u);
 }
 
+// Pages that declare no encoding, as many Japanese pages are saved, read in
+// the code their bytes are in; a declaration, even a wrong-looking one, is the
+// page's own and wins.
+TEST_F(FileSource, HtmlWithoutACharsetIsReadInTheCodeOfItsBytes) {
+  const std::string body = "<html><body><table><tr><th>日付</th><th>名前</th></tr>"
+                           "<tr><td>2024-01-15</td><td>山田 太郎</td></tr></table></body></html>";
+  struct {
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      {"utf8.html", body},
+      {"bom.html", "\xEF\xBB\xBF" + body},
+      {"sjis.html", cText::Encode(body, kCodeSjis, false)},
+      {"euc.html", cText::Encode(body, kCodeEuc, false)},
+      {"meta.html", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">" +
+                        cText::Encode(body, kCodeSjis, false)},
+  };
+  for (const auto& c : cases) {
+    Write(home.File(c.file), c.bytes);
+    cAdo ado(Descriptor(kHtml, home.File(c.file)));
+    ASSERT_TRUE(test::Ok(ado.Connect())) << c.file;
+    EXPECT_EQ(Grid(ado, "SELECT * FROM Table1"), S("日付|名前\n2024-01-15|山田 太郎\n")) << c.file;
+  }
+}
+
 TEST_F(FileSource, HtmlNestedDeeperThanTheBoundIsSaidSo) {
   // 80 tables one in another (240 elements deep) are all read; 100,000 pass
   // the parser's bound of 256 and the page is refused saying so.

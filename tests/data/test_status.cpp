@@ -1,8 +1,12 @@
 // What a database call came to, as a value: the kind follows from the error
 // raised, and a login that no server answers times out.
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
+#include "data/ConnectionStop.h"
 #include "data/cAdo.h"
+#include "platform/BackgroundWork.h"
 #include "settings/Fbrenmoini.h"
 #include "support/TestSupport.h"
 
@@ -57,6 +61,73 @@ TEST_F(Timeout, ALoginNoServerAnswersTimesOut) {
     EXPECT_NE(status.Message().find("timeout"), std::string::npos) << status.Message();
     EXPECT_FALSE(ado.IsConnected());
   }
+}
+
+// A stop from another thread ends a connect that waits on a silent server
+// at once, long before the login timeout, on both client libraries.
+TEST_F(Timeout, AStopEndsAConnectThatWaitsOnTheServer) {
+  test::SilentListener silent;
+  SetLoginTimeout(15);
+  for (const std::string provider : {"PostgreSQL OLE DB Provider", "{MySQL ODBC 5.1 Driver}"}) {
+    const cAdo session(provider + ",127.0.0.1:" + silent.Port() + "@db,u,p,");
+    ConnectionStop stop;
+    std::thread stopper([&stop] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      stop.Cancel();
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_THROW(OpenConnectionFor(session.GetTypeCode(), session.GetTypeName(), session.GetFields(),
+                                   MissingDatabase::Refuse, &stop),
+                 ECancelled)
+        << provider;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    stopper.join();
+    EXPECT_GE(seconds, 0.25) << provider << ": it waited until the stop";
+    EXPECT_LT(seconds, 1.0) << provider << ": and no longer";
+    // A stop given before the open starts stops it too.
+    EXPECT_THROW(OpenConnectionFor(session.GetTypeCode(), session.GetTypeName(), session.GetFields(),
+                                   MissingDatabase::Refuse, &stop),
+                 ECancelled)
+        << provider;
+  }
+}
+
+// A work let go ends on its own thread and destroys its value there; the
+// one waited for gives its value or its failure.
+TEST(BackgroundWork, LetGoWorkEndsOnItsOwnThreadAndDropsItsValue) {
+  struct Value {
+    std::shared_ptr<std::thread::id> destroyedOn;
+    ~Value() {
+      if (destroyedOn) *destroyedOn = std::this_thread::get_id();
+    }
+  };
+  auto destroyedOn = std::make_shared<std::thread::id>();
+  std::atomic<bool> stopped{false};
+  {
+    BackgroundWork<std::unique_ptr<Value>> work(
+        [&stopped, destroyedOn](TaskProgress&) {
+          while (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          auto v = std::make_unique<Value>();
+          v->destroyedOn = destroyedOn;
+          return v;
+        },
+        [&stopped] { stopped = true; });
+    bool woken = false;
+    work.WhenFinished([&woken] { woken = true; });
+    work.LetGo();
+    EXPECT_TRUE(work.Progress().Cancelled());
+    ASSERT_TRUE(WaitForLetGoWork(std::chrono::seconds(5)));
+    EXPECT_FALSE(woken) << "a work let go never calls back";
+  }
+  EXPECT_NE(*destroyedOn, std::thread::id());
+  EXPECT_NE(*destroyedOn, std::this_thread::get_id());
+
+  BackgroundWork<int> answer([](TaskProgress&) { return 42; }, nullptr);
+  while (!answer.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(answer.Take(), 42);
+  BackgroundWork<int> failing([](TaskProgress&) -> int { throw EError(std::string("no")); }, nullptr);
+  while (!failing.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_THROW(failing.Take(), EError);
 }
 
 }  // namespace

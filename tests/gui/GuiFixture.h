@@ -89,6 +89,7 @@ class Editor : public HomeTest {
     EmptyHistory();
     auto w = std::make_unique<TfrmEditor>();
     w->show();
+    w->RestoreConnections();
     return w;
   }
   void Run(TfrmEditor& w, const std::string& sql) {

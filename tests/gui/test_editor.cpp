@@ -70,6 +70,11 @@ TEST_F(Editor, TwoSavedSessionsWithTheSecondReconnected) {
   SaveSessions("1=first,0;" + Db("a.db") + "\r\n2=" + S("二番") + ",1;" + Db("b.db") + "\r\n");
   EmptyHistory();
   TfrmEditor w;
+  // The saved connection is restored once the window runs its events.
+  EXPECT_FALSE(w.Sessions()->IsActiveConnected());
+  QDeadlineTimer deadline(10000);
+  while (!w.Restored() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(w.Restored());
   EXPECT_TRUE(prompts.shown.empty());
   QComboBox* sel = w.SessionSelector();
   ASSERT_EQ(sel->count(), 2);
@@ -246,6 +251,7 @@ TEST_F(Editor, ShutdownSavesHistoryAndSessions) {
   {
     TfrmEditor w;
     w.show();
+    w.RestoreConnections();
     Run(w, "SELECT id FROM t;UPDATE t SET id = id;");
     w.close();
   }

@@ -62,6 +62,7 @@ class Misfits : public test::Editor, public ::testing::WithParamInterface<int> {
     EmptyHistory();
     auto w = std::make_unique<TfrmEditor>();
     w->show();
+    w->RestoreConnections();
     QApplication::setActiveWindow(w.get());
     return w;
   }
@@ -186,6 +187,7 @@ TEST_F(MisfitNames, AFieldNameOutsideShiftJisShowsAndCopiesWhole) {
   EmptyHistory();
   TfrmEditor w;
   w.show();
+  w.RestoreConnections();
   Run(w, "SELECT * FROM n");
   ASSERT_EQ(w.ResultWindows().size(), 1u);
   TfrmResult& r = *w.ResultWindows().back();

@@ -43,6 +43,7 @@ class RunWindow : public test::Editor {
     EmptyHistory();
     auto w = std::make_unique<TfrmEditor>();
     w->show();
+    w->RestoreConnections();
     return w;
   }
   // Keys reach the window's shortcuts only in the active window.

@@ -63,6 +63,7 @@ class SchemaWindows : public test::Editor {
     EmptyHistory();
     auto w = std::make_unique<TfrmEditor>();
     w->show();
+    w->RestoreConnections();
     for (TfrmTableList** list : {&a, &b}) {
       w->Sessions()->SetActive(list == &a ? 1 : 2);
       w->RefreshSessionState();
@@ -216,6 +217,7 @@ TEST_F(SchemaWindows, AFailingCatalogShowsOneErrorAndOpensNoWindow) {
   EmptyHistory();
   TfrmEditor w;
   w.show();
+  w.RestoreConnections();
   ASSERT_TRUE(w.Sessions()->IsActiveConnected());
   // The folder goes while the session is connected: the catalog's own
   // connection cannot open the file.
@@ -381,7 +383,9 @@ TEST_P(SchemaWindowsOn, TableListAndFieldList) {
     ASSERT_TRUE(session.ExecuteCommand("CREATE TABLE " + table + " (id INTEGER, name VARCHAR(30))", n));
   }
   {
-    TfrmTableList list(nullptr, session);
+    std::unique_ptr<TfrmTableList> owned(TfrmTableList::Open(nullptr, nullptr, session));
+    ASSERT_NE(owned, nullptr);
+    TfrmTableList& list = *owned;
     GridStore& g = list.Grid();
     int row = 0;
     for (int r = 1; r < g.Rows(); ++r)

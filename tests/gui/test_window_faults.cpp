@@ -1,6 +1,6 @@
 // What a person meets in the windows: drops on the editor pane, long paths,
-// typed numbers, Japanese standard texts, dialog shapes and sizes, the
-// connection list, file filters, the result window's place and the question
+// typed numbers, the tool bar, Japanese standard texts, dialog shapes and sizes, the
+// connection list, file filters, the result window's place and row numbers, and the question
 // before a file is replaced.
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,6 +17,8 @@
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QToolBar>
+#include <QComboBox>
 #include <QTest>
 #include <QUrl>
 #include <sys/stat.h>
@@ -104,6 +106,55 @@ TEST_F(WindowFaults, AFileDroppedOnTheEditorPaneIsLoadedNotPasted) {
   EXPECT_EQ(w->StatusText(0), path);
 }
 
+// A large file dropped on the pane goes in with its progress in a dialog:
+// without Esc the whole text arrives, with Esc the pane is left empty and
+// untitled (nothing half loaded that a save would write back).
+TEST_F(WindowFaults, ALargeDroppedFileShowsItsProgressAndStopsOnEsc) {
+  std::string sql;
+  for (int i = 0; sql.size() < 3u * 1024 * 1024; ++i)
+    sql += "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + S("名前") + "');\r\n";
+  test::WriteFile(home.File("large.sql"), sql);
+  const QString path = ToQ(home.File("large.sql"));
+  // As the dialog shows: a look at it, then (when `esc`) Esc on it.
+  struct EscOnProgress : QObject {
+    bool esc = false;
+    QString title;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show && o->objectName() == QStringLiteral("dlgProgress") && title.isEmpty()) {
+        auto* dialog = static_cast<QWidget*>(o);
+        title = dialog->windowTitle();
+        if (esc)
+          QCoreApplication::postEvent(dialog->focusWidget() ? dialog->focusWidget() : dialog,
+                                      new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      }
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  for (const bool esc : {true, false}) {
+    auto w = Window();
+    w->Editor()->setPlainText(QStringLiteral("old text"));
+    watch.esc = esc;
+    watch.title.clear();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    EXPECT_TRUE(DropOn(w->Editor()->viewport(), QPoint(30, 10), data));
+    EXPECT_EQ(watch.title, Q("ﾌｧｲﾙを開く"));
+    EXPECT_EQ(w->findChild<QDialog*>(QStringLiteral("dlgProgress")), nullptr);  // gone
+    if (esc) {
+      EXPECT_TRUE(w->Editor()->toPlainText().isEmpty());
+      EXPECT_EQ(w->FilePath(), QStringLiteral("Untitled"));
+    } else {
+      QString expected = Q(sql.c_str());
+      expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      EXPECT_TRUE(w->Editor()->toPlainText() == expected);
+      EXPECT_EQ(w->FilePath(), path);
+      EXPECT_FALSE(w->Editor()->document()->isUndoAvailable());
+    }
+  }
+  qApp->removeEventFilter(&watch);
+}
+
 TEST_F(WindowFaults, TextDroppedOnTheEditorPaneIsStillInserted) {
   auto w = Window();
   w->Editor()->setPlainText(QStringLiteral("SELECT "));
@@ -139,6 +190,31 @@ TEST_F(WindowFaults, ALongFilePathIsElidedAndNeverWidensTheWindow) {
   EXPECT_TRUE(panel->ShownText().startsWith(QChar(0x2026))) << panel->ShownText().toStdString();
   EXPECT_TRUE(panel->ShownText().endsWith(QStringLiteral("long_name_of_a_query_file.sql")));
   EXPECT_LE(panel->width(), width);
+}
+
+// --- the tool bar ---
+
+TEST_F(WindowFaults, TheToolBarShowsEveryButtonAndTheSessionSelectorAtTheFirstSize) {
+  auto w = Window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  auto* bar = w->findChild<QToolBar*>(QStringLiteral("tbrEditor"));
+  auto* selector = w->findChild<QComboBox*>(QStringLiteral("cboSessions"));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(selector, nullptr);
+  // The widest the bar gets: during a run its stop button shows as well.
+  w->Action(EditorAction::acSqlCancel)->setVisible(true);
+  QApplication::processEvents();
+  // A tool bar too narrow for its items hides the last ones behind its
+  // extension button: the selector first.
+  EXPECT_TRUE(selector->isVisible()) << "window " << w->width() << ", tool bar needs "
+                                     << bar->sizeHint().width();
+  EXPECT_LE(selector->geometry().right(), bar->contentsRect().right());
+  for (QAction* a : bar->actions())
+    if (!a->isSeparator()) {
+      QWidget* item = bar->widgetForAction(a);
+      ASSERT_NE(item, nullptr);
+      EXPECT_TRUE(item->isVisible()) << a->text().toStdString();
+    }
 }
 
 // --- typed numbers in the settings dialog ---
@@ -248,6 +324,27 @@ TEST_F(WindowFaults, ASystemErrorInAMessageIsJapanese) {
   EXPECT_TRUE(message.contains(Q("を開けません。"))) << message.toStdString();
   EXPECT_FALSE(message.contains(QStringLiteral("No such file"))) << message.toStdString();
   EXPECT_TRUE(message.contains(Q("そのようなファイルやディレクトリはありません"))) << message.toStdString();
+}
+
+// --- the result window's row numbers ---
+
+TEST_F(WindowFaults, TheRowNumberColumnIsWideEnoughForTheLastRowNumber) {
+  auto w = Connected();
+  Run(*w, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 123456) "
+          "SELECT i FROM n");
+  ASSERT_EQ(w->ResultWindows().size(), 1u);
+  TfrmResult* r = w->ResultWindows()[0];
+  QApplication::processEvents();
+  GridView* grid = r->VSFlexGrid1();
+  ASSERT_EQ(grid->Model()->rowCount(), 123456);
+  QHeaderView* numbers = grid->verticalHeader();
+  EXPECT_TRUE(numbers->isVisible());
+  // The last row's number in the header's own font, with its margins.
+  const int needed = QFontMetrics(numbers->font()).horizontalAdvance(QStringLiteral("123456"));
+  EXPECT_GT(numbers->width(), needed) << numbers->width() << " for " << needed;
+  grid->scrollToBottom();
+  QApplication::processEvents();
+  EXPECT_GT(numbers->width(), needed);
 }
 
 // --- the result search list ---

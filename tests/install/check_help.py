@@ -1,8 +1,14 @@
 #!/usr/bin/env python3
 """Every page of the help is well-formed enough to read, and every local link,
-anchor and image it names exists."""
+anchor and image it names exists. Given the script that takes the pictures
+(docs/screenshots.sh, which an installed help has not), the pictures are
+those it takes from the program: a page shows no other, and no picture lies
+unused in the images folder.
+
+    check_help.py HELP-FOLDER [SCREENSHOTS-SCRIPT]"""
 import html.parser
 import os
+import re
 import sys
 import urllib.parse
 
@@ -31,7 +37,34 @@ class Page(html.parser.HTMLParser):
             self.refs.append(("href", a.get("href", "")))
 
 
-def main(folder):
+def scripted_pictures(script):
+    """The pictures the script writes: `shoot "$window" name` gives name.png."""
+    with open(script, encoding="utf-8") as f:
+        return {m + ".png" for m in re.findall(r'^\s*shoot\s+"\$\w+"\s+([\w-]+)\s*$', f.read(), re.M)}
+
+
+def picture_problems(folder, pages, script):
+    """The pictures: made by the script, each shown by some page."""
+    problems = []
+    made = scripted_pictures(script)
+    if not made:
+        problems.append(f"{script}: takes no pictures")
+    shown = set()
+    for name, page in pages.items():
+        for kind, ref in page.refs:
+            path = urllib.parse.urlsplit(ref).path
+            if kind == "src" and path.startswith("images/"):
+                shown.add(path[len("images/"):])
+                if path[len("images/"):] not in made:
+                    problems.append(f"{name}: {ref} is not made by {os.path.basename(script)}")
+    images = os.path.join(folder, "images")
+    for picture in sorted(os.listdir(images)) if os.path.isdir(images) else []:
+        if picture not in shown:
+            problems.append(f"images/{picture}: no page shows it")
+    return problems
+
+
+def main(folder, script=None):
     pages = {}
     for name in sorted(os.listdir(folder)):
         if name.endswith(".html"):
@@ -60,6 +93,8 @@ def main(folder):
             if url.fragment:
                 if target not in pages or url.fragment not in pages[target].ids:
                     problems.append(f"{name}: no anchor {ref}")
+    if script:
+        problems += picture_problems(folder, pages, script)
     # Every page is reachable from the contents.
     linked = {urllib.parse.urlsplit(r).path for _, r in pages.get("index.html", Page()).refs}
     for name in pages:
@@ -72,4 +107,4 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(*sys.argv[1:3]))

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "data/Connection.h"
+#include "data/ConnectionStop.h"
 #include "data/DataSourceTypes.h"
 #include "data/FileSourceLoader.h"
 #include "data/ServerRun.h"
@@ -20,11 +21,13 @@ namespace tolvane {
 enum class RouteModule { Postgres, Mysql, Odbc, FileSources };
 
 // What a module is opened for: the descriptor, and for ODBC the connection
-// string the driver manager takes.
+// string the driver manager takes; the stop another thread may stop a
+// polled connect by (none: nothing).
 struct RouteOpen {
   const Descriptor& fields;
   std::string odbcConnectionString;
   int loginTimeoutSeconds = 0;
+  ConnectionStop* stop = nullptr;
 };
 
 // What a module gives; the entries of other routes are null. Changing this
@@ -48,8 +51,8 @@ struct RouteEntries {
 };
 
 // The entries of a route to a server, for its module: a `Connection` opened
-// with `Params(fields)` and the login timeout; the shown string
-// `Shown(Params(fields))`.
+// with `Params(fields)` and the login timeout, attached to the stop while it
+// opens; the shown string `Shown(Params(fields))`.
 template <RouteModule Route, typename Connection, ConnParams (*Params)(const Descriptor&),
           std::string (*Shown)(const ConnParams&)>
 const RouteEntries* ServerRouteEntries() {
@@ -57,6 +60,7 @@ const RouteEntries* ServerRouteEntries() {
       kRouteEntriesVersion, Route,
       [](const RouteOpen& how) -> IConnection* {
         auto connection = std::make_unique<Connection>();
+        StopScope scope(how.stop, connection.get());
         connection->Open(Params(how.fields), how.loginTimeoutSeconds);
         return connection.release();
       },

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <utility>
 
+#include "data/ConnectionStop.h"
 #include "data/FileSourceLoader.h"
 #include "data/OdbcConnectionString.h"
 #include "data/RouteModules.h"
@@ -65,43 +66,57 @@ CreateDatabaseQuestion SetCreateDatabaseQuestion(CreateDatabaseQuestion question
   return std::exchange(Question(), std::move(question));
 }
 
+bool CreateMissingDatabase(SourceCode code, const Descriptor& fields, MissingDatabase missing, bool& create) {
+  create = false;
+  FileSourceKind kind = FileSourceKind::Csv;
+  if (RouteOf(code, kind) != Route::Sqlite) return true;
+  const std::string& path = fields.dataSource;
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) == 0) return true;
+  if (missing == MissingDatabase::Create) {
+    create = true;
+  } else if (missing == MissingDatabase::Ask && Question()) {
+    if (!Question()(path)) return false;
+    create = true;
+  }
+  return true;
+}
+
 std::unique_ptr<IConnection> OpenConnectionFor(SourceCode code, const std::string& typeName,
-                                               const Descriptor& fields, MissingDatabase missing) {
+                                               const Descriptor& fields, MissingDatabase missing,
+                                               ConnectionStop* stop) {
   FileSourceKind kind = FileSourceKind::Csv;
   std::unique_ptr<IConnection> connection;
   switch (RouteOf(code, kind)) {
     case Route::Sqlite: {
-      const std::string& path = fields.dataSource;
-      struct stat st {};
       bool create = false;
-      if (!path.empty() && ::stat(std::string(path).c_str(), &st) != 0) {
-        if (missing == MissingDatabase::Create) {
-          create = true;
-        } else if (missing == MissingDatabase::Ask && Question()) {
-          if (!Question()(path)) return nullptr;
-          create = true;
-        }
-      }
+      if (!CreateMissingDatabase(code, fields, missing, create)) return nullptr;
       connection = std::make_unique<SqliteConnection>(create);
-      connection->Open(path);
-      break;
-    }
-    case Route::FileSource:
-      connection = std::make_unique<SqliteConnection>(std::make_unique<FileSourceLoader>(kind));
       connection->Open(fields.dataSource);
       break;
+    }
+    case Route::FileSource: {
+      // A load stops (ECancelled) at the stop's cancel.
+      connection = std::make_unique<SqliteConnection>(std::make_unique<FileSourceLoader>(kind));
+      StopScope scope(stop, connection.get());
+      connection->Open(fields.dataSource);
+      break;
+    }
     case Route::Postgres:
-      connection.reset(LoadRoute(RouteModule::Postgres).open({fields, {}, GetLoginTimeout()}));
+      // The connect is polled in the module: a cancel stops it at once
+      // (ECancelled).
+      connection.reset(LoadRoute(RouteModule::Postgres).open({fields, {}, GetLoginTimeout(), stop}));
       break;
     case Route::Mysql:
-      connection.reset(LoadRoute(RouteModule::Mysql).open({fields, {}, GetLoginTimeout()}));
+      connection.reset(LoadRoute(RouteModule::Mysql).open({fields, {}, GetLoginTimeout(), stop}));
       break;
     case Route::Odbc:
       // A server that does not answer is waited for no longer than the
-      // login timeout of the settings.
+      // login timeout of the settings; the driver manager's connect cannot
+      // be stopped before.
       connection.reset(LoadRoute(RouteModule::Odbc)
                            .open({fields, OdbcConnectionStringFor(code, typeName, fields, GetExeDir()),
-                                  GetLoginTimeout()}));
+                                  GetLoginTimeout(), nullptr}));
       break;
   }
   return connection;
@@ -143,14 +158,33 @@ cAdo::~cAdo() { (void)Disconnect(); }
 DbStatus cAdo::Connect(MissingDatabase missing) {
   if (IsConnected()) return {};
   try {
-    connectionString_ = ShownConnectionString(typeCode_, fields_);
-    auto connection = OpenConnectionFor(typeCode_, typeName_, fields_, missing);
-    if (!connection) return DbStatus::Cancel({});  // the user said no: nothing to show
-    connection_ = std::move(connection);
+    std::optional<ConnectRequest> request = PrepareConnect(missing);
+    if (!request) return DbStatus::Cancel({});  // the user said no: nothing to show
+    Adopt(OpenRequested(*request, nullptr));
     return {};
   } catch (const std::exception& e) {
     return DbStatus::Of(e);
   }
+}
+
+std::optional<ConnectRequest> cAdo::PrepareConnect(MissingDatabase missing) {
+  connectionString_ = ShownConnectionString(typeCode_, fields_);
+  bool create = false;
+  if (!CreateMissingDatabase(typeCode_, fields_, missing, create)) return std::nullopt;
+  // Asked once, here: the open never asks.
+  return ConnectRequest{typeCode_, typeName_, fields_,
+                        create ? MissingDatabase::Create : MissingDatabase::Refuse};
+}
+
+std::unique_ptr<IConnection> OpenRequested(const ConnectRequest& request, ConnectionStop* stop) {
+  auto connection = OpenConnectionFor(request.code, request.typeName, request.fields, request.missing, stop);
+  if (!connection) throw ECancelled(std::string());
+  return connection;
+}
+
+void cAdo::Adopt(std::unique_ptr<IConnection> connection) {
+  if (IsConnected()) return;  // the connection given is closed with its owner
+  connection_ = std::move(connection);
 }
 
 DbStatus cAdo::Disconnect() {

@@ -5,6 +5,7 @@
 // comes back as a value (DbStatus); nothing here shows a failure.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/Connection.h"
@@ -31,9 +32,26 @@ CreateDatabaseQuestion SetCreateDatabaseQuestion(CreateDatabaseQuestion question
 // Connector/C for MySQL, the ODBC driver manager for the rest; all but the
 // SQLite library through the route modules (data/RouteModules.h). nullptr
 // when the user declined to create a missing database; a failure (a route
-// module missing included) raises EError.
+// module missing included) raises EError. With `stop`, another thread may
+// stop the open: a connect that the program polls (PostgreSQL, MySQL) and
+// the load of a data file end at once with ECancelled; the SQLite library
+// and the ODBC driver manager run to their end (a login timeout bounds a
+// server's).
+class ConnectionStop;
 std::unique_ptr<IConnection> OpenConnectionFor(SourceCode code, const std::string& typeName,
-                                               const Descriptor& fields, MissingDatabase missing);
+                                               const Descriptor& fields, MissingDatabase missing,
+                                               ConnectionStop* stop = nullptr);
+
+// What a connect opens, settled on the caller's thread (cAdo::PrepareConnect):
+// `missing` is Create or Refuse, never Ask.
+struct ConnectRequest {
+  SourceCode code = SourceCode::None;
+  std::string typeName;
+  Descriptor fields;
+  MissingDatabase missing = MissingDatabase::Refuse;
+};
+// Opens what a request says, on any thread; stoppable as OpenConnectionFor.
+std::unique_ptr<IConnection> OpenRequested(const ConnectRequest& request, ConnectionStop* stop);
 
 // The connection string shown for a descriptor: libpq's conninfo for
 // PostgreSQL, the MySQL settings as "key=value;" pairs (both with the
@@ -57,6 +75,14 @@ class cAdo {
   // A user who declines to create a missing database file gives a cancel
   // without a message.
   DbStatus Connect(MissingDatabase missing = MissingDatabase::Ask);
+  // Connect in three steps, for a window that opens on a thread of its own:
+  // PrepareConnect on the window's thread (asks about a missing database
+  // file now; nothing when the user declined), OpenRequested on any thread,
+  // Adopt on the window's thread. Until Adopt nothing of this cAdo changes
+  // but the shown connection string, so an open that is given up leaves it
+  // as it was. Prepare raises EError as Connect reports it.
+  std::optional<ConnectRequest> PrepareConnect(MissingDatabase missing);
+  void Adopt(std::unique_ptr<IConnection> connection);
   DbStatus Disconnect();
   bool IsConnected() const { return connection_ && connection_->Connected(); }
 

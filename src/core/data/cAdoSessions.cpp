@@ -183,6 +183,7 @@ void cBrenmoSessions::Restore(bool reconnect) {
   ReadIniSection("Connect", keys);
   unreadable_.clear();
   reconnectFailures_.clear();
+  marked_.clear();
   bool reconnected = false;
   int lastReconnected = 0;
   for (const auto& key : keys) {
@@ -193,6 +194,7 @@ void cBrenmoSessions::Restore(bool reconnect) {
       continue;
     }
     Add(e.no, e.name, e.descriptor);
+    if (e.reconnect) marked_.push_back(e.no);
     if (!reconnect || !e.reconnect) continue;
     DbStatus status = ConnectActive();
     if (status) {

@@ -147,6 +147,10 @@ class cBrenmoSessions : public cAdoSessions {
   // The failures of the reconnections Restore tried, in order; the list is
   // left empty. The window shows them once it is built.
   std::vector<DbStatus> TakeReconnectFailures() { return std::move(reconnectFailures_); }
+  // The numbers of the sessions the last Restore found marked for
+  // reconnection, in order, whether or not it reconnected them: a window
+  // that restores without reconnecting connects these itself.
+  const std::vector<int>& MarkedForReconnect() const { return marked_; }
   // Leaves section "Connect" untouched at destruction (a command-line run
   // must not change what the editor saved); sessions are still closed.
   void KeepSavedOnDestroy() { saveOnDestroy_ = false; }
@@ -174,6 +178,7 @@ class cBrenmoSessions : public cAdoSessions {
   // Entries of section "Connect" that could not be read: key and value.
   std::vector<std::pair<std::string, std::string>> unreadable_;
   std::vector<DbStatus> reconnectFailures_;
+  std::vector<int> marked_;
 };
 
 

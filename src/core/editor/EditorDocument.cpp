@@ -39,6 +39,14 @@ std::string EditorDocument::Load(const std::string& path) {
   return text.GetText();
 }
 
+std::string EditorDocument::Load(const std::string& path, std::string_view bytes) {
+  cText text(bytes);
+  path_ = path;
+  charCode_ = text.GetCharCode();
+  bom_ = text.HasBom();
+  return text.GetText();
+}
+
 bool EditorDocument::Write(const std::string& path, int code, std::string_view utf8,
                            SaveResult& result) const {
   const std::string crlf = ToCrLf(utf8);

@@ -37,6 +37,9 @@ class EditorDocument {
   // reported by the reader and gives an empty text; the path is taken all
   // the same, so that a save writes it.
   std::string Load(const std::string& path);
+  // The same for bytes already read from `path` (no reader, no message):
+  // what a thread of its own may do with a large file.
+  std::string Load(const std::string& path, std::string_view bytes);
 
   struct SaveResult {
     bool ok = false;

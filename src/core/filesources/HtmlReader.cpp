@@ -10,6 +10,7 @@
 
 #include "filesources/CsvReader.h"
 #include "filesources/XmlErrors.h"
+#include "sqltext/cText.h"
 
 namespace tolvane {
 namespace {
@@ -134,6 +135,28 @@ struct CtxtFree {
   void operator()(htmlParserCtxt* c) const { htmlFreeParserCtxt(c); }
 };
 
+// The encoding to read a page in when it declares none: libxml2 would take
+// Latin-1, which garbles the Japanese pages that often carry no declaration.
+// A byte-order mark, a charset in the head (meta or the XML declaration's
+// encoding) is the page's own say and wins; otherwise the bytes are guessed
+// as the editor guesses a file (UTF-8, Shift-JIS or EUC-JP).
+const char* UndeclaredEncoding(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" ||
+      bytes.substr(0, 2) == "\xFE\xFF")
+    return nullptr;
+  std::string head(bytes.substr(0, 4096));
+  for (char& ch : head)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  if (head.find("charset") != std::string::npos ||
+      (head.find("<?xml") != std::string::npos && head.find("encoding") != std::string::npos))
+    return nullptr;
+  switch (cText::DetectCharCode(bytes)) {
+    case kCodeUtf8: return "UTF-8";
+    case kCodeEuc: return "EUC-JP";
+    default: return "CP932";
+  }
+}
+
 }  // namespace
 
 std::vector<SourceTable> ReadHtml(std::string_view bytes, const std::string& path) {
@@ -147,7 +170,7 @@ std::vector<SourceTable> ReadHtml(std::string_view bytes, const std::string& pat
   ctxt->sax->serror = &XmlErrors::ContextHandler;
   ctxt->_private = &errors;
   std::unique_ptr<xmlDoc, DocFree> doc(htmlCtxtReadMemory(
-      ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+      ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, UndeclaredEncoding(bytes),
       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
           HTML_PARSE_NOBLANKS));
   if (errors.tooDeep)

@@ -7,7 +7,10 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <algorithm>
 #include <utility>
+
+#include "platform/TaskProgress.h"
 
 namespace tolvane {
 namespace {
@@ -135,11 +138,43 @@ SqlEditor::SqlEditor(QWidget* parent)
   setViewportMargins(LineNumberWidth(), 0, 0, 0);
 }
 
-void SqlEditor::SetText(const QString& text) {
+void SqlEditor::SetText(const QString& text, TaskProgress* progress) {
   // Off before the text goes in, so that nothing is highlighted at all.
   if (text.size() > kLargeText) Decorate(false);
   settingText_ = true;  // the pane is emptied first: not a small text yet
-  setPlainText(text);
+  if (!progress || text.size() <= kLargeText) {
+    setPlainText(text);
+  } else {
+    // Pieces of about 256 Ki characters, each ending after a line break,
+    // appended with the undo record off as setPlainText does.
+    constexpr qsizetype kPiece = 256 * 1024;
+    setPlainText(QString());
+    document()->setUndoRedoEnabled(false);
+    progress->Start(static_cast<uint64_t>(text.size()));
+    QTextCursor end(document());
+    try {
+      for (qsizetype at = 0; at < text.size();) {
+        qsizetype next = std::min(text.size(), at + kPiece);
+        if (next < text.size()) {
+          const qsizetype lf = text.indexOf(QLatin1Char('\n'), next - 1);
+          next = lf < 0 ? text.size() : lf + 1;
+        }
+        end.movePosition(QTextCursor::End);
+        end.insertText(text.sliced(at, next - at));
+        progress->Add(static_cast<uint64_t>(next - at));
+        at = next;
+        progress->Check();
+      }
+    } catch (...) {
+      setPlainText(QString());
+      document()->setUndoRedoEnabled(true);
+      settingText_ = false;
+      throw;
+    }
+    document()->setUndoRedoEnabled(true);
+    document()->setModified(false);
+    moveCursor(QTextCursor::Start);
+  }
   settingText_ = false;
   if (text.size() <= kLargeText) Decorate(true);
 }

@@ -8,6 +8,8 @@
 
 namespace tolvane {
 
+class TaskProgress;
+
 class SqlHighlighter : public QSyntaxHighlighter {
  public:
   explicit SqlHighlighter(QTextDocument* doc);
@@ -25,7 +27,11 @@ class SqlEditor : public QPlainTextEdit {
   // give (the figures are in bench/editor_open.sh's output).
   static constexpr int kLargeText = 2 * 1024 * 1024;
   // Replaces the whole text; a large text is put in without highlighting.
-  void SetText(const QString& text);
+  // With `progress`, a large text goes in a piece at a time, each piece
+  // counted there (characters), so that a dialog can show it and let events
+  // run; once the progress is cancelled the pane is emptied and ECancelled
+  // thrown.
+  void SetText(const QString& text, TaskProgress* progress = nullptr);
   bool Decorated() const { return decorated_; }
   int LineNumberWidth() const;
   void PaintLineNumbers(QPaintEvent* e);

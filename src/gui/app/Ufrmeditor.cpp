@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <QCloseEvent>
@@ -15,12 +16,14 @@
 #include <QStatusBar>
 
 #include "common/AboutDialog.h"
+#include "common/ConnectWait.h"
 #include "common/Actions.h"
 #include "common/Dialogs.h"
 #include "common/ElidedLabel.h"
 #include "app/PaneText.h"
 #include "app/RunAdapter.h"
 #include "common/Icons.h"
+#include "common/LongTask.h"
 #include "common/MessageBoxes.h"
 #include "common/QtPlatform.h"
 #include "common/QtText.h"
@@ -29,6 +32,7 @@
 #include "data/FileSourceLoader.h"
 #include "result/Ufrmresult.h"
 #include "result/Ufrmresultsearch.h"
+#include "platform/cFileIO.h"
 #include "platform/Exceptions.h"
 #include "schema/Ufrmtablelist.h"
 #include "settings/Ufrmsetting.h"
@@ -95,9 +99,13 @@ TfrmEditor::TfrmEditor(const QString& argument) : QMainWindow(nullptr) {
   // Wide enough that the tool bar shows every button and the session selector.
   resize(900, 686);
 
-  // Sessions first (reconnecting those marked for it), then the history.
-  Sessions_ = std::make_unique<cBrenmoSessions>();
-  for (const DbStatus& failure : Sessions_->TakeReconnectFailures()) Succeeded(failure);
+  // Sessions first, then the history. The sessions marked for it are
+  // reconnected once the window runs its events (RestoreConnections), off
+  // its thread, so that the window shows and paints while they connect.
+  Sessions_ = std::make_unique<cBrenmoSessions>(false);
+  if (!Sessions_->MarkedForReconnect().empty())
+    QTimer::singleShot(0, this, [this] { RestoreConnections(); });
+  else restored_ = true;
   History_ = std::make_unique<cAdoSqlHistorys>();
   Help_ = std::make_unique<cHtmlHelp>();
   if (!History_->LoadFromFile(HistoryFileName()))
@@ -111,7 +119,6 @@ TfrmEditor::TfrmEditor(const QString& argument) : QMainWindow(nullptr) {
 }
 
 TfrmEditor::~TfrmEditor() {
-  // Never free what a worker still uses: stop the run first.
   // Never free what the worker still uses: the run stops first.
   run_->StopAndWait();
   FormClose();
@@ -411,7 +418,7 @@ void TfrmEditor::RefreshActions() {
   const bool connected = Sessions_->IsActiveConnected();
   // While a run goes on nothing may change the sessions or the history
   // under it, and no second run starts.
-  const bool idle = !Running();
+  const bool idle = !Running() && !connecting_;
   actions_[acSqlExecute]->setEnabled(connected && idle);
   actions_[acConnectConnect]->setEnabled(any && !connected && idle);
   actions_[acConnectDisConnect]->setEnabled(connected && idle);
@@ -506,8 +513,41 @@ void TfrmEditor::cboSessionsChange() {
 }
 
 void TfrmEditor::acConnectConnectExecute() {
-  if (Running()) return;
-  if (!Succeeded(Sessions_->ConnectActive())) return;
+  if (Running() || connecting_) return;
+  cAdoSession* session = Sessions_->GetActive();
+  if (!session) return;
+  // A failure or a stopped wait leaves the session as it was: not connected.
+  Succeeded(Connect(*session));
+  RefreshSessionState();
+}
+
+DbStatus TfrmEditor::Connect(cAdoSession& session, bool* waitStopped) {
+  connecting_ = true;
+  RefreshActions();
+  DbStatus status = ConnectInBackground(this, session, MissingDatabase::Ask, waitStopped);
+  connecting_ = false;
+  RefreshActions();
+  return status;
+}
+
+void TfrmEditor::RestoreConnections() {
+  if (restored_ || connecting_) return;
+  restored_ = true;
+  // As the sessions' own restore does: each marked session in order, the
+  // last that connected made active; a failure is shown and the next one
+  // tried. Esc stops the reconnecting altogether.
+  int last = 0;
+  for (int number : Sessions_->MarkedForReconnect()) {
+    cAdoSession* session = Sessions_->Find(number);
+    if (!session) continue;
+    bool stopped = false;
+    const DbStatus status = Connect(*session, &stopped);
+    if (status) last = number;
+    else Succeeded(status);
+    if (stopped) break;
+  }
+  if (last) Sessions_->SetActive(last);
+  cboSessions_->setCurrentIndex(FindActiveSessionItem());
   RefreshSessionState();
 }
 
@@ -521,7 +561,8 @@ void TfrmEditor::actDispTableExecute() {
   cAdoSession* session = Sessions_->GetActive();
   if (!session || !Sessions_->IsActiveConnected()) return;
   try {
-    auto* w = new TfrmTableList(this, *session);
+    auto* w = TfrmTableList::Open(this, this, *session);
+    if (!w) return;  // the user stopped the read
     std::erase_if(tableLists_, [](const QPointer<TfrmTableList>& p) { return p.isNull(); });
     tableLists_.emplace_back(w);
     w->show();
@@ -648,7 +689,34 @@ QString FromNative(const std::string& path) { return QFile::decodeName(QByteArra
 QString TfrmEditor::FilePath() const { return FromNative(Document_.Path()); }
 
 void TfrmEditor::LoadEditorFile(const QString& path) {
-  redEditor_->SetText(ToQ(Document_.Load(NativePath(path))));
+  // A large file goes into the pane with its progress in a small dialog,
+  // shown before the file is read; Esc or キャンセル stops it, and the pane
+  // is left empty and untitled.
+  if (QFileInfo(path).size() <= SqlEditor::kLargeText) {
+    redEditor_->SetText(ToQ(Document_.Load(NativePath(path))));
+  } else {
+    TaskProgress progress;
+    ProgressDialog dialog(this, Q("ﾌｧｲﾙを開く"), Q("読み込み中"), Q("文字"), progress);
+    dialog.Attach();
+    try {
+      // Read here (a failure is shown by the reader), decoded on a thread of
+      // its own while the dialog repaints.
+      const std::string file = NativePath(path);
+      std::string bytes;
+      cFileIO::ReadText(file, bytes);
+      EditorDocument loaded;
+      QString text;
+      RunOffThread([&] { text = ToQ(loaded.Load(file, bytes)); });
+      std::string().swap(bytes);
+      Document_ = loaded;
+      progress.Check();
+      redEditor_->SetText(text, &progress);
+    } catch (const ECancelled&) {
+      redEditor_->SetText(QString());
+      Document_.New();
+    }
+    dialog.Detach();
+  }
   ShowFilePath(FilePath());
   ShowCharCode(CharCode());
   QTextCursor c = redEditor_->textCursor();

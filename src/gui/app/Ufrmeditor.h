@@ -91,6 +91,13 @@ class TfrmEditor : public QMainWindow {
   bool Running() const;
   void cboSessionsChange();
   void acConnectConnectExecute();
+  // Reconnects the sessions saved as connected, once (the window does it
+  // when its events first run); returns when they have connected, failed
+  // or the user stopped them.
+  void RestoreConnections();
+  bool Restored() const { return restored_; }
+  // True while a connect waits (the window takes no input but Esc then).
+  bool Connecting() const { return connecting_; }
   void acConnectDisConnectExecute();
   void acDispResultDeleteExecute();
   void actDispTableExecute();
@@ -147,6 +154,8 @@ class TfrmEditor : public QMainWindow {
   // Connects the window to what its runs hand out.
   void ConnectRun();
   void ShowRunStatus();
+  // Connects a session off the window's thread, the window waiting.
+  DbStatus Connect(cAdoSession& session, bool* waitStopped = nullptr);
 
   std::unique_ptr<cBrenmoSessions> Sessions_;
   std::unique_ptr<cAdoSqlHistorys> History_;
@@ -158,6 +167,8 @@ class TfrmEditor : public QMainWindow {
   int FindOptions_ = 0;
   std::unique_ptr<cHtmlHelp> Help_;
   bool closed_ = false;
+  bool restored_ = false;    // the saved connections have been restored
+  bool connecting_ = false;  // a connect is being waited for
 
   QToolBar* tbrEditor_ = nullptr;
   QComboBox* cboSessions_ = nullptr;

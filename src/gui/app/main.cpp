@@ -1,10 +1,13 @@
 // tolvane: the SQL execution tool.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/Application.h"
 #include "app/Ufrmeditor.h"
 #include "common/DataFiles.h"
+#include "platform/BackgroundWork.h"
 #include "platform/ProcessSafety.h"
 
 #ifndef TOLVANE_VERSION
@@ -60,5 +63,14 @@ int main(int argc, char** argv) {
   auto* editor = new tolvane::TfrmEditor(argument);
   editor->setAttribute(Qt::WA_DeleteOnClose);
   editor->show();
-  return app.exec();
+  const int rc = app.exec();
+  // A connect the user stopped waiting for may still be ending on its own
+  // thread (an ODBC connect runs to its login timeout). Everything is saved
+  // by now: past a short wait the program ends without running the
+  // libraries' exit code under that thread.
+  if (!tolvane::WaitForLetGoWork(std::chrono::seconds(3))) {
+    std::fflush(nullptr);
+    std::_Exit(rc);
+  }
+  return rc;
 }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/Actions.h"
+#include "common/ConnectWait.h"
 #include "common/MessageBoxes.h"
 #include "common/QtPlatform.h"
 #include "common/QtText.h"
@@ -212,7 +213,15 @@ void TfrmConnectList::acConnectConnectExecute() {
     MsgWarning(std::string("既に接続済みです。"));
     return;
   }
-  if (Succeeded(sessions_.Connect(no))) SetCellText(VSFlexGrid1->Store(), VSFlexGrid1->Store().Row(), 2, std::string("接続中"));
+  cAdoSession* session = sessions_.Find(no);
+  if (!session) {
+    Succeeded(sessions_.Connect(no));  // says that there is no such session
+    return;
+  }
+  // The connect runs off the window's thread; a small dialog with
+  // キャンセル shows that it waits.
+  if (Succeeded(ConnectInBackground(this, *session)))
+    SetCellText(VSFlexGrid1->Store(), VSFlexGrid1->Store().Row(), 2, std::string("接続中"));
 }
 
 void TfrmConnectList::acConnectDisconnectExecute() {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "common/ConnectWait.h"
 #include "common/Dialogs.h"
 #include "common/MessageBoxes.h"
 #include "common/QtPlatform.h"
@@ -150,7 +151,10 @@ void TfrmConnectSetting::btnConnectTestClick() {
   if (!Validate()) return;
   cAdo test(Descriptor());
   // The test never creates a missing database file: it says it is missing.
-  if (Succeeded(test.Connect(MissingDatabase::Refuse))) MsgInfo(std::string("接続に成功しました。"));
+  // It connects off the window's thread; a small dialog with キャンセル
+  // shows that it waits, and stopping it shows nothing.
+  if (Succeeded(ConnectInBackground(this, test, MissingDatabase::Refuse)))
+    MsgInfo(std::string("接続に成功しました。"));
 }
 
 }  // namespace tolvane

@@ -9,14 +9,23 @@ namespace tolvane {
 
 using enum FieldListAction;
 
-TfrmFieldList::TfrmFieldList(QWidget* owner, const std::string& tableName, const cAdoSession& session)
-    : SchemaListWindow(owner, "frmFieldList", "stsFieldList", "ﾌｨｰﾙﾄﾞ数") {
+TfrmFieldList* TfrmFieldList::Open(QWidget* waitIn, QWidget* owner, const std::string& tableName,
+                                   const cAdoSession& session) {
+  auto read = ReadCatalog<CatalogColumns>(waitIn, "フィールド一覧を読み込み中…", session,
+                                          [tableName](cAdox& catalog) { return catalog.GetColumns(tableName); });
+  if (!read) return nullptr;
+  return new TfrmFieldList(owner, tableName, session, std::move(read->second), read->first);
+}
+
+TfrmFieldList::TfrmFieldList(QWidget* owner, const std::string& tableName, const cAdoSession& session,
+                             std::shared_ptr<cAdox> catalog, const CatalogColumns& columns)
+    : SchemaListWindow(owner, "frmFieldList", "stsFieldList", "ﾌｨｰﾙﾄﾞ数"), catalog_(std::move(catalog)) {
   // Its designed place and size, not centred on the table list.
   setGeometry(160, 120, 520, 440);
   BuildActions();
   SetCaption(session, tableName);
   InitGrid(FieldListHeader());
-  FillGrid(session, tableName);
+  FillGrid(columns);
   ShowCount();
   tableName_ = tableName;
 }
@@ -56,9 +65,7 @@ void TfrmFieldList::SetCaption(const cAdoSession& session, const std::string& ta
   setWindowTitle(ToQ(SessionCaption(session) + "- [" + tableName + "] "));
 }
 
-void TfrmFieldList::FillGrid(const cAdoSession& session, const std::string& tableName) {
-  catalog_ = std::make_unique<cAdox>(session);
-  const CatalogColumns columns = catalog_->GetColumns(tableName);
+void TfrmFieldList::FillGrid(const CatalogColumns& columns) {
   std::vector<ListRow> rows;
   rows.reserve(columns.size());
   for (size_t i = 0; i < columns.size(); ++i) rows.push_back(FieldListRow(i, columns[i]));

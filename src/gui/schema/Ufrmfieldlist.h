@@ -19,10 +19,16 @@ enum class FieldListAction {
 class TfrmFieldList : public SchemaListWindow {
   Q_OBJECT
  public:
-  // Reads the table's columns; a failing catalog call, an unknown table
+  // Reads the table's columns on a thread of its own, `waitIn` showing the
+  // wait (see WaitInBackground): the new list, owned by `owner`, or nullptr
+  // when the user stopped waiting. A failing catalog call, an unknown table
   // among them, raises EError and no window is left. The session serves
   // the caption and the catalog only.
-  TfrmFieldList(QWidget* owner, const std::string& tableName, const cAdoSession& session);
+  static TfrmFieldList* Open(QWidget* waitIn, QWidget* owner, const std::string& tableName,
+                             const cAdoSession& session);
+  // A list of the columns read from `catalog`, which it keeps.
+  TfrmFieldList(QWidget* owner, const std::string& tableName, const cAdoSession& session,
+                std::shared_ptr<cAdox> catalog, const CatalogColumns& columns);
   ~TfrmFieldList() override;
 
   const std::string& TableName() const { return tableName_; }
@@ -35,9 +41,9 @@ class TfrmFieldList : public SchemaListWindow {
  private:
   void BuildActions();
   void SetCaption(const cAdoSession& session, const std::string& tableName);
-  void FillGrid(const cAdoSession& session, const std::string& tableName);
+  void FillGrid(const CatalogColumns& columns);
 
-  std::unique_ptr<cAdox> catalog_;
+  std::shared_ptr<cAdox> catalog_;
   std::string tableName_;
   ActionSet<FieldListAction> actions_;
 };

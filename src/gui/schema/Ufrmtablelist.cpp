@@ -11,13 +11,21 @@ namespace tolvane {
 
 using enum TableListAction;
 
-TfrmTableList::TfrmTableList(QWidget* owner, cAdoSession& session)
-    : SchemaListWindow(owner, "frmTableList", "stsTableList", "ﾃｰﾌﾞﾙ数") {
+TfrmTableList* TfrmTableList::Open(QWidget* waitIn, QWidget* owner, cAdoSession& session) {
+  auto read = ReadCatalog<CatalogTables>(waitIn, "テーブル一覧を読み込み中…", session,
+                                         [](cAdox& catalog) { return catalog.GetTables(); });
+  if (!read) return nullptr;
+  return new TfrmTableList(owner, session, std::move(read->second), read->first);
+}
+
+TfrmTableList::TfrmTableList(QWidget* owner, cAdoSession& session, std::shared_ptr<cAdox> catalog,
+                             const CatalogTables& tables)
+    : SchemaListWindow(owner, "frmTableList", "stsTableList", "ﾃｰﾌﾞﾙ数"), catalog_(std::move(catalog)) {
   resize(420, 520);
   BuildActions();
   SetCaption(session);
   InitGrid(TableListHeader());
-  FillGrid(session);
+  FillGrid(tables);
   ShowCount();
   session_ = &session;
   alive_ = session.AliveToken();
@@ -58,9 +66,7 @@ void TfrmTableList::SetCaption(const cAdoSession& session) {
   setWindowTitle(ToQ(SessionCaption(session)));
 }
 
-void TfrmTableList::FillGrid(cAdoSession& session) {
-  catalog_ = std::make_unique<cAdox>(session);
-  const CatalogTables tables = catalog_->GetTables();
+void TfrmTableList::FillGrid(const CatalogTables& tables) {
   std::vector<ListRow> rows;
   rows.reserve(tables.size());
   for (size_t i = 0; i < tables.size(); ++i) rows.push_back(TableListRow(i, tables[i]));
@@ -82,8 +88,7 @@ void TfrmTableList::acDispFieldExecute() {
     return;
   }
   try {
-    auto* w = new TfrmFieldList(this, table, *session);
-    w->show();
+    if (TfrmFieldList* w = TfrmFieldList::Open(this, this, table, *session)) w->show();
   } catch (const std::exception& e) {
     ShowException(e.what());
   }

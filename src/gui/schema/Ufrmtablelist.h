@@ -22,9 +22,14 @@ enum class TableListAction {
 class TfrmTableList : public SchemaListWindow {
   Q_OBJECT
  public:
-  // Reads the catalog; a failing catalog call raises EError and no window
-  // is left.
-  TfrmTableList(QWidget* owner, cAdoSession& session);
+  // Reads the session's tables on a thread of its own, `waitIn` showing
+  // the wait (see WaitInBackground): the new list, owned by `owner`, or
+  // nullptr when the user stopped waiting. A failing catalog call raises
+  // EError and no window is left.
+  static TfrmTableList* Open(QWidget* waitIn, QWidget* owner, cAdoSession& session);
+  // A list of the tables read from `catalog`, which it keeps.
+  TfrmTableList(QWidget* owner, cAdoSession& session, std::shared_ptr<cAdox> catalog,
+                const CatalogTables& tables);
   ~TfrmTableList() override;
 
   // The session this list was opened for, or nullptr once that session has
@@ -40,9 +45,9 @@ class TfrmTableList : public SchemaListWindow {
  private:
   void BuildActions();
   void SetCaption(const cAdoSession& session);
-  void FillGrid(cAdoSession& session);
+  void FillGrid(const CatalogTables& tables);
 
-  std::unique_ptr<cAdox> catalog_;
+  std::shared_ptr<cAdox> catalog_;
   cAdoSession* session_ = nullptr;
   std::weak_ptr<const void> alive_;
   ActionSet<TableListAction> actions_;

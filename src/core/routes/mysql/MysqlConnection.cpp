@@ -3,6 +3,8 @@
 #include <mysql.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -16,6 +18,9 @@ namespace tolvane {
 namespace {
 
 constexpr unsigned kBinaryCharset = 63;
+
+// How often a connect looks for a cancel while it waits on the server.
+constexpr long long kConnectSliceMs = 50;
 
 long long NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -131,8 +136,10 @@ namespace {
 
 // Connects `m` with the settings; the whole connect ends by the deadline
 // (0: none). The library's own blocking connect bounds only parts of it, so
-// it runs as a non-blocking one polled here.
-bool ConnectWithin(MYSQL* m, const ConnParams& p, long long deadline, bool& timedOut) {
+// it runs as a non-blocking one polled here. With `stop`, the connect ends
+// (false, `stopped` set) within 50 ms of the mark being set.
+bool ConnectWithin(MYSQL* m, const ConnParams& p, long long deadline, bool& timedOut,
+                   const std::atomic<bool>* stop = nullptr, bool* stopped = nullptr) {
   auto text = [&](const char* key) -> std::string {
     const std::string* v = Param(p, key);
     return v ? std::string(*v) : std::string();
@@ -165,29 +172,42 @@ bool ConnectWithin(MYSQL* m, const ConnParams& p, long long deadline, bool& time
     if (status & MYSQL_WAIT_READ) pfd.events |= POLLIN;
     if (status & MYSQL_WAIT_WRITE) pfd.events |= POLLOUT;
     if (status & MYSQL_WAIT_EXCEPT) pfd.events |= POLLPRI;
-    long long wait = -1;
-    if (status & MYSQL_WAIT_TIMEOUT) wait = static_cast<long long>(mysql_get_timeout_value_ms(m));
-    if (deadline) {
-      const long long left = deadline - NowMs();
-      if (left <= 0) {
-        timedOut = true;
-        return false;
-      }
-      if (wait < 0 || left < wait) wait = left;
-    }
-    const int r = ::poll(&pfd, 1, static_cast<int>(wait));
-    if (r < 0 && errno == EINTR) continue;
+    // The library's own wait (MYSQL_WAIT_TIMEOUT) ends at libraryUntil.
+    const long long libraryUntil =
+        (status & MYSQL_WAIT_TIMEOUT) ? NowMs() + static_cast<long long>(mysql_get_timeout_value_ms(m)) : -1;
     int ready = 0;
-    if (r > 0) {
-      if (pfd.revents & (POLLIN | POLLHUP | POLLERR)) ready |= MYSQL_WAIT_READ;
-      if (pfd.revents & POLLOUT) ready |= MYSQL_WAIT_WRITE;
-      if (pfd.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
-    } else if (r == 0) {
-      if (deadline && NowMs() >= deadline) {
-        timedOut = true;
+    for (;;) {
+      if (stop && *stop) {
+        if (stopped) *stopped = true;
         return false;
       }
-      ready = MYSQL_WAIT_TIMEOUT;
+      const long long now = NowMs();
+      long long wait = stop ? kConnectSliceMs : -1;
+      if (deadline) {
+        const long long left = deadline - now;
+        if (left <= 0) {
+          timedOut = true;
+          return false;
+        }
+        wait = wait < 0 ? left : std::min(wait, left);
+      }
+      if (libraryUntil >= 0) {
+        const long long left = libraryUntil - now;
+        if (left <= 0) {
+          ready = MYSQL_WAIT_TIMEOUT;
+          break;
+        }
+        wait = wait < 0 ? left : std::min(wait, left);
+      }
+      const int r = ::poll(&pfd, 1, static_cast<int>(wait));
+      if (r < 0 && errno == EINTR) continue;
+      if (r > 0) {
+        if (pfd.revents & (POLLIN | POLLHUP | POLLERR)) ready |= MYSQL_WAIT_READ;
+        if (pfd.revents & POLLOUT) ready |= MYSQL_WAIT_WRITE;
+        if (pfd.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
+      }
+      if (r != 0) break;
+      // Nothing yet: the stop, the deadline and the library's wait again.
     }
     status = mysql_real_connect_cont(&ret, m, ready);
   }
@@ -205,8 +225,12 @@ void MysqlConnection::Open(const ConnParams& params, int loginTimeoutSeconds) {
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &t);
   }
   const long long deadline = loginTimeoutSeconds > 0 ? NowMs() + loginTimeoutSeconds * 1000LL : 0;
-  bool timedOut = false;
-  if (!ConnectWithin(m, params, deadline, timedOut)) {
+  bool timedOut = false, stopped = false;
+  if (!ConnectWithin(m, params, deadline, timedOut, &cancel_, &stopped)) {
+    if (stopped) {
+      mysql_close(m);
+      throw ECancelled(std::string("接続を中止しました。"));
+    }
     std::string state = "HYT00";
     const std::string text = timedOut ? ConnectTimeoutText(loginTimeoutSeconds) : ErrorOf(m, &state);
     mysql_close(m);

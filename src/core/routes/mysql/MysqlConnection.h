@@ -39,7 +39,8 @@ class MysqlConnection : public IConnection {
 
   bool Connected() const override { return mysql_ != nullptr; }
   // Connects; a positive timeout bounds the whole connect (TCP, TLS and the
-  // handshake), in seconds.
+  // handshake), in seconds. Cancel from another thread stops it within
+  // 50 ms with ECancelled.
   void Open(const ConnParams& params, int loginTimeoutSeconds);
   // `target` is the shown form: "key=value" pairs separated by ";".
   void Open(const std::string& target) override;

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +27,8 @@ constexpr Oid kByteaOid = 17;
 // How long a cancelled statement may go on before its connection is given
 // up: a server that does not answer a cancel does not hold the window.
 constexpr auto kCancelGrace = std::chrono::seconds(3);
+// How often a connect looks for a cancel while it waits on the server.
+constexpr int kConnectSliceMs = 50;
 
 long long NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -170,22 +173,24 @@ void PgConnection::Open(const ConnParams& params, int loginTimeoutSeconds) {
   PostgresPollingStatusType st = PGRES_POLLING_WRITING;
   bool timedOut = false;
   while (st != PGRES_POLLING_OK && st != PGRES_POLLING_FAILED && PQstatus(c) != CONNECTION_BAD) {
+    // A cancel (another thread's Cancel) is looked at every 50 ms.
+    if (cancel_) {
+      PQfinish(c);
+      throw ECancelled(std::string("接続を中止しました。"));
+    }
     pollfd p{PQsocket(c), static_cast<short>(st == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-    int wait = -1;
+    int wait = kConnectSliceMs;
     if (deadline) {
       const long long left = deadline - NowMs();
       if (left <= 0) {
         timedOut = true;
         break;
       }
-      wait = static_cast<int>(left);
+      wait = static_cast<int>(std::min<long long>(left, wait));
     }
     const int r = ::poll(&p, 1, wait);
     if (r < 0 && errno == EINTR) continue;
-    if (r == 0) {
-      timedOut = true;
-      break;
-    }
+    if (r == 0) continue;  // the deadline and the cancel are looked at again
     st = PQconnectPoll(c);
   }
   if (timedOut || PQstatus(c) != CONNECTION_OK) {

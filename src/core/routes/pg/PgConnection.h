@@ -39,7 +39,8 @@ class PgConnection : public IConnection {
 
   bool Connected() const override { return conn_ != nullptr; }
   // Connects; a positive timeout bounds the whole connect (every address,
-  // the TLS and the authentication exchange), in seconds.
+  // the TLS and the authentication exchange), in seconds. Cancel from
+  // another thread stops it within 50 ms with ECancelled.
   void Open(const ConnParams& params, int loginTimeoutSeconds);
   // `target` is a libpq conninfo text.
   void Open(const std::string& target) override;
