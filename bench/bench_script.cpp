@@ -45,56 +45,54 @@ std::string Script(SqlDialect dialect, TextEncoding encoding) {
   return out;
 }
 
-void BM_ScanScript(benchmark::State& state) {
+// Times `scan(script, rules)`, which gives the statements found, over the
+// script of the benchmark's dialect and encoding.
+template <typename Scan>
+void TimeScan(benchmark::State& state, Scan scan) {
   const auto dialect = static_cast<SqlDialect>(state.range(0));
   const auto encoding = static_cast<TextEncoding>(state.range(1));
   const SqlRules rules{dialect, encoding};
   const std::string script = Script(dialect, encoding);
   size_t statements = 0;
-  for (auto _ : state) {
-    auto list = SplitStatements(cSQL::DeleteComments(script, {}, rules), rules);
-    statements = list.size();
-    benchmark::DoNotOptimize(list.data());
-  }
+  for (auto _ : state) statements = scan(state, script, rules);
   state.counters["statements"] = static_cast<double>(statements);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * script.size()));
+}
+
+// Comment removal and statement texts.
+void BM_ScanScript(benchmark::State& state) {
+  TimeScan(state, [](benchmark::State&, const std::string& script, const SqlRules& rules) {
+    auto list = SplitStatements(cSQL::DeleteComments(script, {}, rules), rules);
+    benchmark::DoNotOptimize(list.data());
+    return list.size();
+  });
 }
 
 // The same as a run does it: the text taken (here a copy made outside the
 // timing), cleaned in its own room, the statements as ranges.
 void BM_RunPath(benchmark::State& state) {
-  const auto dialect = static_cast<SqlDialect>(state.range(0));
-  const auto encoding = static_cast<TextEncoding>(state.range(1));
-  const SqlRules rules{dialect, encoding};
-  const std::string script = Script(dialect, encoding);
-  size_t statements = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+  TimeScan(state, [](benchmark::State& timing, const std::string& script, const SqlRules& rules) {
+    timing.PauseTiming();
     std::string text = script;
-    state.ResumeTiming();
+    timing.ResumeTiming();
     const std::string cleaned = CleanEditorText(std::move(text), rules);
     const auto ranges = StatementRanges(cleaned, rules);
-    statements = ranges.size();
     benchmark::DoNotOptimize(ranges.data());
-  }
-  state.counters["statements"] = static_cast<double>(statements);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * script.size()));
+    return ranges.size();
+  });
 }
 
-BENCHMARK(BM_ScanScript)
-    ->ArgNames({"dialect", "utf8"})
-    ->ArgsProduct({{static_cast<int>(SqlDialect::Common), static_cast<int>(SqlDialect::SQLite),
-                    static_cast<int>(SqlDialect::PostgreSql), static_cast<int>(SqlDialect::MySql)},
-                   {static_cast<int>(TextEncoding::Cp932), static_cast<int>(TextEncoding::Utf8)}})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
-BENCHMARK(BM_RunPath)
-    ->ArgNames({"dialect", "utf8"})
-    ->ArgsProduct({{static_cast<int>(SqlDialect::Common), static_cast<int>(SqlDialect::SQLite),
-                    static_cast<int>(SqlDialect::PostgreSql), static_cast<int>(SqlDialect::MySql)},
-                   {static_cast<int>(TextEncoding::Cp932), static_cast<int>(TextEncoding::Utf8)}})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+// Every dialect in both encodings.
+void EveryScript(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"dialect", "utf8"})
+      ->ArgsProduct({{static_cast<int>(SqlDialect::Common), static_cast<int>(SqlDialect::SQLite),
+                      static_cast<int>(SqlDialect::PostgreSql), static_cast<int>(SqlDialect::MySql)},
+                     {static_cast<int>(TextEncoding::Cp932), static_cast<int>(TextEncoding::Utf8)}})
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(1.0);
+}
+BENCHMARK(BM_ScanScript)->Apply(EveryScript);
+BENCHMARK(BM_RunPath)->Apply(EveryScript);
 
 }  // namespace
 
