@@ -297,19 +297,8 @@ void TfrmResult::CopyFromFocus(bool withFieldNames) {
 
 void TfrmResult::acEditCensoredWordsExecute() {
   if (busy_) return;
-  // Pending events run every 50 ms at most while a large block is masked;
-  // meanwhile the commands wait and the cells cannot be edited.
-  struct Busy {
-    TfrmResult* w;
-    explicit Busy(TfrmResult* window) : w(window) {
-      w->busy_ = true;
-      w->grid_->Model()->SetEditable(false);
-    }
-    ~Busy() {  // also when masking fails
-      w->grid_->Model()->SetEditable(true);
-      w->busy_ = false;
-    }
-  } busy(this);
+  // Pending events run every 50 ms at most while a large block is masked.
+  Held held(*this);
   // Masking cannot be undone: its progress shows without キャンセル.
   TaskProgress progress;
   auto* panel = new ProgressPanel(statusBar(), Q("ﾏｽｸ中"), Q("ｾﾙ"), progress);
@@ -356,20 +345,19 @@ void TfrmResult::acFileTextSaveExecute() {
     MsgInfo(MisfitSaveNotice(misfits, saveType));
 }
 
+TfrmResult::Held::Held(TfrmResult& w) : w_(w) {
+  w_.busy_ = true;
+  w_.grid_->Model()->SetEditable(false);
+}
+
+TfrmResult::Held::~Held() {
+  w_.grid_->Model()->SetEditable(true);
+  w_.busy_ = false;
+}
+
 bool TfrmResult::MarkDifferencesWith(TfrmResult& other) {
   if (busy_ || other.busy_) return false;
   // The other window's grid is read on the task's thread too: it waits.
-  struct Held {
-    TfrmResult& w;
-    explicit Held(TfrmResult& window) : w(window) {
-      w.busy_ = true;
-      w.grid_->Model()->SetEditable(false);
-    }
-    ~Held() {
-      w.grid_->Model()->SetEditable(true);
-      w.busy_ = false;
-    }
-  };
   std::optional<Held> held;
   if (&other != this) held.emplace(other);
   GridDifferences found;
@@ -383,8 +371,7 @@ bool TfrmResult::MarkDifferencesWith(TfrmResult& other) {
 
 bool TfrmResult::RunLongTask(const char* what, int rows,
                              const std::function<void(TaskProgress&)>& work) {
-  busy_ = true;
-  grid_->Model()->SetEditable(false);
+  Held held(*this);
   TaskProgress progress;
   progress.Start(static_cast<uint64_t>(std::max(rows, 0)));
   bool done = false;
@@ -395,8 +382,6 @@ bool TfrmResult::RunLongTask(const char* what, int rows,
   } catch (const EError& e) {
     ShowException(e.what());
   }
-  grid_->Model()->SetEditable(true);
-  busy_ = false;
   return done;
 }
 

@@ -95,6 +95,18 @@ class TfrmResult : public QMainWindow {
   QLabel* panels_[2];
   ActionSet<ResultAction> actions_;
   bool busy_ = false;  // masking lets events run; the commands wait for it
+  // While a long task reads or changes the grid: the window's commands wait
+  // and its cells cannot be edited (also when the task fails).
+  class Held {
+   public:
+    explicit Held(TfrmResult& w);
+    ~Held();
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    TfrmResult& w_;
+  };
 };
 
 }  // namespace tolvane
