@@ -1,9 +1,16 @@
 // The CSV reader on arbitrary bytes: a table or a clear error, never a
 // crash; every row has the header's width and every cell reads back, and the
-// table read in parts of three rows holds the same cells and column kinds.
+// table read in parts of three rows holds the same cells and column kinds,
+// also when it is read from a file a few bytes at a time.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "filesources/CsvReader.h"
 #include "platform/Exceptions.h"
@@ -32,6 +39,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }, 3);
     if (row != t.Rows()) std::abort();
   } catch (const EError&) {
+  }
+  // The same text as a file read in small pieces (a file with NUL bytes is
+  // refused as no text, so those are left to the reading above).
+  if (size == 0 || std::memchr(data, 0, size)) return 0;
+  static const int fd = memfd_create("fuzz_csv", 0);
+  if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  std::vector<SourceTable> whole, pieces;
+  std::string wholeError, piecesError;
+  try {
+    ReadCsvParts(bytes, "t#csv", path, nullptr, [&](SourceTable&& p) { whole.push_back(std::move(p)); }, 3);
+  } catch (const EError& e) {
+    wholeError = e.what();
+  }
+  try {
+    ReadCsvFileParts(path, "t#csv", nullptr, [&](SourceTable&& p) { pieces.push_back(std::move(p)); }, 3,
+                     1 + data[0] % 13);
+  } catch (const EError& e) {
+    piecesError = e.what();
+  }
+  if (wholeError != piecesError || whole.size() != pieces.size()) std::abort();
+  for (size_t p = 0; p < whole.size(); ++p) {
+    if (whole[p].fields != pieces[p].fields || whole[p].Rows() != pieces[p].Rows()) std::abort();
+    for (size_t r = 0; r < whole[p].Rows(); ++r)
+      for (size_t c = 0; c < whole[p].Columns(); ++c)
+        if (whole[p].Kind(r, c) != pieces[p].Kind(r, c) || whole[p].Text(r, c) != pieces[p].Text(r, c))
+          std::abort();
   }
   return 0;
 }

@@ -9,10 +9,16 @@
 #include <cstring>
 
 #include <filesystem>
+#include <map>
+#include <random>
 #include <thread>
 
 #include "data/FileSourceLoader.h"
 #include "data/cAdo.h"
+#include "filesources/CsvReader.h"
+#include "filesources/SheetGrid.h"
+#include "platform/Encoding.h"
+#include "platform/Exceptions.h"
 #include "sqltext/cText.h"
 #include "support/TestSupport.h"
 
@@ -178,6 +184,91 @@ TEST_F(FileSource, ALargeCsvIsStoredInPartsWithTheKindsOfTheWholeFile) {
   EXPECT_EQ(cols[2].type, 202);  // text
 }
 
+// A CSV file is read a piece at a time: wherever the pieces are cut (in a
+// character, a quoted line break, a doubled quote, a "\r\n", a long field),
+// the table is the one the whole text gives, in every code; an unclosed
+// quote names the same line.
+TEST_F(FileSource, ACsvFileReadInPiecesOfAnySizeIsTheWholeText) {
+  const std::string text =
+      "名前,\"数, 量\",備考\r\n"
+      "\"山田\r\n太郎\",12,\"言う \"\"はい\"\"\"\r\n"
+      "\r\n"
+      "東京都千代田区,-3.5,\"\"\r\n"
+      "\"\"\"\",1e3,x\"y\r\n"
+      "𠮷野家,007," + std::string(70, 'L') + "\n"
+      "末尾,4,\"閉じて\"\"\"";
+  struct Code {
+    const char* name;
+    std::string bytes;
+  };
+  const Code codes[] = {{"UTF-8", text},
+                        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text},
+                        {"Shift-JIS", Utf8ToCp932(text)},
+                        {"EUC-JP", Utf8ToEucJp(text)},
+                        {"UTF-8 with a bad byte", text + "\n\x80"},
+                        {"a cut last line", "a,b\r\n1,2\r"},
+                        {"unclosed", "a,b\n1,2\n3,\"x\ny\n"}};
+  const std::string path = home.File("pieces.csv");
+  auto collect = [](std::vector<SourceTable>& into) {
+    return [&into](SourceTable&& t) { into.push_back(std::move(t)); };
+  };
+  auto same = [](const std::vector<SourceTable>& a, const std::vector<SourceTable>& b) {
+    if (a.size() != b.size()) return testing::AssertionFailure() << a.size() << " parts, not " << b.size();
+    for (size_t p = 0; p < a.size(); ++p) {
+      if (a[p].fields != b[p].fields || a[p].Rows() != b[p].Rows() || a[p].continues != b[p].continues)
+        return testing::AssertionFailure() << "part " << p << " differs in shape";
+      for (size_t c = 0; c < a[p].Columns(); ++c) {
+        if (a[p].columnKinds[c].number != b[p].columnKinds[c].number ||
+            a[p].columnKinds[c].integer != b[p].columnKinds[c].integer)
+          return testing::AssertionFailure() << "kinds of column " << c;
+        for (size_t r = 0; r < a[p].Rows(); ++r)
+          if (a[p].Kind(r, c) != b[p].Kind(r, c) || a[p].Text(r, c) != b[p].Text(r, c))
+            return testing::AssertionFailure() << "cell " << r << "," << c << ": " << a[p].Text(r, c);
+      }
+    }
+    return testing::AssertionSuccess();
+  };
+  for (const Code& code : codes) {
+    SCOPED_TRACE(code.name);
+    Write(path, code.bytes);
+    std::vector<SourceTable> whole;
+    std::string wholeError;
+    try {
+      ReadCsvParts(code.bytes, "t#csv", path, nullptr, collect(whole), 2);
+    } catch (const EError& e) {
+      wholeError = e.what();
+    }
+    if (std::string(code.name) == "unclosed") EXPECT_NE(wholeError.find("3 行目"), std::string::npos) << wholeError;
+    else ASSERT_EQ(wholeError, "");
+    for (size_t piece = 1; piece <= 40; ++piece) {
+      SCOPED_TRACE("pieces of " + std::to_string(piece));
+      std::vector<SourceTable> pieces;
+      std::string error;
+      try {
+        ReadCsvFileParts(path, "t#csv", nullptr, collect(pieces), 2, piece);
+      } catch (const EError& e) {
+        error = e.what();
+      }
+      ASSERT_EQ(error, wholeError);
+      ASSERT_TRUE(same(pieces, whole));
+    }
+  }
+  // The readings agree with what was written.
+  Write(path, Utf8ToCp932(text));
+  std::vector<SourceTable> parts;
+  ReadCsvFileParts(path, "t#csv", nullptr, collect(parts), 100, 3);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0].fields, (std::vector<std::string>{"名前", "数, 量", "備考"}));
+  ASSERT_EQ(parts[0].Rows(), 5u);
+  EXPECT_EQ(parts[0].Text(0, 0), "山田\r\n太郎");
+  EXPECT_EQ(parts[0].Text(0, 2), "言う \"はい\"");
+  EXPECT_EQ(parts[0].Kind(1, 2), CellKind::Null);
+  EXPECT_EQ(parts[0].Text(2, 0), "\"");
+  EXPECT_EQ(parts[0].Text(2, 2), "x\"y");
+  EXPECT_EQ(parts[0].Text(3, 0), "〓野家");  // Shift-JIS cannot hold 𠮷
+  EXPECT_EQ(parts[0].Text(4, 2), "閉じて\"");
+}
+
 // A load that runs again for a query (the file changed) shows its progress
 // to the status bar and stops on the run's cancel, keeping the data it had.
 TEST_F(FileSource, ReloadShowsProgressAndStopsOnCancel) {
@@ -316,6 +407,125 @@ void MakeWorkbook(const std::string& path, bool inlineStrings) {
   ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
 }
 
+
+// The cells of a sheet, given in any order, come out in parts that join to
+// the sheet's used range: the first used row the field names, the last value
+// written at a position kept, every value's text and kind as given (whole
+// numbers are kept packed, so "007", "+7", "-0" and the edges of 64 bits
+// must come back as written), each column's kinds those of the whole sheet.
+TEST(SheetGridParts, JoinToTheUsedRangeInAnyOrder) {
+  const std::vector<std::string> values = {
+      "0", "-7", "120", "9223372036854775807", "-9223372036854775808", "9223372036854775808",
+      "007", "+7", "-0", "1.0", "1e3", S("東京都"), "x", std::string(3u << 20, 'L')};
+  struct Case {
+    const char* name;
+    uint32_t rows, cols;
+    int order;  // 0 row order, 1 reversed, 2 shuffled with positions written twice
+    size_t partRows;
+  };
+  const Case cases[] = {{"one row of names", 1, 4, 0, 3},       {"in order", 40, 7, 0, 3},
+                        {"reversed", 40, 7, 1, 4},             {"shuffled, twice", 30, 5, 2, 7},
+                        {"many pieces", 40000, 9, 0, 65536},    {"many pieces, shuffled", 9000, 9, 2, 1000}};
+  std::mt19937 rng(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Put {
+      uint32_t row, col;
+      CellKind kind;
+      std::string text;
+    };
+    std::vector<Put> puts;
+    for (uint32_t r = 0; r < c.rows; ++r)
+      for (uint32_t col = 0; col < c.cols; ++col) {
+        if (rng() % 4 == 0) continue;  // gaps: NULL cells
+        const std::string& v = values[rng() % (values.size() - (c.rows > 100 ? 1 : 0))];
+        const CellKind kind = rng() % 3 == 0 ? CellKind::Text : CellKind::Number;
+        puts.push_back({r + 5, col + 2, kind, v});
+      }
+    if (c.order == 1) std::reverse(puts.begin(), puts.end());
+    if (c.order == 2) {
+      std::shuffle(puts.begin(), puts.end(), rng);
+      for (size_t i = 0; i < puts.size() / 3; ++i) puts.push_back({puts[i].row, puts[i].col, CellKind::Text, "again"});
+    }
+    SheetGrid grid;
+    std::map<std::pair<uint32_t, uint32_t>, std::pair<CellKind, std::string>> last;
+    uint32_t r0 = UINT32_MAX, r1 = 0, c0 = UINT32_MAX, c1 = 0;
+    for (const Put& p : puts) {
+      grid.Add(p.row, p.col, p.kind, p.text);
+      last[{p.row, p.col}] = {p.kind, p.text};
+      r0 = std::min(r0, p.row), r1 = std::max(r1, p.row), c0 = std::min(c0, p.col), c1 = std::max(c1, p.col);
+    }
+    std::vector<SourceTable> parts;
+    grid.Build("T$", "/x.xlsx", [&](SourceTable&& t) { parts.push_back(std::move(t)); }, c.partRows);
+    EXPECT_EQ(grid.Cells(), 0u);  // given up as the parts went
+    ASSERT_FALSE(parts.empty());
+    const size_t width = c1 - c0 + 1;
+    size_t row = r0 + 1;
+    std::vector<ColumnKinds> kinds(width);
+    std::vector<std::string> header(width);
+    for (const auto& [at, v] : last) {
+      if (at.first != r0) kinds[at.second - c0].Add(v.first);
+      else header[at.second - c0] = v.second;
+    }
+    const std::vector<std::string> fields = FieldNames(header);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const SourceTable& t = parts[i];
+      EXPECT_EQ(t.continues, i > 0);
+      ASSERT_EQ(t.Columns(), width);
+      EXPECT_LE(t.Rows(), c.partRows);
+      EXPECT_EQ(t.fields, fields);
+      ASSERT_EQ(t.columnKinds.size(), width);
+      for (size_t col = 0; col < width; ++col) {
+        EXPECT_EQ(t.columnKinds[col].number, kinds[col].number);
+        EXPECT_EQ(t.columnKinds[col].any, kinds[col].any);
+      }
+      for (size_t r = 0; r < t.Rows(); ++r, ++row)
+        for (size_t col = 0; col < width; ++col) {
+          auto v = last.find({static_cast<uint32_t>(row), static_cast<uint32_t>(c0 + col)});
+          if (v == last.end()) {
+            ASSERT_EQ(t.Kind(r, col), CellKind::Null) << row << "," << col;
+          } else {
+            ASSERT_EQ(t.Kind(r, col), v->second.first) << row << "," << col;
+            ASSERT_EQ(t.Text(r, col), v->second.second) << row << "," << col;
+          }
+        }
+    }
+    EXPECT_EQ(row, r1 + 1u);
+  }
+}
+
+// A sheet past 65,536 rows goes into its table in parts: every row arrives,
+// and values only the last rows hold decide the column types for all.
+TEST_F(FileSource, ALargeSheetIsStoredInPartsWithTheKindsOfTheWholeSheet) {
+  const std::string path = home.File("big.xlsx");
+  lxw_workbook_options options = {};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "大");
+  worksheet_write_string(ws, 0, 0, "id", nullptr);
+  worksheet_write_string(ws, 0, 1, "n", nullptr);
+  worksheet_write_string(ws, 0, 2, "mixed", nullptr);
+  for (int i = 1; i <= 150000; ++i) {
+    worksheet_write_number(ws, i, 0, i, nullptr);
+    worksheet_write_number(ws, i, 1, i == 149999 ? 0.5 : i, nullptr);
+    if (i == 150000) worksheet_write_string(ws, i, 2, "東京", nullptr);
+    else worksheet_write_number(ws, i, 2, i, nullptr);
+  }
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  cAdo ado(Descriptor(kXlsx, path));
+  ASSERT_TRUE(test::Ok(ado.Connect()));
+  const std::string table = "[" + S("大$") + "]";
+  EXPECT_EQ(Grid(ado, "SELECT count(*), sum(id), max(n) FROM " + table),
+            "count(*)|sum(id)|max(n)\n150000|11250075000|150000\n");
+  EXPECT_EQ(Grid(ado, "SELECT typeof(id), typeof(n), typeof(mixed) FROM " + table + " WHERE id = 1"),
+            "typeof(id)|typeof(n)|typeof(mixed)\ninteger|integer|text\n");
+  EXPECT_EQ(Grid(ado, "SELECT n, mixed FROM " + table + " WHERE id >= 149999"),
+            S("n|mixed\n0.5|149999\n150000|東京\n"));
+  CatalogColumns cols = ado.GetConnection()->Columns(S("大$"));
+  ASSERT_EQ(cols.size(), 3u);
+  EXPECT_EQ(cols[1].type, 5);    // Double
+  EXPECT_EQ(cols[2].type, 202);  // text
+}
 
 class Workbook : public FileSource {
  protected:

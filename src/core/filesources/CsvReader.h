@@ -27,11 +27,17 @@ void ReadCsvParts(std::string_view bytes, const std::string& tableName, const st
                   LoadProgress* progress, const std::function<void(SourceTable&&)>& sink,
                   size_t partRows = 65536);
 
+// ReadCsvParts for a file, read piece by piece in three passes (its code,
+// its columns' kinds, its rows), so that neither the file nor the table is
+// held whole: only a piece of text and one part's cells. A file with NUL
+// bytes is refused as no text at the piece that holds it. `pieceBytes`: how
+// much is read at a time.
+void ReadCsvFileParts(const std::string& pathUtf8, const std::string& tableName, LoadProgress* progress,
+                      const TableSink& sink, size_t partRows = 65536, size_t pieceBytes = size_t{1} << 20);
+
 // The ".csv" and ".txt" files of a folder, in name order, each one table
-// named "<name>#<ext>" (for example "sales#csv").
-// Each table goes to `sink` in parts as it is read (ReadCsvParts), so that
-// only one part's cells are held at a time. A file with NUL bytes is refused
-// as no text.
+// named "<name>#<ext>" (for example "sales#csv"), to `sink` in parts as
+// ReadCsvFileParts reads it.
 void ReadCsvFolder(const std::string& folderUtf8, LoadProgress* progress,
                    const std::function<void(SourceTable&&)>& sink);
 std::vector<SourceTable> ReadCsvFolder(const std::string& folderUtf8);

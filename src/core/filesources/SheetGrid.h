@@ -3,6 +3,7 @@
 // a table over the sheet's used range: the first used row gives the field
 // names, empty cells are NULL.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,24 +15,48 @@ namespace tolvane {
 class SheetGrid {
  public:
   void Add(uint32_t row, uint32_t col, CellKind kind, std::string_view text);
-  // `pathUtf8` names the file in the error raised for an absurd used range.
-  SourceTable Build(const std::string& tableName, const std::string& pathUtf8) const;
+  // The table to `sink` in parts of at most `partRows` rows, as the CSV
+  // reader passes a large file on: every part has the field names and the
+  // kinds of each column over the whole sheet, and each after the first is
+  // marked `continues`. Cells given in row order are let go as their rows
+  // are passed on, so the grid and the parts stored from it are not held in
+  // full at once; the grid is empty afterwards. `pathUtf8` names the file in
+  // the error raised for an absurd used range.
+  void Build(const std::string& tableName, const std::string& pathUtf8,
+             const std::function<void(SourceTable&&)>& sink, size_t partRows = 65536);
+  // The whole table at once.
+  SourceTable Build(const std::string& tableName, const std::string& pathUtf8);
   // The number of cells of the used range, and of cells with a value.
   uint64_t Area() const;
-  size_t Cells() const { return cells_.size(); }
+  uint64_t Cells() const { return cells_; }
 
  private:
-  // The used range: first and last row and column with a value.
-  void Range(uint32_t& r0, uint32_t& r1, uint32_t& c0, uint32_t& c1) const;
-  // 16 bytes a cell: a cell's text ends where the next one's begins.
   struct Cell {
     uint32_t row;
-    uint16_t col;  // a sheet has at most 16,384 columns
+    uint32_t col;
     CellKind kind;
-    uint64_t begin;
+    std::string_view text;
   };
-  std::vector<Cell> cells_;
-  std::string text_;
+  class Reader;
+  // Calls `visit` for every cell of the grid in row and column order, the
+  // last one written where a position was written twice. `release` lets go
+  // of each piece of the grid once it has been visited.
+  template <typename Fn>
+  void VisitCells(bool release, Fn&& visit);
+
+  // Cells are packed one after another into pieces of about a megabyte: a
+  // tag (kind, whether the row or the column jumps, whether the value is a
+  // whole number), the row's step and the column where they jump, then the
+  // value as a varint when it is a whole number written plainly ("120",
+  // "-7"), else its length and its text. A sheet of numbers takes about five
+  // bytes a cell.
+  std::vector<std::string> pieces_;
+  uint64_t cells_ = 0;
+  uint32_t lastRow_ = 0;
+  int64_t lastCol_ = -1;
+  bool ordered_ = true;  // every cell after the one before in row order
+  // The used range: first and last row and column with a value.
+  uint32_t r0_ = UINT32_MAX, r1_ = 0, c0_ = UINT32_MAX, c1_ = 0;
 };
 
 // Bounds the empty cells the sheets of one workbook may add up to: at most

@@ -5,6 +5,7 @@
 // names the file and what is wrong with it.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,14 @@ class SourceTable {
     kinds_.push_back(kind);
   }
   void SetKind(size_t row, size_t col, CellKind kind) { kinds_[row * Columns() + col] = kind; }
+  // Drops the cells after the first `rows` rows.
+  void Truncate(size_t rows) {
+    const size_t cells = rows * Columns();
+    if (cells >= kinds_.size()) return;
+    text_.resize(cells ? ends_[cells - 1] : 0);
+    ends_.resize(cells);
+    kinds_.resize(cells);
+  }
   void Reserve(size_t cells, size_t bytes) {
     ends_.reserve(cells);
     kinds_.reserve(cells);
@@ -68,6 +77,9 @@ class SourceTable {
   std::vector<uint64_t> ends_;
   std::vector<CellKind> kinds_;
 };
+
+// Where a reader passes its tables (or the parts of a large one) as it reads.
+using TableSink = std::function<void(SourceTable&&)>;
 
 // How far a load has come, read by another thread (a status bar), and how it
 // is told to stop. Readers call At with their position in the current file

@@ -376,7 +376,7 @@ class Workbook {
     codePage_.Set(1252);
   }
 
-  std::vector<SourceTable> Read() {
+  void Read(const TableSink& sink) {
     Record r;
     if (!s_.Next(r)) s_.Damaged("ブックのストリームが空です");
     if (r.type != kBof) {
@@ -391,7 +391,7 @@ class Workbook {
       else if (version == 0x0500) biff8_ = false;
     }
     Globals();
-    std::vector<SourceTable> out;
+    bool any = false;
     size_t order = 0;
     while (s_.Next(r)) {
       if (r.type != kBof) continue;  // stray records between substreams
@@ -411,11 +411,11 @@ class Workbook {
       const bool dialog = Substream(grid);
       if (sheet && sheet->type == 0 && kind == 0x0010 && !dialog) {
         budget_.Check(grid, sheet->name + "$", path_);
-        out.push_back(grid.Build(sheet->name + "$", path_));
+        grid.Build(sheet->name + "$", path_, sink);
+        any = true;
       }
     }
-    if (out.empty() && sheets_.empty()) FileError(path_, "はシートを含んでいません。");
-    return out;
+    if (!any && sheets_.empty()) FileError(path_, "はシートを含んでいません。");
   }
 
  private:
@@ -648,7 +648,7 @@ class Workbook {
   EmptyCellBudget budget_;
 };
 
-std::vector<SourceTable> ReadFrom(GsfInput* input, const std::string& path, LoadProgress* progress) {
+void ReadFrom(GsfInput* input, const std::string& path, LoadProgress* progress, const TableSink& sink) {
   GError* err = nullptr;
   GObjectPtr<GsfInfile> ole(gsf_infile_msole_new(input, &err));
   if (!ole.p) {
@@ -670,12 +670,12 @@ std::vector<SourceTable> ReadFrom(GsfInput* input, const std::string& path, Load
     FileError(path, "は Excel のブックではありません (Workbook ストリームがありません" + Reading::Said() + ")。");
   }
   Workbook wb(stream.p, biff8, path, progress);
-  return wb.Read();
+  wb.Read(sink);
 }
 
 }  // namespace
 
-std::vector<SourceTable> ReadXlsFile(const std::string& path, LoadProgress* progress) {
+void ReadXlsFile(const std::string& path, LoadProgress* progress, const TableSink& sink) {
   Reading scope;
   GError* err = nullptr;
   GObjectPtr<GsfInput> in(gsf_input_stdio_new(path.c_str(), &err));
@@ -684,14 +684,16 @@ std::vector<SourceTable> ReadXlsFile(const std::string& path, LoadProgress* prog
     if (err) g_error_free(err);
     FileError(path, "を開けません。(" + why + ")");
   }
-  return ReadFrom(in.p, path, progress);
+  ReadFrom(in.p, path, progress, sink);
 }
 
 std::vector<SourceTable> ReadXls(std::string_view bytes, const std::string& path) {
   Reading scope;
   GObjectPtr<GsfInput> in(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()),
                                                static_cast<gsf_off_t>(bytes.size()), FALSE));
-  return ReadFrom(in.p, path, nullptr);
+  std::vector<SourceTable> out;
+  ReadFrom(in.p, path, nullptr, [&](SourceTable&& t) { out.push_back(std::move(t)); });
+  return out;
 }
 
 }  // namespace tolvane

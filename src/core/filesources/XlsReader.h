@@ -13,8 +13,10 @@
 
 namespace tolvane {
 
-std::vector<SourceTable> ReadXlsFile(const std::string& pathUtf8, LoadProgress* progress = nullptr);
-// The same from the bytes of a file; `pathUtf8` names it in errors.
+// Each worksheet to `sink` as it is read, a large one in parts of 65,536
+// rows (SheetGrid::Build).
+void ReadXlsFile(const std::string& pathUtf8, LoadProgress* progress, const TableSink& sink);
+// The tables (and parts) from the bytes of a file; `pathUtf8` names it in errors.
 std::vector<SourceTable> ReadXls(std::string_view bytes, const std::string& pathUtf8);
 
 }  // namespace tolvane

@@ -294,9 +294,9 @@ struct Progress {
   uint64_t read = 0, rows = 0;
 };
 
-SourceTable ReadSheet(zip_t* zip, const Sheet& sheet, const std::vector<std::string>& strings,
-                      const std::vector<char>& dateStyles, bool date1904, const std::string& path,
-                      Progress& progress, EmptyCellBudget& budget) {
+void ReadSheet(zip_t* zip, const Sheet& sheet, const std::vector<std::string>& strings,
+               const std::vector<char>& dateStyles, bool date1904, const std::string& path,
+               Progress& progress, EmptyCellBudget& budget, const TableSink& sink) {
   Xml x(zip, sheet.part, path, true, &progress.read);
   SheetGrid grid;
   uint32_t row = 0, nextRow = 0, nextCol = 0;
@@ -373,10 +373,10 @@ SourceTable ReadSheet(zip_t* zip, const Sheet& sheet, const std::vector<std::str
     }
   }
   budget.Check(grid, sheet.name + "$", path);
-  return grid.Build(sheet.name + "$", path);
+  grid.Build(sheet.name + "$", path, sink);
 }
 
-std::vector<SourceTable> ReadWorkbook(zip_t* zip, const std::string& path, LoadProgress* p) {
+void ReadWorkbook(zip_t* zip, const std::string& path, LoadProgress* p, const TableSink& sink) {
   bool date1904 = false;
   const std::vector<Sheet> sheets = Sheets(zip, path, date1904);
   if (sheets.empty()) FileError(path, "はシートを含んでいません。");
@@ -393,11 +393,9 @@ std::vector<SourceTable> ReadWorkbook(zip_t* zip, const std::string& path, LoadP
     }
     p->total = total;
   }
-  std::vector<SourceTable> out;
   EmptyCellBudget budget;
   for (const auto& s : sheets)
-    out.push_back(ReadSheet(zip, s, strings, dateStyles, date1904, path, progress, budget));
-  return out;
+    ReadSheet(zip, s, strings, dateStyles, date1904, path, progress, budget, sink);
 }
 
 [[noreturn]] void ZipError(const std::string& path, int code) {
@@ -427,15 +425,17 @@ std::vector<SourceTable> ReadXlsx(std::string_view bytes, const std::string& pat
     ZipError(path, code);
   }
   Zip zip(z);
-  return ReadWorkbook(zip.get(), path, nullptr);
+  std::vector<SourceTable> out;
+  ReadWorkbook(zip.get(), path, nullptr, [&](SourceTable&& t) { out.push_back(std::move(t)); });
+  return out;
 }
 
-std::vector<SourceTable> ReadXlsxFile(const std::string& path, LoadProgress* progress) {
+void ReadXlsxFile(const std::string& path, LoadProgress* progress, const TableSink& sink) {
   int code = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (!z) ZipError(path, code);
   Zip zip(z);
-  return ReadWorkbook(zip.get(), path, progress);
+  ReadWorkbook(zip.get(), path, progress, sink);
 }
 
 }  // namespace tolvane

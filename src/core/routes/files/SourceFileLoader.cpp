@@ -111,7 +111,7 @@ void Store(sqlite3* db, const SourceTable& t, const std::string& path, LoadProgr
 
 // Reads an Excel workbook of either format, told apart by the first bytes:
 // a zip archive (.xlsx) or a compound document (.xls).
-std::vector<SourceTable> ReadWorkbook(const std::string& path, LoadProgress* progress) {
+void ReadWorkbook(const std::string& path, LoadProgress* progress, const TableSink& sink) {
   unsigned char magic[4] = {0};
   size_t n = 0;
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -119,9 +119,9 @@ std::vector<SourceTable> ReadWorkbook(const std::string& path, LoadProgress* pro
     std::fclose(f);
   }
   if (n == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4)
-    return ReadXlsxFile(path, progress);
+    return ReadXlsxFile(path, progress, sink);
   if (n == 4 && magic[0] == 0xD0 && magic[1] == 0xCF && magic[2] == 0x11 && magic[3] == 0xE0)
-    return ReadXlsFile(path, progress);
+    return ReadXlsFile(path, progress, sink);
   FileError(path, "は Excel のブック (.xls, .xlsx) ではありません。");
 }
 
@@ -227,7 +227,7 @@ void SourceFileLoader::Load(sqlite3* db, const std::string& path) {
   };
   switch (kind_) {
     case FileSourceKind::Excel:
-      for (auto& t : ReadWorkbook(path, progress_.get())) store(std::move(t));
+      ReadWorkbook(path, progress_.get(), store);
       break;
     case FileSourceKind::Csv:
       ReadCsvFolder(path, progress_.get(), store);
