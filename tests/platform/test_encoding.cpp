@@ -103,6 +103,17 @@ TEST(Encoding, EveryCp932CharacterGoesThroughEucJpAndBack) {
   EXPECT_EQ(EucJpToUtf8("\x8F\xF4\xFB"), "髙");
 }
 
+// A damaged spot marks itself only: the rest of the text reads as it would
+// alone (a file read in pieces meets the damage in one piece, not the others).
+TEST(Encoding, DamagedEucJpReadsTheRestAsItWouldAlone) {
+  for (const std::string rest : {"a\x96\xDD\xDC,\x8E\xB1\x80", "\xA4\xA2\x9F\x8F\xF4\xFB"}) {
+    SCOPED_TRACE(rest);
+    const std::string alone = EucJpToUtf8(rest);
+    EXPECT_EQ(EucJpToUtf8("\xFF\n" + rest), "\xEF\xBF\xBD\n" + alone);
+    EXPECT_EQ(EucJpToUtf8(rest + "\n\xA1"), alone + "\n\xEF\xBF\xBD");
+  }
+}
+
 TEST(Encoding, AMisfitIsFoundWithItsLineColumnAndQtPosition) {
   struct Case {
     std::string utf8;

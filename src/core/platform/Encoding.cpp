@@ -475,9 +475,12 @@ std::string EucJpToUtf8(std::string_view euc) {
   std::string one;
   for (size_t i = 0; i < euc.size();) {
     const unsigned char b = static_cast<unsigned char>(euc[i]);
+    // The lengths a whole run reads: SS3 and three bytes, SS2 or a lead
+    // byte and two, any other byte (the C1 controls too) alone; so that a
+    // damaged spot elsewhere in the text does not change how the rest reads.
     size_t len = 1;
     if (b == 0x8F) len = 3;
-    else if (b >= 0x8E) len = 2;
+    else if (b == 0x8E || b >= 0xA1) len = 2;
     if (i + len > euc.size() || !EucDecoder().Run(euc.substr(i, len), one)) {
       if (b < 0x80) out += static_cast<char>(b);
       else out += kReplacementChar;
