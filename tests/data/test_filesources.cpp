@@ -16,6 +16,7 @@
 #include "data/FileSourceLoader.h"
 #include "data/cAdo.h"
 #include "filesources/CsvReader.h"
+#include "filesources/HtmlReader.h"
 #include "filesources/SheetGrid.h"
 #include "platform/Encoding.h"
 #include "platform/Exceptions.h"
@@ -325,6 +326,32 @@ TEST_F(FileSource, HtmlTablesByCaptionOrNumber) {
   EXPECT_EQ(Grid(ado, "SELECT * FROM Table3"), S("入れ子\nn\n"));
   CatalogTables tables = ado.GetConnection()->Tables();
   ASSERT_EQ(tables.size(), 3u);
+}
+
+// A page is parsed as it is read, with no tree: a long table goes into its
+// table in parts, rows without cells left out, an all-empty row kept as
+// NULLs and its width counted; a load told to stop stops with nothing passed on.
+TEST_F(FileSource, HtmlOfManyRowsIsReadAsItComesAndStopsWhenTold) {
+  const std::string page = home.File("long.html");
+  std::string html = "<html><body><table><tr><th>n</th><th></th><th colspan=2>名前</th></tr>\n";
+  for (int i = 1; i <= 70000; ++i) {
+    html += "<tr><td>" + std::to_string(i) + "</td><td></td><td>名前" + std::to_string(i % 7) + "</td></tr>\n";
+    if (i % 1000 == 0) html += "<tr></tr>\n";
+  }
+  html += "<tr><td></td><td></td><td></td><td> </td><td></td></tr></table></body></html>\n";
+  Write(page, html);
+  cAdo ado(Descriptor(kHtml, page));
+  ASSERT_TRUE(test::Ok(ado.Connect()));
+  EXPECT_EQ(Grid(ado, "SELECT count(*), sum(n), count(F2), count(" + S("名前") + "), max(F5) FROM Table1"),
+            S("count(*)|sum(n)|count(F2)|count(名前)|max(F5)\n70001|2450035000|0|70000|<NULL>\n"));
+  EXPECT_EQ(Grid(ado, "SELECT * FROM Table1 WHERE rowid IN (1, 70000, 70001)"),
+            S("n|F2|名前|名前_4|F5\n1|<NULL>|名前1|<NULL>|<NULL>\n70000|<NULL>|名前0|<NULL>|<NULL>\n"
+              "<NULL>|<NULL>|<NULL>|<NULL>|<NULL>\n"));
+  LoadProgress stop;
+  stop.cancel = true;
+  size_t passed = 0;
+  EXPECT_THROW(ReadHtmlFile(page, &stop, [&](SourceTable&&) { ++passed; }), ECancelled);
+  EXPECT_EQ(passed, 0u);
 }
 
 // Pages that declare no encoding, as many Japanese pages are saved, read in

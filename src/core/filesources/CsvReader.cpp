@@ -316,12 +316,6 @@ void ReadParts(const Pass& pass, uint64_t size, const std::string& tableName, co
   sink(std::move(part));
 }
 
-// What the first look at a file tells: the code of its text.
-struct FileCode {
-  bool bom = false;
-  int code = kCodeUtf8;  // UTF-8 (or ASCII): used as it is
-};
-
 int OpenFile(const std::string& path, uint64_t& size) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) FileError(path, std::string("を開けません。(") + std::strerror(errno) + ")");
@@ -348,11 +342,46 @@ size_t ReadSome(int fd, char* to, size_t n, const std::string& path) {
   }
 }
 
-// The first pass over a file's bytes, piece by piece: a NUL byte refuses it
-// as no text; a byte-order mark, pure ASCII or well-formed UTF-8 make it
-// UTF-8; anything else is Shift-JIS or EUC-JP, guessed from its opening as
-// the editor guesses. Progress: the first tenth of the file's bytes.
-FileCode ScanFile(const std::string& path, LoadProgress* progress, size_t piece) {
+// A pass over the text of a file read piece by piece as UTF-8: Shift-JIS
+// and EUC-JP are converted up to the last line break of what was read (no
+// character holds one), the rest waits for the next piece. When nothing of
+// the text could be consumed (a record longer than the text), the next read
+// is twice as large, so that a long record costs no more than linear time.
+void FilePass(const std::string& path, const TextFileCode& code, size_t piece, const Consume& consume) {
+  uint64_t size = 0;
+  FdCloser fd{OpenFile(path, size)};
+  uint64_t position = 0;
+  if (code.bom && ::lseek(fd.fd, 3, SEEK_SET) == 3) position = 3;
+  const bool utf8 = code.code == TextFileCode::Utf8;
+  const int from = code.code == TextFileCode::EucJp ? kCodeEuc : kCodeSjis;
+  std::string text, raw;
+  size_t want = piece;
+  for (bool end = false; !end;) {
+    std::string& into = utf8 ? text : raw;
+    const size_t old = into.size();
+    into.resize(old + want);
+    const size_t r = ReadSome(fd.fd, into.data() + old, want, path);
+    into.resize(old + r);
+    position += r;
+    end = r == 0;
+    if (!utf8) {
+      const size_t cut = end ? raw.size() : raw.rfind('\n') + 1;  // npos + 1 is 0
+      if (cut > 0) {
+        text += cText::Decode(std::string_view(raw).substr(0, cut), from);
+        raw.erase(0, cut);
+      }
+    }
+    const size_t used = consume(text, end, position);
+    text.erase(0, used);
+    want = used == 0 && !end ? want * 2 : piece;
+  }
+}
+
+}  // namespace
+
+constexpr size_t kOpening = 4096;
+
+TextFileCode GuessFileCode(const std::string& path, LoadProgress* progress, bool textOnly, size_t piece) {
   uint64_t size = 0;
   FdCloser fd{OpenFile(path, size)};
   std::string buf(piece + 4, '\0'), opening;
@@ -366,9 +395,9 @@ FileCode ScanFile(const std::string& path, LoadProgress* progress, size_t piece)
       break;
     }
     const std::string_view got(buf.data() + carry, r);
-    if (std::memchr(got.data(), '\0', got.size()))
+    if (textOnly && std::memchr(got.data(), '\0', got.size()))
       FileError(path, "はテキストファイルではありません (NUL バイトを含んでいます)。CSV として読めません。");
-    if (opening.size() < 512) opening.append(got.substr(0, 512 - opening.size()));
+    if (opening.size() < kOpening) opening.append(got.substr(0, kOpening - opening.size()));
     position += r;
     if (progress) progress->At(position / 10, 0);
     if (!valid) continue;
@@ -397,48 +426,13 @@ FileCode ScanFile(const std::string& path, LoadProgress* progress, size_t piece)
     carry = all.size() - lead;
     std::memmove(buf.data(), all.data() + lead, carry);
   }
-  FileCode out;
+  TextFileCode out;
   out.bom = opening.size() >= 3 && opening.compare(0, 3, "\xEF\xBB\xBF") == 0;
-  if (out.bom || !high || valid) return out;
-  out.code = cText::EucScore(opening) < cText::SjisScore(opening) ? kCodeEuc : kCodeSjis;
+  if (!out.bom && high && !valid)
+    out.code = cText::EucScore(opening) < cText::SjisScore(opening) ? TextFileCode::EucJp : TextFileCode::ShiftJis;
+  out.opening = std::move(opening);
   return out;
 }
-
-// A pass over the text of a file read piece by piece as UTF-8: Shift-JIS
-// and EUC-JP are converted up to the last line break of what was read (no
-// character holds one), the rest waits for the next piece. When nothing of
-// the text could be consumed (a record longer than the text), the next read
-// is twice as large, so that a long record costs no more than linear time.
-void FilePass(const std::string& path, const FileCode& code, size_t piece, const Consume& consume) {
-  uint64_t size = 0;
-  FdCloser fd{OpenFile(path, size)};
-  uint64_t position = 0;
-  if (code.bom && ::lseek(fd.fd, 3, SEEK_SET) == 3) position = 3;
-  const bool utf8 = code.code == kCodeUtf8;
-  std::string text, raw;
-  size_t want = piece;
-  for (bool end = false; !end;) {
-    std::string& into = utf8 ? text : raw;
-    const size_t old = into.size();
-    into.resize(old + want);
-    const size_t r = ReadSome(fd.fd, into.data() + old, want, path);
-    into.resize(old + r);
-    position += r;
-    end = r == 0;
-    if (!utf8) {
-      const size_t cut = end ? raw.size() : raw.rfind('\n') + 1;  // npos + 1 is 0
-      if (cut > 0) {
-        text += cText::Decode(std::string_view(raw).substr(0, cut), code.code);
-        raw.erase(0, cut);
-      }
-    }
-    const size_t used = consume(text, end, position);
-    text.erase(0, used);
-    want = used == 0 && !end ? want * 2 : piece;
-  }
-}
-
-}  // namespace
 
 void ReadCsvParts(std::string_view bytes, const std::string& tableName, const std::string& path,
                   LoadProgress* progress, const TableSink& sink, size_t partRows) {
@@ -450,7 +444,7 @@ void ReadCsvParts(std::string_view bytes, const std::string& tableName, const st
 
 void ReadCsvFileParts(const std::string& path, const std::string& tableName, LoadProgress* progress,
                       const TableSink& sink, size_t partRows, size_t pieceBytes) {
-  const FileCode code = ScanFile(path, progress, pieceBytes);
+  const TextFileCode code = GuessFileCode(path, progress, true, pieceBytes);
   uint64_t size = 0;
   ::close(OpenFile(path, size));
   ReadParts([&](const Consume& consume) { FilePass(path, code, pieceBytes, consume); }, size, tableName, path, progress,

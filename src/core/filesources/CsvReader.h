@@ -45,6 +45,20 @@ std::vector<SourceTable> ReadCsvFolder(const std::string& folderUtf8);
 // The files ReadCsvFolder reads, full paths, in name order.
 std::vector<std::string> CsvFolderFiles(const std::string& folderUtf8);
 
+// The code of a text file, found in one pass over its bytes piece by piece:
+// a byte-order mark, pure ASCII or well-formed UTF-8 make it UTF-8 (used as
+// it is); anything else is Shift-JIS or EUC-JP, guessed from its opening as
+// the editor guesses. `textOnly`: a NUL byte refuses the file as no text at
+// the piece that holds it. Progress: the first tenth of the file's bytes.
+struct TextFileCode {
+  enum Code { Utf8, ShiftJis, EucJp };
+  bool bom = false;
+  Code code = Utf8;
+  std::string opening;  // the first 4 KiB of the file
+};
+TextFileCode GuessFileCode(const std::string& pathUtf8, LoadProgress* progress, bool textOnly,
+                           size_t pieceBytes = size_t{1} << 20);
+
 // Reads a whole file into `out`; EError naming the file on failure.
 // `textOnly`: a NUL byte refuses the file at the piece that holds it.
 void ReadWholeFile(const std::string& pathUtf8, std::string& out, LoadProgress* progress = nullptr,

@@ -1,135 +1,233 @@
 #include "filesources/HtmlReader.h"
 
+#include <fcntl.h>
 #include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
+#include <libxml/parserInternals.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <unordered_set>
 
 #include "filesources/CsvReader.h"
+#include "filesources/SheetGrid.h"
 #include "filesources/XmlErrors.h"
 #include "sqltext/cText.h"
 
 namespace tolvane {
 namespace {
 
-bool Is(const xmlNode* n, const char* name) {
-  return n->type == XML_ELEMENT_NODE &&
-         xmlStrcasecmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+// Nested elements a page may hold, as libxml2 bounds the tree it builds.
+constexpr size_t kMaxHtmlDepth = 256;
+
+bool NameIs(const xmlChar* name, const char* what) {
+  return xmlStrcasecmp(name, reinterpret_cast<const xmlChar*>(what)) == 0;
 }
 
-// The visible text under a node; nested tables, scripts and styles are left
-// out, and a line break element counts as white space.
-void VisibleText(const xmlNode* n, std::string& out) {
-  for (const xmlNode* c = n->children; c; c = c->next) {
-    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
-      if (c->content) out += reinterpret_cast<const char*>(c->content);
-    } else if (c->type == XML_ELEMENT_NODE) {
-      if (Is(c, "table") || Is(c, "script") || Is(c, "style")) continue;
-      if (Is(c, "br")) {
-        out += ' ';
-        continue;
-      }
-      VisibleText(c, out);
-      if (Is(c, "p") || Is(c, "div") || Is(c, "li")) out += ' ';
+// A cell's column span; a huge span in a broken page must not make a huge table.
+int Span(const xmlChar** atts) {
+  for (const xmlChar** a = atts; a && a[0]; a += 2) {
+    if (!NameIs(a[0], "colspan") || !a[1]) continue;
+    const long n = std::strtol(reinterpret_cast<const char*>(a[1]), nullptr, 10);
+    return n < 1 ? 1 : static_cast<int>(std::min<long>(n, 1000));
+  }
+  return 1;
+}
+
+// The tables of a page as the parser meets them, one SheetGrid each. A
+// table's first row gives the field names (even when it has no cells);
+// rows without cells are left out; a cell spanning n columns gives its
+// value to each. Text counts where it is visible: in a cell or a caption,
+// outside nested tables, scripts and styles, a line break element as a
+// blank and the end of a paragraph, division or list item as another.
+// Tables are passed on in the order they begin, once the outermost one
+// around them has ended, so that names are given in that order.
+class Tables : public XmlErrors {
+ public:
+  Tables(const std::string& path, const TableSink& sink) : path_(path), sink_(sink) {}
+
+  static void Start(void* ctx, const xmlChar* name, const xmlChar** atts) {
+    Of(ctx).Guarded(ctx, [&](Tables& t) { t.StartElement(ctx, name, atts); });
+  }
+  static void End(void* ctx, const xmlChar* name) {
+    Of(ctx).Guarded(ctx, [&](Tables& t) { t.EndElement(name); });
+  }
+  static void Characters(void* ctx, const xmlChar* ch, int len) {
+    Of(ctx).Text(reinterpret_cast<const char*>(ch), static_cast<size_t>(len));
+  }
+
+  // After the parse: the tables still open (a parse that stopped) passed
+  // on, and what went wrong raised.
+  void Finish() {
+    if (failure_) std::rethrow_exception(failure_);
+    if (tooDeep_ || tooDeep)
+      FileError(path_, "は入れ子が深すぎます (要素の深さが " + std::to_string(kMaxHtmlDepth) +
+                           " を超えています)。表を読めません。");
+    while (!open_.empty()) CloseTable();
+    if (numbered_ == 0) FileError(path_, "は表 (<table>) を含んでいません。");
+  }
+
+ private:
+  struct Table {
+    size_t number = 0;    // 1-based, in the order tables begin
+    size_t depth = 0;     // the <table> element's depth
+    SheetGrid grid;
+    std::string caption;
+    bool captionSeen = false;
+    size_t captionDepth = 0;  // of the open <caption>, 0 when none
+    size_t rowDepth = 0;      // of the open <tr>, 0 when none
+    uint32_t row = 0;         // the open row's index
+    uint32_t nextRow = 0;     // the index the next row with cells gets
+    uint32_t col = 0;         // the next column of the open row
+    size_t cellDepth = 0;     // of the open <td> or <th>, 0 when none
+    int span = 1;
+    std::string cell;
+    size_t hiddenDepth = 0;  // of a script or style in a cell or caption, 0 when none
+    std::string* Visible() { return cellDepth ? &cell : captionDepth ? &caption : nullptr; }
+  };
+
+  static Tables& Of(void* ctx) {
+    return *static_cast<Tables*>(static_cast<XmlErrors*>(static_cast<xmlParserCtxtPtr>(ctx)->_private));
+  }
+
+  // Nothing may be thrown through the parser: a failure stops it and is
+  // raised once it has returned.
+  template <typename Fn>
+  void Guarded(void* ctx, Fn&& fn) {
+    if (failure_ || tooDeep_) return;
+    try {
+      fn(*this);
+    } catch (...) {
+      failure_ = std::current_exception();
+      xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
     }
   }
-}
 
-// The rows of `table`: <tr> elements whose nearest table is this one.
-void Rows(const xmlNode* n, std::vector<const xmlNode*>& rows) {
-  for (const xmlNode* c = n->children; c; c = c->next) {
-    if (c->type != XML_ELEMENT_NODE || Is(c, "table")) continue;
-    if (Is(c, "tr")) rows.push_back(c);
-    else Rows(c, rows);
+  void StartElement(void* ctx, const xmlChar* name, const xmlChar** atts) {
+    if (depth_ > kMaxHtmlDepth) {
+      tooDeep_ = true;
+      xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+      return;
+    }
+    const size_t d = ++depth_;
+    if (NameIs(name, "table")) {
+      auto t = std::make_unique<Table>();
+      t->number = ++numbered_;
+      t->depth = d;
+      open_.push_back(std::move(t));
+      return;
+    }
+    if (open_.empty()) return;
+    Table& t = *open_.back();
+    if (t.hiddenDepth) return;
+    if (std::string* visible = t.Visible()) {
+      if (NameIs(name, "script") || NameIs(name, "style")) t.hiddenDepth = d;
+      else if (NameIs(name, "br")) *visible += ' ';
+      return;
+    }
+    if (NameIs(name, "caption") && d == t.depth + 1 && !t.captionSeen) {
+      t.captionSeen = true;
+      t.captionDepth = d;
+    } else if (NameIs(name, "tr") && !t.rowDepth) {
+      t.rowDepth = d;
+      t.row = t.nextRow;
+      t.col = 0;
+      if (t.row == 0) t.grid.Reach(0, 0);  // the header row, cells or not
+    } else if ((NameIs(name, "td") || NameIs(name, "th")) && t.rowDepth && d == t.rowDepth + 1) {
+      t.cellDepth = d;
+      t.span = Span(atts);
+      t.cell.clear();
+    }
   }
-}
 
-const xmlNode* Caption(const xmlNode* table) {
-  for (const xmlNode* c = table->children; c; c = c->next)
-    if (Is(c, "caption")) return c;
-  return nullptr;
-}
+  void EndElement(const xmlChar* name) {
+    const size_t d = depth_;
+    if (depth_ > 0) --depth_;
+    if (open_.empty()) return;
+    Table& t = *open_.back();
+    if (d == t.depth) {
+      CloseTable();
+      return;
+    }
+    if (t.hiddenDepth) {
+      if (d == t.hiddenDepth) t.hiddenDepth = 0;
+      return;
+    }
+    if (d == t.cellDepth) {
+      EndCell(t);
+    } else if (d == t.captionDepth) {
+      t.captionDepth = 0;
+    } else if (d == t.rowDepth) {
+      EndRow(t);
+    } else if (std::string* visible = t.Visible()) {
+      if (NameIs(name, "p") || NameIs(name, "div") || NameIs(name, "li")) *visible += ' ';
+    }
+  }
 
-int Span(const xmlNode* cell, const char* attr) {
-  xmlChar* v = xmlGetProp(cell, reinterpret_cast<const xmlChar*>(attr));
-  if (!v) return 1;
-  long n = std::strtol(reinterpret_cast<const char*>(v), nullptr, 10);
-  xmlFree(v);
-  // A huge span in a broken page must not make a huge table.
-  return n < 1 ? 1 : static_cast<int>(std::min<long>(n, 1000));
-}
+  void Text(const char* text, size_t len) {
+    if (open_.empty() || failure_) return;
+    Table& t = *open_.back();
+    if (t.hiddenDepth) return;
+    if (std::string* visible = t.Visible()) visible->append(text, len);
+  }
 
-struct Cell {
-  std::string text;
+  void EndCell(Table& t) {
+    const std::string text = CollapseSpace(t.cell);
+    const CellKind kind = LooksLikeNumber(text) ? CellKind::Number : CellKind::Text;
+    for (int k = 0; k < t.span; ++k) t.grid.Add(t.row, t.col++, kind, text);
+    t.cellDepth = 0;
+  }
+
+  void EndRow(Table& t) {
+    if (t.cellDepth) EndCell(t);
+    // The first row is the header whatever it holds; later rows count only
+    // with cells, and reach as far as their cells do, empty ones too.
+    if (t.col > 0) t.grid.Reach(t.row, t.col - 1);
+    if (t.nextRow == 0 || t.col > 0) t.nextRow = t.row + 1;
+    t.rowDepth = 0;
+  }
+
+  void CloseTable() {
+    Table& t = *open_.back();
+    if (t.rowDepth) EndRow(t);
+    pending_.push_back(std::move(open_.back()));
+    open_.pop_back();
+    if (!open_.empty()) return;
+    std::sort(pending_.begin(), pending_.end(),
+              [](const auto& a, const auto& b) { return a->number < b->number; });
+    for (auto& p : pending_) {
+      std::string name = CollapseSpace(p->caption);
+      if (name.empty()) name = "Table" + std::to_string(p->number);
+      std::string lower = name;
+      for (char& ch : lower)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+      // Two tables with the same caption: the later one gets its number.
+      if (!used_.insert(lower).second) {
+        name += "_" + std::to_string(p->number);
+        for (char& ch : lower = name)
+          if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+        used_.insert(lower);
+      }
+      p->grid.Build(name, path_, sink_);
+      p.reset();
+    }
+    pending_.clear();
+  }
+
+  const std::string& path_;
+  const TableSink& sink_;
+  std::vector<std::unique_ptr<Table>> open_, pending_;
+  std::unordered_set<std::string> used_;
+  size_t numbered_ = 0;
+  size_t depth_ = 0;
+  bool tooDeep_ = false;
+  std::exception_ptr failure_;
 };
-
-void CollectTables(const xmlNode* n, std::vector<const xmlNode*>& tables) {
-  for (const xmlNode* c = n; c; c = c->next) {
-    if (c->type != XML_ELEMENT_NODE && c->type != XML_DOCUMENT_NODE &&
-        c->type != XML_HTML_DOCUMENT_NODE)
-      continue;
-    if (Is(c, "table")) tables.push_back(c);
-    if (c->children) CollectTables(c->children, tables);
-  }
-}
-
-SourceTable ReadTable(const xmlNode* table, const std::string& name) {
-  std::vector<const xmlNode*> rows;
-  Rows(table, rows);
-  // Lay the cells out on a grid: column spans repeat the value.
-  std::vector<std::vector<std::string>> grid;
-  std::vector<std::vector<bool>> isHead;
-  for (const xmlNode* tr : rows) {
-    std::vector<std::string> line;
-    std::vector<bool> head;
-    for (const xmlNode* c = tr->children; c; c = c->next) {
-      if (!Is(c, "td") && !Is(c, "th")) continue;
-      std::string raw;
-      VisibleText(c, raw);
-      std::string text = CollapseSpace(raw);
-      const int span = Span(c, "colspan");
-      for (int k = 0; k < span; ++k) {
-        line.push_back(text);
-        head.push_back(Is(c, "th"));
-      }
-    }
-    grid.push_back(std::move(line));
-    isHead.push_back(std::move(head));
-  }
-  size_t width = 0;
-  for (const auto& r : grid) width = std::max(width, r.size());
-  SourceTable out;
-  out.name = name;
-  if (width == 0) {
-    out.fields = {"F1"};
-    return out;
-  }
-  std::vector<std::string> header = grid.empty() ? std::vector<std::string>() : grid.front();
-  header.resize(width);
-  out.fields = FieldNames(std::move(header));
-  for (size_t r = 1; r < grid.size(); ++r) {
-    if (grid[r].empty()) continue;  // a row without cells
-    for (size_t c = 0; c < width; ++c) {
-      if (c >= grid[r].size() || grid[r][c].empty()) {
-        out.Add(CellKind::Null, {});
-      } else {
-        const std::string& v = grid[r][c];
-        out.Add(LooksLikeNumber(v) ? CellKind::Number : CellKind::Text, v);
-      }
-    }
-  }
-  return out;
-}
-
-struct DocFree {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-
-// libxml2's bound on nested elements without XML_PARSE_HUGE.
-constexpr int kMaxHtmlDepth = 256;
 
 struct CtxtFree {
   void operator()(htmlParserCtxt* c) const { htmlFreeParserCtxt(c); }
@@ -138,79 +236,126 @@ struct CtxtFree {
 // The encoding to read a page in when it declares none: libxml2 would take
 // Latin-1, which garbles the Japanese pages that often carry no declaration.
 // A byte-order mark, a charset in the head (meta or the XML declaration's
-// encoding) is the page's own say and wins; otherwise the bytes are guessed
-// as the editor guesses a file (UTF-8, Shift-JIS or EUC-JP).
-const char* UndeclaredEncoding(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" ||
-      bytes.substr(0, 2) == "\xFE\xFF")
+// encoding) is the page's own say and wins; otherwise the bytes are read in
+// the code `guess` gives (UTF-8, Shift-JIS or EUC-JP), found as the editor
+// finds a file's.
+template <typename Guess>
+const char* UndeclaredEncoding(std::string_view opening, Guess&& guess) {
+  if (opening.substr(0, 3) == "\xEF\xBB\xBF" || opening.substr(0, 2) == "\xFF\xFE" ||
+      opening.substr(0, 2) == "\xFE\xFF")
     return nullptr;
-  std::string head(bytes.substr(0, 4096));
+  std::string head(opening.substr(0, 4096));
   for (char& ch : head)
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
   if (head.find("charset") != std::string::npos ||
       (head.find("<?xml") != std::string::npos && head.find("encoding") != std::string::npos))
     return nullptr;
-  switch (cText::DetectCharCode(bytes)) {
-    case kCodeUtf8: return "UTF-8";
-    case kCodeEuc: return "EUC-JP";
-    default: return "CP932";
+  switch (guess()) {
+    case TextFileCode::EucJp: return "EUC-JP";
+    case TextFileCode::ShiftJis: return "CP932";
+    default: return "UTF-8";
   }
 }
+
+// Parses with `read` (htmlCtxtReadMemory or htmlCtxtReadIO on the context)
+// into `sink`, the parser building no tree: only the cells of the tables
+// open at a time are held.
+template <typename Read>
+void Parse(const std::string& path, const TableSink& sink, Read&& read,
+           const std::exception_ptr* inputFailure = nullptr) {
+  Tables tables(path, sink);
+  std::unique_ptr<htmlParserCtxt, CtxtFree> ctxt(htmlNewParserCtxt());
+  if (!ctxt) FileError(path, "を読むためのメモリが足りません。");
+  xmlSAXHandler* sax = ctxt->sax;
+  std::memset(sax, 0, sizeof *sax);
+  sax->initialized = XML_SAX2_MAGIC;
+  sax->startElement = &Tables::Start;
+  sax->endElement = &Tables::End;
+  sax->characters = &Tables::Characters;
+  sax->ignorableWhitespace = &Tables::Characters;
+  sax->cdataBlock = &Tables::Characters;
+  // The parser's messages come here, never to standard error.
+  sax->serror = &XmlErrors::ContextHandler;
+  ctxt->_private = static_cast<XmlErrors*>(&tables);
+  const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+  if (xmlDocPtr doc = read(ctxt.get(), options)) xmlFreeDoc(doc);
+  if (inputFailure && *inputFailure) std::rethrow_exception(*inputFailure);
+  tables.Finish();
+}
+
+// The file as the parser reads it, a piece at a time, with progress and
+// cancel; a failure (a read error, a cancel) ends the input and is raised
+// once the parser has returned.
+struct FileInput {
+  int fd = -1;
+  uint64_t position = 0, size = 0;
+  LoadProgress* progress = nullptr;
+  std::exception_ptr failure;
+  std::string path;
+
+  static int Read(void* ctx, char* buffer, int len) {
+    auto* in = static_cast<FileInput*>(ctx);
+    try {
+      for (;;) {
+        const ssize_t r = ::read(in->fd, buffer, static_cast<size_t>(len));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) FileError(in->path, std::string("を読み込めません。(") + std::strerror(errno) + ")");
+        in->position += static_cast<uint64_t>(r);
+        if (in->progress) in->progress->At(in->size / 10 + in->position * 9 / 10, 0);
+        return static_cast<int>(r);
+      }
+    } catch (...) {
+      in->failure = std::current_exception();
+      return -1;
+    }
+  }
+  static int Close(void*) { return 0; }
+};
 
 }  // namespace
 
 std::vector<SourceTable> ReadHtml(std::string_view bytes, const std::string& path) {
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) FileError(path, "は大きすぎて読めません。");
-  // The parser's messages come here, never to standard error. Its depth
-  // bound (256 nested elements, libxml2's own) is kept: past it the page is
-  // refused, not read in part.
-  XmlErrors errors;
-  std::unique_ptr<htmlParserCtxt, CtxtFree> ctxt(htmlNewParserCtxt());
-  if (!ctxt) FileError(path, "を読むためのメモリが足りません。");
-  ctxt->sax->serror = &XmlErrors::ContextHandler;
-  ctxt->_private = &errors;
-  std::unique_ptr<xmlDoc, DocFree> doc(htmlCtxtReadMemory(
-      ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, UndeclaredEncoding(bytes),
-      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-          HTML_PARSE_NOBLANKS));
-  if (errors.tooDeep)
-    FileError(path, "は入れ子が深すぎます (要素の深さが " + std::to_string(kMaxHtmlDepth) +
-                        " を超えています)。表を読めません。");
-  if (!doc) FileError(path, "は HTML として読めません。" + (errors.first.empty() ? "" : "(" + errors.first + ")"));
-  std::vector<const xmlNode*> tables;
-  CollectTables(reinterpret_cast<xmlNode*>(doc.get()), tables);
-  if (tables.empty()) FileError(path, "は表 (<table>) を含んでいません。");
   std::vector<SourceTable> out;
-  std::unordered_set<std::string> used;
-  size_t numbered = 0;
-  for (const xmlNode* t : tables) {
-    ++numbered;
-    std::string name;
-    if (const xmlNode* cap = Caption(t)) {
-      std::string raw;
-      VisibleText(cap, raw);
-      name = CollapseSpace(raw);
+  const char* encoding = UndeclaredEncoding(bytes, [&] {
+    switch (cText::DetectCharCode(bytes)) {
+      case kCodeEuc: return TextFileCode::EucJp;
+      case kCodeSjis: return TextFileCode::ShiftJis;
+      default: return TextFileCode::Utf8;
     }
-    if (name.empty()) name = "Table" + std::to_string(numbered);
-    std::string lower = name;
-    for (char& ch : lower)
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-    // Two tables with the same caption: the later one gets its number.
-    if (!used.insert(lower).second) {
-      name += "_" + std::to_string(numbered);
-      for (char& ch : lower = name)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-      used.insert(lower);
-    }
-    out.push_back(ReadTable(t, name));
-  }
+  });
+  Parse(path, [&](SourceTable&& t) { out.push_back(std::move(t)); }, [&](htmlParserCtxt* ctxt, int options) {
+    return htmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding, options);
+  });
   return out;
 }
 
-std::vector<SourceTable> ReadHtmlFile(const std::string& path, LoadProgress* progress) {
-  std::string bytes;
-  ReadWholeFile(path, bytes, progress);
-  return ReadHtml(bytes, path);
+void ReadHtmlFile(const std::string& path, LoadProgress* progress, const TableSink& sink) {
+  FileInput in;
+  in.path = path;
+  in.progress = progress;
+  in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in.fd < 0) FileError(path, std::string("を開けません。(") + std::strerror(errno) + ")");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{in.fd};
+  struct stat st {};
+  if (::fstat(in.fd, &st) != 0 || S_ISDIR(st.st_mode))
+    FileError(path, "はフォルダです。ファイルを指定してください。");
+  in.size = static_cast<uint64_t>(st.st_size);
+  std::string opening(4096, '\0');
+  const ssize_t got = ::pread(in.fd, opening.data(), opening.size(), 0);
+  opening.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  // The whole file is looked at only for a page that declares no encoding.
+  const char* encoding =
+      UndeclaredEncoding(opening, [&] { return GuessFileCode(path, progress, false).code; });
+  Parse(
+      path, sink,
+      [&](htmlParserCtxt* ctxt, int options) {
+        return htmlCtxtReadIO(ctxt, &FileInput::Read, &FileInput::Close, &in, nullptr, encoding, options);
+      },
+      &in.failure);
 }
 
 }  // namespace tolvane

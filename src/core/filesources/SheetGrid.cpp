@@ -84,6 +84,11 @@ void SheetGrid::Add(uint32_t row, uint32_t col, CellKind kind, std::string_view 
   piece.append(reinterpret_cast<const char*>(head), headSize);
   if (!plain) piece.append(text);
   ++cells_;
+  Reach(row, col);
+}
+
+void SheetGrid::Reach(uint32_t row, uint32_t col) {
+  reached_ = true;
   r0_ = std::min(r0_, row);
   r1_ = std::max(r1_, row);
   c0_ = std::min(c0_, col);
@@ -190,7 +195,7 @@ void SheetGrid::VisitCells(bool release, Fn&& visit) {
 
 void SheetGrid::Build(const std::string& name, const std::string& path,
                       const std::function<void(SourceTable&&)>& sink, size_t partRows) {
-  if (cells_ == 0) {
+  if (!reached_) {
     SourceTable out;
     out.name = name;
     out.fields = {"F1"};
@@ -254,7 +259,7 @@ SourceTable SheetGrid::Build(const std::string& name, const std::string& path) {
 }
 
 uint64_t SheetGrid::Area() const {
-  if (cells_ == 0) return 0;
+  if (!reached_) return 0;
   return (uint64_t{c1_} - c0_ + 1) * (uint64_t{r1_} - r0_ + 1);
 }
 

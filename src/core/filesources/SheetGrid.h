@@ -15,6 +15,9 @@ namespace tolvane {
 class SheetGrid {
  public:
   void Add(uint32_t row, uint32_t col, CellKind kind, std::string_view text);
+  // Makes the used range reach `row` and `col` without a value there (an
+  // HTML table's empty cells count toward its width and rows).
+  void Reach(uint32_t row, uint32_t col);
   // The table to `sink` in parts of at most `partRows` rows, as the CSV
   // reader passes a large file on: every part has the field names and the
   // kinds of each column over the whole sheet, and each after the first is
@@ -55,6 +58,7 @@ class SheetGrid {
   uint32_t lastRow_ = 0;
   int64_t lastCol_ = -1;
   bool ordered_ = true;  // every cell after the one before in row order
+  bool reached_ = false;  // the used range set by a value or by Reach
   // The used range: first and last row and column with a value.
   uint32_t r0_ = UINT32_MAX, r1_ = 0, c0_ = UINT32_MAX, c1_ = 0;
 };

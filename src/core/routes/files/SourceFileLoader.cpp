@@ -233,7 +233,7 @@ void SourceFileLoader::Load(sqlite3* db, const std::string& path) {
       ReadCsvFolder(path, progress_.get(), store);
       break;
     case FileSourceKind::Html:
-      for (auto& t : ReadHtmlFile(path, progress_.get())) store(std::move(t));
+      ReadHtmlFile(path, progress_.get(), store);
       break;
   }
   Exec(db, "COMMIT", path);
