@@ -352,6 +352,17 @@ TEST_F(FileSource, HtmlOfManyRowsIsReadAsItComesAndStopsWhenTold) {
   size_t passed = 0;
   EXPECT_THROW(ReadHtmlFile(page, &stop, [&](SourceTable&&) { ++passed; }), ECancelled);
   EXPECT_EQ(passed, 0u);
+  // Rows of wide empty cells alone would make a table of 60,000,000 NULLs: refused, naming the table.
+  std::string wide = "<table>";
+  for (int i = 0; i < 60000; ++i) wide += "<tr><td colspan=1000></td></tr>";
+  Write(page, wide + "</table>");
+  try {
+    ReadHtmlFile(page, nullptr, [&](SourceTable&&) { ++passed; });
+    ADD_FAILURE() << "read";
+  } catch (const EError& e) {
+    EXPECT_NE(std::string(e.what()).find("の表「Table1」の使用範囲が大きすぎます (60000 行 × 1000 列)"), std::string::npos)
+        << e.what();
+  }
 }
 
 // Pages that declare no encoding, as many Japanese pages are saved, read in

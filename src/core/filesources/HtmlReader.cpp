@@ -76,7 +76,7 @@ class Tables : public XmlErrors {
   struct Table {
     size_t number = 0;    // 1-based, in the order tables begin
     size_t depth = 0;     // the <table> element's depth
-    SheetGrid grid;
+    SheetGrid grid{"表"};
     std::string caption;
     bool captionSeen = false;
     size_t captionDepth = 0;  // of the open <caption>, 0 when none

@@ -205,7 +205,7 @@ void SheetGrid::Build(const std::string& name, const std::string& path,
   const uint64_t width = uint64_t{c1_} - c0_ + 1, height = uint64_t{r1_} - r0_ + 1;
   // A stray cell far away would make a table of billions of empty cells.
   if (width * height > 50'000'000ull && width * height > 20ull * cells_)
-    FileError(path, "のシート「" + name + "」の使用範囲が大きすぎます (" +
+    FileError(path, "の" + std::string(kind_) + "「" + name + "」の使用範囲が大きすぎます (" +
                         std::to_string(height) + " 行 × " + std::to_string(width) + " 列)。");
   // The first row gives the field names; the kinds of each column are
   // those of all rows under it.
@@ -249,7 +249,7 @@ void SheetGrid::Build(const std::string& name, const std::string& path,
   });
   while (row <= r1_) endRow();
   if (rowsInPart > 0 || !sent) sink(std::move(part));
-  *this = SheetGrid();
+  *this = SheetGrid(kind_);
 }
 
 SourceTable SheetGrid::Build(const std::string& name, const std::string& path) {

@@ -14,6 +14,8 @@ namespace tolvane {
 
 class SheetGrid {
  public:
+  // `kind` names the table in errors: "シート" for a sheet, "表" for an HTML table.
+  explicit SheetGrid(const char* kind = "シート") : kind_(kind) {}
   void Add(uint32_t row, uint32_t col, CellKind kind, std::string_view text);
   // Makes the used range reach `row` and `col` without a value there (an
   // HTML table's empty cells count toward its width and rows).
@@ -53,6 +55,7 @@ class SheetGrid {
   // value as a varint when it is a whole number written plainly ("120",
   // "-7"), else its length and its text. A sheet of numbers takes about five
   // bytes a cell.
+  const char* kind_;
   std::vector<std::string> pieces_;
   uint64_t cells_ = 0;
   uint32_t lastRow_ = 0;
