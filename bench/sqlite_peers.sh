@@ -73,11 +73,16 @@ if [ ! -f "$script" ]; then
   # tolvane reads Shift-JIS (or EUC-JP) script files, the shell UTF-8.
   iconv -f UTF-8 -t CP932 "$script" > "$script.sjis"
 fi
+# The database lives in memory-backed storage where there is one, so that both
+# sides are timed on their work, not on a disk's flushes (each statement is a
+# transaction of its own).
 idb="$work/insert.db"
+[ -d /dev/shm ] && [ -w /dev/shm ] && idb="$(mktemp -u /dev/shm/tolvane-bench-XXXXXX).db"
 PREPARE="rm -f '$idb'; sqlite3 '$idb' 'CREATE TABLE s (a INTEGER, b REAL, c TEXT, d TEXT)'"
 ours=$(PREPARE="$PREPARE" measure "$cli" run --descriptor "{SQLite3 ODBC Driver},$idb,,," "$script.sjis")
 peer=$(PREPARE="$PREPARE" measure bash -c "sqlite3 '$idb' < '$script'")
 report "100,000 INSERT statements" "$ours" "$peer" sqlite3
+rm -f "$idb" "$idb-journal"
 
 # 3. A CSV folder against the shell's .import into memory.
 folder="$work/csv"
