@@ -605,6 +605,37 @@ TEST_F(WindowFaults, TheRealSaveDialogAsksAndNoKeepsTheFile) {
 
 // --- large files ---
 
+// A large file named at start (tolvane big.sql) opens with its progress
+// dialog in front of the window already shown, not alone before it.
+TEST_F(WindowFaults, ALargeFileNamedAtStartOpensInFrontOfTheShownWindow) {
+  std::string big;
+  while (big.size() <= static_cast<size_t>(SqlEditor::kLargeText)) big += "SELECT a FROM t WHERE b = 'x';\r\n";
+  test::WriteFile(home.File("big.sql"), big);
+  std::unique_ptr<TfrmEditor> w;
+  bool dialogShown = false, windowShownBefore = false;
+  struct OnShow : QObject {
+    std::function<void(QObject*)> seen;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show) seen(o);
+      return false;
+    }
+  } onShow;
+  onShow.seen = [&](QObject* o) {
+    auto* d = qobject_cast<QDialog*>(o);
+    if (!d || d->windowTitle() != QStringLiteral("ﾌｧｲﾙを開く") || dialogShown) return;
+    dialogShown = true;
+    windowShownBefore = w && w->isVisible();
+  };
+  qApp->installEventFilter(&onShow);
+  w = std::make_unique<TfrmEditor>(ToQ(home.File("big.sql")));
+  w->show();
+  EXPECT_TRUE(WaitFor([&] { return w->FilePath() == ToQ(home.File("big.sql")); }));
+  qApp->removeEventFilter(&onShow);
+  EXPECT_TRUE(dialogShown);
+  EXPECT_TRUE(windowShownBefore);
+  EXPECT_EQ(FromQ(w->Editor()->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n"))), big);
+}
+
 TEST_F(WindowFaults, ALargeFileOpensWithoutHighlightingOrLineNumbers) {
   std::string big;
   while (big.size() <= static_cast<size_t>(SqlEditor::kLargeText)) big += "SELECT a FROM t WHERE b = 'x';\r\n";

@@ -114,8 +114,15 @@ TfrmEditor::TfrmEditor(const QString& argument) : QMainWindow(nullptr) {
   setAcceptDrops(true);
 
   // A file named on the command line is loaded as the open command does;
-  // an argument of blanks and control characters names none.
-  if (!Trim(argument.toStdString()).empty()) LoadEditorFile(argument);
+  // an argument of blanks and control characters names none. A large one
+  // is loaded once the window shows, so that its progress dialog stands in
+  // front of the window instead of alone before it.
+  if (!Trim(argument.toStdString()).empty()) {
+    if (QFileInfo(argument).size() > SqlEditor::kLargeText)
+      QTimer::singleShot(0, this, [this, argument] { LoadEditorFile(argument); });
+    else
+      LoadEditorFile(argument);
+  }
 }
 
 TfrmEditor::~TfrmEditor() {
