@@ -2,8 +2,8 @@
 # SQLite through the library and the file data sources, against their peers,
 # in one run (best of $RUNS, default 3; LibreOffice once):
 #   1. SELECT * FROM t, 1,000,000 rows x 8 columns, tolvane-cli run versus the
-#      sqlite3 shell (list mode) on the same file: wall and CPU time, and
-#      tolvane's peak memory per cell beyond the text itself;
+#      sqlite3 shell (list mode) on the same file: wall and CPU time and peak
+#      memory (tolvane-cli passes the rows on in batches; it holds no result);
 #   2. a script of 100,000 INSERT statements versus sqlite3 db < script;
 #   3. a CSV folder with one 1,000,000 x 8 file (about 80 MB) queried with
 #      SELECT * versus sqlite3 :memory: -cmd '.import --csv FILE t';
@@ -13,7 +13,7 @@
 #      .xls holds at most 65,536), written by LibreOffice, the same way;
 #   6. bounds: a CSV folder holding a 2 GB sparse file, and an .xlsx of
 #      20,000,000 cells, each listed with tolvane-cli tables (time, peak).
-# Targets: 1. at most 1.3 times wall and CPU, 16 bytes per cell; 2. 1.2 times;
+# Targets: 1. at most 1.3 times wall and CPU; 2. 1.2 times;
 # 3. 1.5 times; 4. and 5. a third of LibreOffice's time or less; 6. the sparse
 # file refused at once, the workbook's peak within about twice the database
 # its cells went into.
@@ -52,19 +52,6 @@ descriptor="{SQLite3 ODBC Driver},$db,,,"
 ours=$(measure "$cli" run --descriptor "$descriptor" "$work/select.sql")
 peer=$(measure sqlite3 "$db" 'SELECT * FROM t')
 report "SELECT * (1M x 8)" "$ours" "$peer" sqlite3
-# Memory beyond the text: peak minus the program's own start (an empty
-# query) minus the CP932 text of the values, per cell.
-echo 'SELECT 1;' > "$work/one.sql"
-base=$(RUNS_ONE=1 measure "$cli" run --descriptor "$descriptor" "$work/one.sql")
-"$cli" run --descriptor "$descriptor" "$work/select.sql" > "$work/select.out"
-bytes=$(stat -c %s "$work/select.out")
-read -r _ _ om <<< "$ours"
-read -r _ _ bm <<< "$base"
-awk -v m="$om" -v b="$bm" -v t="$bytes" 'BEGIN {
-  cells = 8000000; text = t - 1000000 * 8;
-  printf "  peak memory beyond the text: %.1f bytes per cell (peak %.0f MB, text %.0f MB)\n",
-    (m * 1024 - b * 1024 - text) / cells, m / 1024, text / 1048576 }'
-
 # 2. 100,000 INSERT statements, each run on a fresh empty table.
 script="$work/inserts.sql"
 if [ ! -f "$script" ]; then
