@@ -52,6 +52,7 @@ descriptor="{SQLite3 ODBC Driver},$db,,,"
 ours=$(measure "$cli" run --descriptor "$descriptor" "$work/select.sql")
 peer=$(measure sqlite3 "$db" 'SELECT * FROM t')
 report "SELECT * (1M x 8)" "$ours" "$peer" sqlite3
+
 # 2. 100,000 INSERT statements, each run on a fresh empty table.
 script="$work/inserts.sql"
 if [ ! -f "$script" ]; then
