@@ -647,24 +647,31 @@ std::string Sheet(const std::string& rows) {
          "</sheetData></worksheet>";
 }
 
-TEST_F(FileSource, XlsxEscapesChartSheetsEmptyIndexesAndElapsedTimes) {
+TEST_F(FileSource, XlsxEscapesChartSheetsEmptyIndexesElapsedTimesAndTheDateSystem) {
   const std::string path = home.File("hand.xlsx");
   WriteZip(path, {
       {"xl/workbook.xml",
        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+       "<workbookPr date1904=\"1\"/><sheets>"
        "<sheet name=\"a_x005F_b_x0041_\" sheetId=\"1\" r:id=\"r1\"/>"
-       "<sheet name=\"Chart\" sheetId=\"2\" r:id=\"r2\"/></sheets></workbook>"},
+       "<sheet name=\"Chart\" sheetId=\"2\" r:id=\"r2\"/></sheets>"
+       // As Excel for Mac writes it: an extension's own workbookPr, without the date system.
+       "<extLst><ext uri=\"{79F54976-1DA5-4618-B147-4CDE4B953A38}\" "
+       "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
+       "<x14:workbookPr defaultImageDpi=\"32767\"/></ext></extLst></workbook>"},
       {"xl/_rels/workbook.xml.rels", kRels},
       {"xl/styles.xml",
        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><cellXfs>"
-       "<xf numFmtId=\"0\"/><xf numFmtId=\"46\"/></cellXfs></styleSheet>"},
+       "<xf numFmtId=\"0\"/><xf numFmtId=\"46\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>"},
       {"xl/sharedStrings.xml",
        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
        "<si><t>line_x000D__x000A_next</t></si><si><t>k</t></si></sst>"},
       {"xl/worksheets/sheet1.xml",
-       Sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>v_x0031_</t></is></c></row>"
-             "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" s=\"1\"><v>10.632060185185185</v></c></row>"
+       Sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>v_x0031_</t></is></c>"
+             "<c r=\"C1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
+             "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" s=\"1\"><v>10.632060185185185</v></c>"
+             "<c r=\"C2\" s=\"2\"><v>41175</v></c></row>"
              "<row r=\"3\"><c r=\"A3\" t=\"s\"><v></v></c><c r=\"B3\" t=\"s\"/></row>")},
       {"xl/chartsheets/sheet1.xml", "<chartsheet/>"},
   });
@@ -674,7 +681,8 @@ TEST_F(FileSource, XlsxEscapesChartSheetsEmptyIndexesAndElapsedTimes) {
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_EQ(tables[0].name, "a_bA$");
   // The third row's cells are empty: it is outside the used range.
-  EXPECT_EQ(Grid(ado, "SELECT * FROM [a_bA$]"), "k|v1\nline\r\nnext|255:10:10\n");
+  // 41175 counts from 1904: 2016-09-24 (from 1900 it would be 2012-09-23).
+  EXPECT_EQ(Grid(ado, "SELECT * FROM [a_bA$]"), "k|v1|d\nline\r\nnext|255:10:10|2016-09-24\n");
 }
 
 // Runs tolvane-cli on a data source: only its own words on standard error.

@@ -256,8 +256,10 @@ std::vector<Sheet> Sheets(zip_t* zip, const std::string& path, bool& date1904) {
   Xml wb(zip, "xl/workbook.xml", path, true);
   while (wb.Next()) {
     if (wb.IsStart("workbookPr")) {
+      // Excel for Mac adds an x14:workbookPr of its own in the extensions,
+      // without the date system: only the attribute itself counts.
       const std::string d = wb.Attr("date1904");
-      date1904 = d == "1" || d == "true";
+      if (!d.empty()) date1904 = d == "1" || d == "true";
     } else if (wb.IsStart("sheet")) {
       auto t = targets.find(wb.Attr("id"));
       if (t == targets.end()) wb.Damaged("シート「" + wb.Attr("name") + "」の場所がありません");
