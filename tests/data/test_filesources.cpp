@@ -810,6 +810,8 @@ TEST_F(FileSource, XlsRecordsOfEveryKind) {
   // MULRK: columns 1 and 2 of row 16.
   row(16, "mulrk", B::Rec(0x00BD, B::U16(16) + B::U16(1) + B::U16(0) + B::U32((7u << 2) | 2) + B::U16(0) +
                                        B::U32((8u << 2) | 2) + B::U16(2)));
+  // A time of day alone, in the 1904 system as in the other.
+  row(17, "time", B::Rec(0x0203, B::Cell(17, 1, 1) + B::F64(0.5)));
   const std::string chartBody = B::Rec(0x1002, std::string(16, '\0'));
   const std::string book = B::Book(true, globals,
       {{std::string("\x03\x01\xC7\x30\xFC\x30\xBF\x30", 8) /* データ */, 0, cells + B::Bof(true, 0x20) + chartBody + B::Eof(), 0x10},
@@ -817,7 +819,8 @@ TEST_F(FileSource, XlsRecordsOfEveryKind) {
        {std::string("\x06\x00", 2) + "Dialog", 0, B::Rec(0x0081, B::U16(0x0010)) + B::Rec(0x0204, B::Cell(0, 0, 0) + B::Str("x")), 0x10},
        {std::string("\x05\x00", 2) + "Macro", 1, B::Rec(0x0204, B::Cell(0, 0, 0) + B::Str("y")), 0x40}});
   const std::string path = home.File("records.xls");
-  B::Write(path, "Workbook", book);
+  // Past the last sheet, padding as Excel 95 leaves it, ending in a cut record.
+  B::Write(path, "Workbook", book + std::string(7, '\0'));
   cAdo ado(Descriptor(kXls, path));
   ASSERT_TRUE(test::Ok(ado.Connect()));
   CatalogTables tables = ado.GetConnection()->Tables();
@@ -840,7 +843,8 @@ TEST_F(FileSource, XlsRecordsOfEveryKind) {
               "hours|255:10:10|<NULL>\n"
               "minutes|15310:10|<NULL>\n"
               "blank|<NULL>|<NULL>\n"
-              "mulrk|7|8\n"));
+              "mulrk|7|8\n"
+              "time|12:00:00|<NULL>\n"));
 }
 
 TEST_F(FileSource, XlsExcel95InItsCodePage) {
@@ -992,6 +996,13 @@ TEST_F(FileSource, BadFilesAreNamedWithWhatIsWrong) {
   Write(dir + "/open.csv", "a,b\n1,2\n3,\"never\nclosed\n4,5\n");
   ::mkdir(home.File("nul").c_str(), 0755);
   Write(home.File("nul") + "/utf16.csv", std::string("a\0,\0b\0\n\0", 8));
+  {  // A sheet wider than a table can be (a workbook may have 16,384 columns).
+    lxw_workbook* wb = workbook_new(home.File("wide.xlsx").c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+    worksheet_write_string(ws, 0, 0, "a", nullptr);
+    worksheet_write_string(ws, 0, 2000, "b", nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  }
   struct {
     const char* form;
     std::string path;
@@ -1004,6 +1015,7 @@ TEST_F(FileSource, BadFilesAreNamedWithWhatIsWrong) {
       {kCsv, dir, "の 3 行目で引用符 (\") が閉じていません。"},
       {kCsv, home.File("text.xlsx"), "はフォルダではありません。"},
       {kCsv, home.File("nul"), "はテキストファイルではありません (NUL バイトを含んでいます)。"},
+      {kXlsx, home.File("wide.xlsx"), "の表「Sheet1$」は列が多すぎます (2001 列。読めるのは 2000 列までです)。"},
   };
   for (const auto& c : cases) {
     cAdo ado(Descriptor(c.form, c.path));

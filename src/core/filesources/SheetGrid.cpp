@@ -287,7 +287,8 @@ std::string ExcelDateText(double serial, bool date1904) {
   char buf[96];
   const int hh = static_cast<int>(secs / 3600), mm = static_cast<int>(secs / 60 % 60),
             ss = static_cast<int>(secs % 60);
-  if (days == 0 && !date1904) {
+  // A time alone (no whole day) is a time of day in either date system.
+  if (days == 0) {
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hh, mm, ss);
     return buf;
   }

@@ -187,6 +187,13 @@ class Stream {
     }
     return true;
   }
+  // Next, but a record the stream's end cuts short ends the stream.
+  bool NextWhole(Record& r) {
+    if (!Fill(4)) return false;
+    const size_t len = static_cast<size_t>(buf_[at_ + 2] | (buf_[at_ + 3] << 8));
+    if (len > kMaxRecord || !Fill(4 + len)) return false;
+    return Next(r);
+  }
   uint64_t Position() const { return pos_; }
   uint64_t Size() const { return size_; }
   [[noreturn]] void Damaged(const std::string& what) const {
@@ -393,7 +400,13 @@ class Workbook {
     Globals();
     bool any = false;
     size_t order = 0;
-    while (s_.Next(r)) {
+    // Past the last sheet a stream may hold padding (Excel 95 fills it out
+    // to 4,096 bytes): once every sheet has been met, the rest is not read,
+    // and between sheets a record cut by the stream's end ends it.
+    auto allSeen = [&] {
+      return !sheets_.empty() && std::all_of(sheets_.begin(), sheets_.end(), [](const SheetEntry& e) { return e.seen; });
+    };
+    while (!allSeen() && s_.NextWhole(r)) {
       if (r.type != kBof) continue;  // stray records between substreams
       Cursor c(r, s_);
       c.U16();

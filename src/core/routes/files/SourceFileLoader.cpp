@@ -64,6 +64,11 @@ const char* ColumnType(const SourceTable& t, size_t col) {
 }
 
 void Store(sqlite3* db, const SourceTable& t, const std::string& path, LoadProgress& progress) {
+  // SQLite's bound on a table's columns (2,000), said in our words.
+  const int most = sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1);
+  if (t.Columns() > static_cast<size_t>(most))
+    FileError(path, "の表「" + t.name + "」は列が多すぎます (" + std::to_string(t.Columns()) +
+                        " 列。読めるのは " + std::to_string(most) + " 列までです)。");
   std::string create = "CREATE TABLE " + Quote(t.name) + " (";
   std::string insert = "INSERT INTO " + Quote(t.name) + " VALUES (";
   std::vector<bool> numeric(t.Columns());
