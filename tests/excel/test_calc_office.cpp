@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -362,9 +363,12 @@ TEST_F(OfficeFirst, OnlyTheOfficeTheLinkStartedIsUsed) {
                   "    *) args+=(\"$a\") ;;\n"
                   "  esac\n"
                   "done\n"
-                  "setsid /usr/lib/libreoffice/program/soffice \"${args[@]}\" "
-                  "</dev/null >/dev/null 2>&1 &\n"
-                  "echo $! >" + pidFile + "\n");
+                  // The office apart is no child of the launch, which stays
+                  // meanwhile (a launch that ended with no office on the
+                  // link's settings folder would be failed before any answer).
+                  "(setsid /usr/lib/libreoffice/program/soffice \"${args[@]}\" "
+                  "</dev/null >/dev/null 2>&1 & echo $! >" + pidFile + ")\n"
+                  "exec sleep 60\n");
   ::chmod(fake.c_str(), 0755);
   ::setenv("TOLVANE_SOFFICE", fake.c_str(), 1);
   CalcSpreadsheet app;
@@ -381,6 +385,34 @@ TEST_F(OfficeFirst, OnlyTheOfficeTheLinkStartedIsUsed) {
   EXPECT_NE(host.shown.back().find(S("起動したLibreOffice Calcではないため使用しません")),
             std::string::npos)
       << Shown(host);
+}
+
+// An office that ends before it answers (one that cannot open its display,
+// say; here a stand-in that ends at once) is said at once, not taken for a
+// slow one until the end of the wait.
+TEST_F(OfficeFirst, AnOfficeThatEndsBeforeAnsweringIsSaidAtOnce) {
+  TempDir own;
+  const std::string office = own.File("soffice");
+  WriteFile(office, "#!/bin/sh\nexit 0\n");
+  ::chmod(office.c_str(), 0755);
+  // The UNO runtime of this process still comes from the real office.
+  char real[4096];
+  if (::realpath("/usr/lib/libreoffice/program/soffice", real))
+    ::setenv("URE_BOOTSTRAP", ("vnd.sun.star.pathname:" + std::string(real, std::strrchr(real, '/')) +
+                               "/fundamentalrc").c_str(), 0);
+  ::setenv("TOLVANE_SOFFICE", office.c_str(), 1);
+  SpreadsheetStart options = Options(own.File("profile"));
+  options.timeoutSeconds = 600;
+  CalcSpreadsheet app;
+  RecordingLinkHost host;
+  GridStore grid = Result(1);
+  cExcelLink link(app, host, grid, 2);
+  const bool started = link.Start(options);
+  ::unsetenv("TOLVANE_SOFFICE");
+  EXPECT_FALSE(started);
+  ASSERT_FALSE(host.shown.empty());
+  EXPECT_NE(host.shown.back().find("LibreOffice Calcを起動しましたが、応答する前に終了しました。"), std::string::npos)
+      << host.shown.back();
 }
 
 // The pipes of killed offices (socket files nobody listens on) are removed

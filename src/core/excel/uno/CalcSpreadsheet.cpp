@@ -26,6 +26,7 @@
 #include <sstream>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XToolkitExperimental.hpp>
@@ -286,7 +287,10 @@ std::string RandomPipeName() {
 // The pipes of offices that were killed stay behind as socket files nobody
 // listens on: this user's own ones are removed.
 void RemoveDeadPipes() {
-  const std::set<std::string> bound = BoundSockets();
+  // The pipes are listed before the sockets in use are read: a pipe that an
+  // office (of another link of this user) makes in between is then not
+  // among those listed, and is never taken for a dead one.
+  std::vector<std::string> ours;
   const std::string prefix = OurPipePrefix();
   for (const char* folder : kPipeFolders) {
     DIR* d = ::opendir(folder);
@@ -295,12 +299,15 @@ void RemoveDeadPipes() {
       if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
       const std::string path = std::string(folder) + "/" + e->d_name;
       struct stat st {};
-      if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
-        continue;
-      if (!bound.count(path)) ::unlink(path.c_str());
+      if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid())
+        ours.push_back(path);
     }
     ::closedir(d);
   }
+  if (ours.empty()) return;
+  const std::set<std::string> bound = BoundSockets();
+  for (const std::string& path : ours)
+    if (!bound.count(path)) ::unlink(path.c_str());
 }
 
 // Whether `pid` is `ancestor` or one of its descendants.
@@ -329,6 +336,24 @@ bool OfficeOnProfile(pid_t pid, const std::string& profileArg) {
   while (std::getline(cmdline, arg, '\0'))
     if (arg == profileArg) return true;
   return false;
+}
+
+// Whether any office of this user runs on the settings folder `profileArg`
+// names.
+bool AnyOfficeOnProfile(const std::string& profileArg) {
+  DIR* d = ::opendir("/proc");
+  if (!d) return true;  // nothing to tell by: the wait's bound decides
+  bool found = false;
+  while (dirent* e = ::readdir(d)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid > 0 && *end == '\0' && OfficeOnProfile(static_cast<pid_t>(pid), profileArg)) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
 }
 
 }  // namespace
@@ -596,6 +621,15 @@ void CalcSpreadsheet::Start(const SpreadsheetStart& options) {
       }
     }
     if (std::chrono::steady_clock::now() >= deadline) throw timedOut();
+    // The office launched has ended, and no office on this settings folder
+    // took its request: nothing will answer (it could not open the display,
+    // say), so the user is told now rather than at the end of the wait.
+    if (*ended_ && !AnyOfficeOnProfile(profileArg)) {
+      pid_ = 0;
+      pipe_.clear();
+      throw ESpreadsheetError(ESpreadsheetError::kMissing,
+                              "LibreOffice Calcを起動しましたが、応答する前に終了しました。");
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 
