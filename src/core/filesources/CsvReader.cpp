@@ -445,8 +445,9 @@ void ReadCsvParts(std::string_view bytes, const std::string& tableName, const st
 void ReadCsvFileParts(const std::string& path, const std::string& tableName, LoadProgress* progress,
                       const TableSink& sink, size_t partRows, size_t pieceBytes) {
   const TextFileCode code = GuessFileCode(path, progress, true, pieceBytes);
-  uint64_t size = 0;
-  ::close(OpenFile(path, size));
+  // The first pass has opened it already: its size is all that is wanted.
+  struct stat st {};
+  const uint64_t size = ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   ReadParts([&](const Consume& consume) { FilePass(path, code, pieceBytes, consume); }, size, tableName, path, progress,
             sink, partRows);
 }
